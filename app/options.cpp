@@ -1,0 +1,57 @@
+#include "app/options.h"
+
+#include <charconv>
+
+namespace app {
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* name) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                r.error = std::string(name) + " needs a value";
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            r.options.help = true;
+        } else if (a == "--headless") {
+            r.options.headless = true;
+        } else if (a == "--frames") {
+            const std::string* v = value("--frames");
+            if (!v) return r;
+            long long n = 0;
+            auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+            if (ec != std::errc() || end != v->data() + v->size() || n < 0) {
+                r.error = "--frames takes a whole number of frames, not '" + *v + "'";
+                return r;
+            }
+            r.options.frames = n;
+        } else if (a == "--data-dir") {
+            const std::string* v = value("--data-dir");
+            if (!v) return r;
+            if (v->empty()) {
+                r.error = "--data-dir needs a folder";
+                return r;
+            }
+            r.options.dataDir = *v;
+        } else {
+            r.error = "unknown option '" + a + "'";
+            return r;
+        }
+    }
+    return r;
+}
+
+std::string Usage(const std::string& program) {
+    return "usage: " + program +
+           " [options]\n"
+           "  --headless         run without a window\n"
+           "  --frames N         stop after N frames\n"
+           "  --data-dir DIR     keep saves in DIR instead of the per-user data folder\n"
+           "  --help             show this text\n";
+}
+
+}  // namespace app

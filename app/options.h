@@ -1,0 +1,24 @@
+#pragma once
+// Command line of the game binary.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::optional<long long> frames;  // stop after this many frames
+    std::string dataDir;              // saves; empty: the per-user default
+    bool help = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // set when the command line is wrong
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string Usage(const std::string& program);
+
+}  // namespace app

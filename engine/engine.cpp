@@ -102,6 +102,7 @@ void Engine::Step(double dt) {
         systems_[i]->BeginFrame();
     // 2. input
     input_.ApplyQueued();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->InputApplied();
     // 3. Start
     RunStarts();
     // 4. trigger contacts

@@ -44,6 +44,7 @@ class EngineSystem {
   public:
     virtual ~EngineSystem() = default;
     virtual void BeginFrame() {}  // after time advanced, before input
+    virtual void InputApplied() {}  // step 2, after the queued input is applied (UI pointer routing)
     virtual void Contacts() {}    // step 4
     virtual void Animate() {}     // step 7
     virtual void Draw() {}        // step 9

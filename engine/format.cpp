@@ -17,7 +17,7 @@ struct Decimal {
     int point = 0;
 };
 
-struct NumberSpec {
+struct NumberShape {
     bool groups = false;
     int minWhole = 1;
     int minFraction = 0;
@@ -79,19 +79,19 @@ void Round(Decimal& d, int fraction) {
     Trim(d);
 }
 
-std::string Render(Decimal d, const NumberSpec& spec) {
-    Round(d, spec.maxFraction);
+std::string Render(Decimal d, const NumberShape& shape) {
+    Round(d, shape.maxFraction);
     std::string whole, fraction;
     const int n = static_cast<int>(d.digits.size());
     for (int i = 0; i < d.point; ++i)
         whole += i < n ? d.digits[static_cast<size_t>(i)] : '0';
     for (int i = d.point; i < n; ++i)
         fraction += i < 0 ? '0' : d.digits[static_cast<size_t>(i)];
-    if (static_cast<int>(whole.size()) < spec.minWhole)
-        whole.insert(0, static_cast<size_t>(spec.minWhole) - whole.size(), '0');
-    if (static_cast<int>(fraction.size()) < spec.minFraction)
-        fraction.append(static_cast<size_t>(spec.minFraction) - fraction.size(), '0');
-    if (spec.groups)
+    if (static_cast<int>(whole.size()) < shape.minWhole)
+        whole.insert(0, static_cast<size_t>(shape.minWhole) - whole.size(), '0');
+    if (static_cast<int>(fraction.size()) < shape.minFraction)
+        fraction.append(static_cast<size_t>(shape.minFraction) - fraction.size(), '0');
+    if (shape.groups)
         for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3)
             whole.insert(static_cast<size_t>(i), 1, ',');
     std::string out = d.negative && !d.digits.empty() ? "-" : "";
@@ -100,7 +100,7 @@ std::string Render(Decimal d, const NumberSpec& spec) {
     return out;
 }
 
-std::optional<NumberSpec> ParsePattern(std::string_view p, bool& integerOnly) {
+std::optional<NumberShape> ParsePattern(std::string_view p, bool& integerOnly) {
     integerOnly = false;
     if (p.empty()) return std::nullopt;
     const char kind = p[0];
@@ -111,7 +111,7 @@ std::optional<NumberSpec> ParsePattern(std::string_view p, bool& integerOnly) {
             if (ec != std::errc() || end != p.data() + p.size() || count < 0 || count > 40)
                 return std::nullopt;
         }
-        NumberSpec s;
+        NumberShape s;
         if (kind == 'N' || kind == 'n') {
             s.groups = true;
             s.minFraction = s.maxFraction = count;
@@ -121,7 +121,7 @@ std::optional<NumberSpec> ParsePattern(std::string_view p, bool& integerOnly) {
         }
         return s;
     }
-    NumberSpec s;
+    NumberShape s;
     s.minWhole = 0;
     const size_t dot = p.find('.');
     const std::string_view whole = p.substr(0, dot);
@@ -154,30 +154,30 @@ namespace format_detail {
 
 std::string FormatInteger(bool negative, uint64_t magnitude, std::string_view pattern) {
     bool integerOnly = false;
-    auto spec = ParsePattern(pattern, integerOnly);
+    auto shape = ParsePattern(pattern, integerOnly);
     Decimal d;
     d.negative = negative;
     d.digits = std::to_string(magnitude);
     d.point = static_cast<int>(d.digits.size());
     Trim(d);
-    if (!spec) {
+    if (!shape) {
         Log::Error("unknown number pattern \"" + std::string(pattern) + "\"");
         return (negative ? "-" : "") + std::to_string(magnitude);
     }
-    return Render(d, *spec);
+    return Render(d, *shape);
 }
 
 std::string FormatFloating(double value, bool isFloat, std::string_view pattern) {
     bool integerOnly = false;
-    auto spec = ParsePattern(pattern, integerOnly);
-    if (!spec) {
+    auto shape = ParsePattern(pattern, integerOnly);
+    if (!shape) {
         Log::Error("unknown number pattern \"" + std::string(pattern) + "\"");
         return isFloat ? FormatShortest(static_cast<float>(value)) : FormatShortest(value);
     }
     if (!std::isfinite(value))
         return isFloat ? FormatShortest(static_cast<float>(value)) : FormatShortest(value);
     Decimal d = isFloat ? ShortestDecimal(static_cast<float>(value)) : ShortestDecimal(value);
-    return Render(d, *spec);
+    return Render(d, *shape);
 }
 
 }  // namespace format_detail
@@ -193,7 +193,7 @@ std::string Shortest(F value) {
     if (d.digits.empty()) return sign + "0";
     const int exponent = d.point - 1;
     if (exponent >= -4 && exponent < 15) {
-        NumberSpec plain;
+        NumberShape plain;
         plain.maxFraction = 1000;
         return Render(d, plain);
     }

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "engine/app_folders.h"
+#include "engine/device_info.h"
+#include "engine/engine.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets environment variables for one test and puts them back afterwards.
+class ScopedEnv {
+  public:
+    void Set(const char* name, const char* value) {
+        const char* old = getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+}  // namespace
+
+TEST(AppFolders, DataDirHoldsEveryFolderAndTheyAreMadeOnDemand) {
+    testsupport::TempDir dir;
+    engine::EngineConfig config;
+    config.dataDir = dir / "saves";
+    engine::AppFolders folders = engine::AppFolders::ForConfig(config);
+    EXPECT_FALSE(fs::exists(dir / "saves"));
+    EXPECT_EQ(folders.persistentDataPath(), dir / "saves");
+    EXPECT_EQ(folders.temporaryCachePath(), dir / "saves" / "cache");
+    EXPECT_EQ(folders.picturesPath(), dir / "saves" / "pictures");
+    for (const fs::path& p : {dir / "saves", dir / "saves" / "cache", dir / "saves" / "pictures"})
+        EXPECT_TRUE(fs::is_directory(p)) << p;
+}
+
+TEST(AppFolders, DefaultsFollowXdgAndIgnoreRelativeSettings) {
+    testsupport::TempDir dir;
+    ScopedEnv env;
+    env.Set("HOME", (dir / "home").c_str());
+    env.Set("XDG_DATA_HOME", (dir / "data").c_str());
+    env.Set("XDG_CACHE_HOME", "relative/cache");  // not absolute: ignored
+    env.Set("XDG_PICTURES_DIR", nullptr);
+    engine::AppFolders folders({}, "Game");
+    EXPECT_EQ(folders.persistentDataPath(), dir / "data" / "Game");
+    EXPECT_EQ(folders.temporaryCachePath(), dir / "home" / ".cache" / "Game");
+    EXPECT_EQ(folders.picturesPath(), dir / "home" / "Pictures" / "Game");
+}
+
+TEST(AppFolders, JoinKeepsGameNamesInsideTheFolder) {
+    const fs::path base = "/data/game";
+    EXPECT_EQ(*engine::AppFolders::Join(base, "GH5150.qvd"), base / "GH5150.qvd");
+    EXPECT_EQ(*engine::AppFolders::Join(base, "boards/research.backup"), base / "boards" / "research.backup");
+    EXPECT_EQ(*engine::AppFolders::Join(base, "..data"),
+              base / "..data");  // only whole ".." parts are refused
+    const std::string_view bads[] = {"", "/etc/passwd", "../x", "a/../../x", "a/..", ".", "./a", {"a\0b", 3}};
+    for (std::string_view bad : bads)
+        EXPECT_FALSE(engine::AppFolders::Join(base, bad)) << bad;
+}
+
+TEST(Files, AtomicWriteReplacesWholeFilesAndFailsCleanly) {
+    testsupport::TempDir dir;
+    const fs::path file = dir / "save.txt";
+    ASSERT_TRUE(engine::WriteFileAtomic(file, std::string_view("first version")));
+    ASSERT_TRUE(engine::WriteFileAtomic(file, std::string_view("second")));
+    EXPECT_EQ(*engine::ReadTextFile(file), "second");
+    const engine::Bytes binary = {0, 1, 2, 0xff, 0};
+    ASSERT_TRUE(engine::WriteFileAtomic(dir / "bin", binary));
+    EXPECT_EQ(*engine::ReadFile(dir / "bin"), binary);
+    ASSERT_TRUE(engine::WriteFileAtomic(dir / "empty", std::string_view()));
+    EXPECT_TRUE(engine::ReadFile(dir / "empty")->empty());
+
+    // A failed rename (a folder stands where the file should go) leaves the folder and no temporary file.
+    fs::create_directories(dir / "taken" / "inside");
+    engine::Status s = engine::WriteFileAtomic(dir / "taken", std::string_view("x"));
+    EXPECT_FALSE(s);
+    EXPECT_FALSE(s.message().empty());
+    EXPECT_TRUE(fs::is_directory(dir / "taken" / "inside"));
+    EXPECT_FALSE(engine::WriteFileAtomic(dir / "no" / "such" / "folder.txt", std::string_view("x")));
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+        ++entries;
+    }
+    EXPECT_EQ(entries, 4);  // save.txt, bin, empty, taken
+    EXPECT_FALSE(engine::ReadFile(dir / "missing"));
+    EXPECT_FALSE(engine::ReadFile(dir / "taken"));
+}
+
+TEST(DeviceId, MadeOnceKeptAndRenewedWhenDamaged) {
+    testsupport::TempDir dir;
+    auto first = engine::LoadOrCreateDeviceId(dir.path());
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(first->size(), 32u);
+    EXPECT_EQ(first->find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(*engine::LoadOrCreateDeviceId(dir.path()), *first);
+
+    testsupport::TempDir other;
+    EXPECT_NE(*engine::LoadOrCreateDeviceId(other.path()), *first);
+
+    for (std::string_view damage : {"", "not an id", "0123456789ABCDEF0123456789ABCDEF", "0123"}) {
+        ASSERT_TRUE(engine::WriteFileAtomic(dir / "device_id", damage));
+        auto fresh = engine::LoadOrCreateDeviceId(dir.path());
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(fresh->size(), 32u);
+        EXPECT_NE(*fresh, damage);
+        EXPECT_EQ(*engine::ReadTextFile(dir / "device_id"), *fresh);  // and it is kept from now on
+    }
+    EXPECT_FALSE(engine::LoadOrCreateDeviceId(dir / "missing-folder"));
+}
+
+TEST(DeviceLanguage, FollowsTheEnvironmentLikeGettext) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        engine::SystemLanguage expected;
+    };
+    using L = engine::SystemLanguage;
+    const Case cases[] = {
+        {{{"LANG", "ko_KR.UTF-8"}}, L::Korean},
+        {{{"LANG", "fr_FR.UTF-8"}, {"LC_MESSAGES", "es_ES.UTF-8"}}, L::Spanish},
+        {{{"LANG", "fr_FR"}, {"LC_MESSAGES", "es_ES"}, {"LC_ALL", "pt_BR.UTF-8"}}, L::Portuguese},
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "it:en"}}, L::Italian},
+        {{{"LANG", "C"}, {"LANGUAGE", "it:en"}}, L::Unknown},  // gettext ignores LANGUAGE under the C locale
+        {{{"LANG", "de_DE@euro"}}, L::German},
+        {{{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}}, L::Japanese},
+        {{{"LANG", "C.UTF-8"}}, L::Unknown},
+        {{{"LANG", "xx_YY"}}, L::Unknown},
+        {{}, L::Unknown},
+    };
+    for (const Case& c : cases) {
+        auto get = [&](const char* name) -> const char* {
+            auto it = c.env.find(name);
+            return it == c.env.end() ? nullptr : it->second.c_str();
+        };
+        EXPECT_EQ(engine::DeviceLanguage(get), c.expected) << engine::SystemLanguageName(c.expected);
+    }
+    EXPECT_EQ(engine::LanguageFromLocale("pt-BR"), L::Portuguese);
+    EXPECT_EQ(engine::LanguageFromLocale("EN"), L::English);
+    for (L l : {L::Korean, L::English, L::French, L::Unknown})
+        EXPECT_EQ(engine::SystemLanguageFromName(engine::SystemLanguageName(l)), l);
+    EXPECT_EQ(engine::SystemLanguageName(L::Korean), "Korean");
+    EXPECT_EQ(engine::SystemLanguageFromName("korean"), L::Unknown);  // names match exactly
+}

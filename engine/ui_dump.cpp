@@ -8,6 +8,7 @@
 #include "engine/ui_dropdown.h"
 #include "engine/ui_graphics.h"
 #include "engine/ui_input_field.h"
+#include "engine/ui_list_view.h"
 #include "engine/ui_scroll.h"
 #include "engine/ui_system.h"
 
@@ -86,6 +87,7 @@ std::string Line(const UISystem::Element& e, int depth) {
             Vector2 p = s->normalizedPosition();
             details += " pos=(" + Num(p.x) + "," + Num(p.y) + ")";
         }
+        if (dynamic_cast<const ListView*>(c)) kind("ListView");
     }
     if (kinds.empty()) kinds = "Rect";
     if (e.alpha != 1.0f) details += " alpha=" + Num(e.alpha);

@@ -277,10 +277,10 @@ void ScrollRect::OnDestroy() {
 
 void Scrollbar::Set(float v, bool notify) {
     v = std::isnan(v) ? 0.0f : Mathf::Clamp01(v);
-    if (v == value_) return;
+    const bool changed = v != value_;
     value_ = v;
-    UpdateVisuals();
-    if (notify) onValueChanged.Invoke(value_);
+    UpdateVisuals();  // also when unchanged: the handle may have been set since
+    if (notify && changed) onValueChanged.Invoke(value_);
 }
 
 void Scrollbar::SetValue(float v) {
@@ -292,9 +292,7 @@ void Scrollbar::SetValueWithoutNotify(float v) {
 }
 
 void Scrollbar::SetSize(float s) {
-    s = std::isnan(s) ? 0.0f : Mathf::Clamp01(s);
-    if (s == size_) return;
-    size_ = s;
+    size_ = std::isnan(s) ? 0.0f : Mathf::Clamp01(s);
     UpdateVisuals();
 }
 

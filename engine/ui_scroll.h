@@ -1,7 +1,8 @@
 #pragma once
 // Scroll views: a content rect moved inside a viewport by drags, with elastic or clamped edges and
 // inertia, and scroll bars that show and set the position. The viewport (the scroll rect's own rect
-// unless another is set) clips what is drawn and hit inside it. The content is expected to sit in the
+// unless another is set; it is the scroll rect's object or a child of it) clips what is drawn and hit
+// inside it. The content is expected to sit in the
 // viewport without scale or rotation of its own.
 #include "engine/math.h"
 #include "engine/ui_button.h"

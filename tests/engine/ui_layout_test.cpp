@@ -138,3 +138,19 @@ TEST_F(LayoutFixture, MovingTheTransformMovesTheRect) {
     EXPECT_TRUE(rt->ContainsWorldPoint({200, 235}));
     EXPECT_FALSE(rt->ContainsWorldPoint({230, 200}));
 }
+
+TEST(Layout, ACanvasBuiltInASceneCoversTheScreenOnceAwake) {
+    Driver d;
+    d.RegisterScene("Menu", [](engine::Scene) {
+        GameObject* canvas = GameObject::Create("Canvas");
+        canvas->AddComponent<RectTransform>();
+        canvas->AddComponent<engine::Canvas>();
+        auto* bar = engine::GetRectTransform(engine::CreateUIObject("TopBar", canvas));
+        bar->SetAnchors({0, 1}, {1, 1});
+        bar->SetPivot({0.5f, 1});
+        bar->SetSizeDelta({0, 100});
+        bar->SetAnchoredPosition({0, 0});
+    });
+    d.Start("Menu");
+    ExpectRect(engine::GetRectTransform(d.Find("Canvas/TopBar"))->worldRect(), 0, 1180, 720, 100);
+}

@@ -226,11 +226,13 @@ struct ScrollFixture : ::testing::Test {
         content->SetAnchoredPosition({0, 0});
         scroll->content = content;
         GameObject* track = UIBox("Scrollbar", canvas, {300, 100, 20, 200});
+        AddImage(track, "track");
         bar = track->AddComponent<engine::Scrollbar>();
         bar->direction = engine::Scrollbar::Direction::BottomToTop;
         GameObject* area = UIBox("Area", track, {0, 0, 20, 200});
         auto* handle = engine::GetRectTransform(engine::CreateUIObject("Handle", area));
         handle->SetSizeDelta({0, 0});
+        AddImage(handle->gameObject(), "handle");
         bar->handleRect = handle;
         scroll->SetVerticalScrollbar(bar);
         scroll->onValueChanged.AddListener([this](engine::Vector2 p) { values.push_back(p.y); });
@@ -264,6 +266,22 @@ TEST_F(ScrollFixture, NormalizedPositionAndScrollbar) {
     bar->SetValue(0.5f);  // the bar moves the content
     EXPECT_FLOAT_EQ(content->anchoredPosition().y, 200);
     EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 0.5f);
+    // The handle is a third of the track, in its middle.
+    const engine::Rect handle = bar->handleRect->worldRect();
+    EXPECT_NEAR(handle.y, 100 + 200.0f / 3, 1e-3);
+    EXPECT_NEAR(handle.height, 200.0f / 3, 1e-3);
+
+    // Dragging the handle to the track's top scrolls to the top.
+    d.PressPointer({310, 200});
+    d.StepFrames(1);
+    d.MovePointer({310, 260});
+    d.StepFrames(1);
+    d.MovePointer({310, 400});
+    d.StepFrames(1);
+    d.ReleasePointer({310, 400});
+    d.StepFrames(1);
+    EXPECT_FLOAT_EQ(bar->value(), 1);
+    EXPECT_FLOAT_EQ(content->anchoredPosition().y, 0);
 }
 
 TEST_F(ScrollFixture, ClampedStopsAtTheEndsElasticSpringsBack) {

@@ -27,7 +27,12 @@ std::string Num(float v) {
 }
 
 std::string ColorText(const Color& c) {
-    return "(" + Num(c.r) + "," + Num(c.g) + "," + Num(c.b) + "," + Num(c.a) + ")";
+    std::string out = "(";
+    for (float v : {c.r, c.g, c.b, c.a}) {
+        if (out.size() > 1) out += ',';
+        out += Num(v);
+    }
+    return out + ")";
 }
 
 std::string Quoted(const std::string& s) {

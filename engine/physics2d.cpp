@@ -1,6 +1,7 @@
 #include "engine/physics2d.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace engine {
 
@@ -113,6 +114,10 @@ bool RayHitsBounds(Vector2 o, Vector2 d, float maxDistance, const Bounds2D& b) {
     return true;
 }
 
+Vector2 ClosestInBounds(const Bounds2D& b, Vector2 p) {
+    return {Mathf::Clamp(p.x, b.min.x, b.max.x), Mathf::Clamp(p.y, b.min.y, b.max.y)};
+}
+
 bool LayerIn(int layer, int mask) {
     return layer >= 0 && layer < 32 && ((static_cast<uint32_t>(mask) >> layer) & 1u);
 }
@@ -123,18 +128,72 @@ Physics2DSystem* PhysicsOf(bool create) {
     return create ? &e->System<Physics2DSystem>() : e->FindSystem<Physics2DSystem>();
 }
 
+size_t HashPointer(const void* p, size_t mask) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+
+size_t HashPair(uint64_t a, uint64_t b, size_t mask) {
+    return static_cast<size_t>(((a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full)) >> 24) & mask;
+}
+
+size_t TableSize(size_t count) {
+    size_t n = 16;
+    while (n < count * 2)
+        n *= 2;
+    return n;
+}
+
+bool IsIdentity(const Quaternion& q) {
+    return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- shapes
 
+// The same arithmetic as Transform::TransformPoint (position + world rotation * (world scale * p)), folded
+// from the root down in one walk, with the rotations skipped where there are none (the usual case).
 Affine2D Affine2D::Of(const Transform& t) {
-    Vector3 p = t.position();
-    Quaternion q = t.rotation();
-    Vector3 s = t.lossyScale();
+    constexpr int kMaxDepth = 32;
+    const Transform* chain[kMaxDepth];
+    int n = 0;
+    for (const Transform* c = &t; c; c = c->parent()) {
+        if (n == kMaxDepth) {
+            // Deeper than any scene builds: the transform's own functions.
+            Affine2D m;
+            Vector3 s = t.lossyScale();
+            Quaternion q = t.rotation();
+            m.origin = t.position().xy();
+            m.axisX = (q * Vector3(s.x, 0, 0)).xy();
+            m.axisY = (q * Vector3(0, s.y, 0)).xy();
+            return m;
+        }
+        chain[n++] = c;
+    }
+    Vector3 pos = chain[n - 1]->localPosition();
+    Quaternion rot = chain[n - 1]->localRotation();
+    Vector3 scale = chain[n - 1]->localScale();
+    bool rotated = !IsIdentity(rot);
+    for (int i = n - 2; i >= 0; --i) {
+        const Transform* c = chain[i];
+        Vector3 local = Vector3::Scale(scale, c->localPosition());
+        pos = pos + (rotated ? rot * local : local);
+        Quaternion lr = c->localRotation();
+        if (!IsIdentity(lr)) {
+            rot = rotated ? rot * lr : lr;
+            rotated = true;
+        }
+        scale = Vector3::Scale(scale, c->localScale());
+    }
     Affine2D m;
-    m.origin = p.xy();
-    m.axisX = (q * Vector3(s.x, 0, 0)).xy();
-    m.axisY = (q * Vector3(0, s.y, 0)).xy();
+    m.origin = pos.xy();
+    if (rotated) {
+        m.axisX = (rot * Vector3(scale.x, 0, 0)).xy();
+        m.axisY = (rot * Vector3(0, scale.y, 0)).xy();
+    } else {
+        m.axisX = {scale.x, 0};
+        m.axisY = {0, scale.y};
+    }
     return m;
 }
 
@@ -154,13 +213,18 @@ bool WorldShape::Contains(Vector2 p) const {
         case Kind::Circle:
             return (p - center).sqrMagnitude() <= radius * radius;
         case Kind::Polygon:
-            return bounds.Contains(p) && PolygonContains(points, p);
+            return bounds.Contains(p) && (aligned || PolygonContains(points, p));
     }
     return false;
 }
 
 bool WorldShape::Overlaps(const WorldShape& o) const {
     if (kind == Kind::None || o.kind == Kind::None || !bounds.Intersects(o.bounds)) return false;
+    if (aligned && o.aligned) return true;  // two upright boxes are their bounds
+    if (aligned && o.kind == Kind::Circle)
+        return (ClosestInBounds(bounds, o.center) - o.center).sqrMagnitude() <= o.radius * o.radius;
+    if (o.aligned && kind == Kind::Circle)
+        return (ClosestInBounds(o.bounds, center) - center).sqrMagnitude() <= radius * radius;
     if (kind == Kind::Circle && o.kind == Kind::Circle) {
         float r = radius + o.radius;
         return (center - o.center).sqrMagnitude() <= r * r;
@@ -201,10 +265,12 @@ void BoxCollider2D::BuildShape(const Affine2D& m, WorldShape& out) const {
     out.points[2] = m.Apply({offset.x + h.x, offset.y + h.y});
     out.points[3] = m.Apply({offset.x - h.x, offset.y + h.y});
     out.SetPolygonBounds();
+    out.aligned = m.axisX.y == 0.0f && m.axisY.x == 0.0f;
 }
 
 void CircleCollider2D::BuildShape(const Affine2D& m, WorldShape& out) const {
     out.kind = WorldShape::Kind::Circle;
+    out.aligned = false;
     out.center = m.Apply(offset);
     out.radius = std::fabs(radius) * std::max(m.axisX.magnitude(), m.axisY.magnitude());
     Vector2 r{out.radius, out.radius};
@@ -212,6 +278,7 @@ void CircleCollider2D::BuildShape(const Affine2D& m, WorldShape& out) const {
 }
 
 void PolygonCollider2D::BuildShape(const Affine2D& m, WorldShape& out) const {
+    out.aligned = false;
     if (points.size() < 3) {
         out.kind = WorldShape::Kind::None;
         out.points.clear();
@@ -269,6 +336,7 @@ Physics2DSystem::Physics2DSystem(Engine& e) : engine_(e) {}
 void Physics2DSystem::Register(Collider2D* c) {
     if (c->registered_) return;
     c->registered_ = true;
+    sweep_.push_back({c->bounds(), 0, 0, c, nullptr, c->GetInstanceID()});
     auto pos = std::upper_bound(
         colliders_.begin(), colliders_.end(), c,
         [](const Collider2D* a, const Collider2D* b) { return a->GetInstanceID() < b->GetInstanceID(); });
@@ -279,23 +347,43 @@ void Physics2DSystem::Unregister(Collider2D* c) {
     if (!c->registered_) return;
     c->registered_ = false;
     colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), c), colliders_.end());
+    sweep_.erase(
+        std::remove_if(sweep_.begin(), sweep_.end(), [c](const SweepEntry& e) { return e.collider == c; }),
+        sweep_.end());
     EndContacts(c);
 }
 
 void Physics2DSystem::RegisterBody(Rigidbody2D* b) {
-    bodies_.emplace(b->gameObject(), b);
+    if (std::find(bodyList_.begin(), bodyList_.end(), b) != bodyList_.end()) return;
+    bodyList_.push_back(b);
+    RebuildBodySlots();
 }
 
 void Physics2DSystem::UnregisterBody(Rigidbody2D* b) {
-    auto it = bodies_.find(b->gameObject());
-    if (it != bodies_.end() && it->second == b) bodies_.erase(it);
+    auto it = std::find(bodyList_.begin(), bodyList_.end(), b);
+    if (it == bodyList_.end()) return;
+    bodyList_.erase(it);
+    RebuildBodySlots();
+}
+
+void Physics2DSystem::RebuildBodySlots() {
+    bodySlots_.assign(TableSize(bodyList_.size()), {nullptr, nullptr});
+    const size_t mask = bodySlots_.size() - 1;
+    for (Rigidbody2D* b : bodyList_) {
+        size_t i = HashPointer(b->gameObject(), mask);
+        while (bodySlots_[i].first && bodySlots_[i].first != b->gameObject())
+            i = (i + 1) & mask;
+        if (!bodySlots_[i].first) bodySlots_[i] = {b->gameObject(), b};  // the first body of an object counts
+    }
 }
 
 Rigidbody2D* Physics2DSystem::BodyOf(const Collider2D* c) const {
-    if (bodies_.empty()) return nullptr;
+    if (bodyList_.empty()) return nullptr;
+    const size_t mask = bodySlots_.size() - 1;
     for (const Transform* t = c->transform(); t; t = t->parent()) {
-        auto it = bodies_.find(t->gameObject());
-        if (it != bodies_.end()) return it->second;
+        const GameObject* go = t->gameObject();
+        for (size_t i = HashPointer(go, mask); bodySlots_[i].first; i = (i + 1) & mask)
+            if (bodySlots_[i].first == go) return bodySlots_[i].second;
     }
     return nullptr;
 }
@@ -319,99 +407,147 @@ bool Physics2DSystem::GetIgnoreLayerCollision(int a, int b) const {
     return (ignore_[a] >> b) & 1u;
 }
 
+std::vector<Physics2DSystem::Contact>::iterator Physics2DSystem::FindContact(const Contact& key) {
+    auto it = std::lower_bound(contacts_.begin(), contacts_.end(), key);
+    return it != contacts_.end() && it->ida == key.ida && it->idb == key.idb ? it : contacts_.end();
+}
+
 bool Physics2DSystem::IsTouching(const Collider2D* a, const Collider2D* b) const {
     if (!a || !b || a == b) return false;
     if (a->GetInstanceID() > b->GetInstanceID()) std::swap(a, b);
     Contact key{nullptr, nullptr, a->GetInstanceID(), b->GetInstanceID()};
     auto it = std::lower_bound(contacts_.begin(), contacts_.end(), key);
-    return it != contacts_.end() && it->a == a && it->b == b;
+    return it != contacts_.end() && it->a == a && it->b == b && it->state != ContactState::Pending;
 }
 
 void Physics2DSystem::Contacts() {
+    const uint32_t pass = ++pass_;
     // 1. The colliders taking part, with their shapes from the current transforms.
-    live_.clear();
-    for (Collider2D* c : colliders_) {
+    for (SweepEntry& e : sweep_) {
+        Collider2D* c = e.collider;
+        e.flags = 0;
         if (c->IsDestroying() || c->gameObject()->IsDestroying()) continue;
         c->worldShape();
         if (c->shape_.kind == WorldShape::Kind::None) continue;
-        live_.push_back({c, BodyOf(c), c->GetInstanceID(), c->gameObject()->layer()});
+        e.bounds = c->shape_.bounds;
+        e.body = BodyOf(c);
+        e.layer = c->gameObject()->layer();
+        e.flags = static_cast<uint8_t>((c->isTrigger ? kTrigger : 0) | (e.body ? kBody : 0) | 4);
     }
-    // 2. Broad phase: sort and sweep along x.
-    order_.clear();
-    for (uint32_t i = 0; i < live_.size(); ++i)
-        order_.push_back({live_[i].collider->shape_.bounds.min.x, i});
-    std::sort(order_.begin(), order_.end(), [](const SweepKey& a, const SweepKey& b) {
-        return a.minX != b.minX ? a.minX < b.minX : a.index < b.index;
-    });
-    overlaps_.clear();
-    for (size_t i = 0; i < order_.size(); ++i) {
-        const Live& p = live_[order_[i].index];
-        const WorldShape& ps = p.collider->shape_;
-        const float maxX = ps.bounds.max.x;
-        for (size_t j = i + 1; j < order_.size() && order_[j].minX <= maxX; ++j) {
-            const Live& q = live_[order_[j].index];
-            const WorldShape& qs = q.collider->shape_;
-            if (qs.bounds.min.y > ps.bounds.max.y || qs.bounds.max.y < ps.bounds.min.y) continue;
-            if (!p.collider->isTrigger && !q.collider->isTrigger) continue;
-            if (!p.body && !q.body) continue;
+
+    // 2. Broad phase: sort and sweep along x. The list is nearly in order from the last pass, so an
+    // insertion sort is all it takes. Pairs already in contact are marked as seen; new ones wait in
+    // enters_.
+    for (size_t i = 1; i < sweep_.size(); ++i) {
+        SweepEntry e = sweep_[i];
+        size_t j = i;
+        for (; j > 0 && e.bounds.min.x < sweep_[j - 1].bounds.min.x; --j)
+            sweep_[j] = sweep_[j - 1];
+        sweep_[j] = e;
+    }
+    enters_.clear();
+    contactSlots_.assign(TableSize(contacts_.size()), 0);
+    const size_t mask = contactSlots_.size() - 1;
+    for (size_t k = 0; k < contacts_.size(); ++k) {
+        size_t h = HashPair(contacts_[k].ida, contacts_[k].idb, mask);
+        while (contactSlots_[h])
+            h = (h + 1) & mask;
+        contactSlots_[h] = static_cast<uint32_t>(k + 1);
+    }
+    const size_t n = sweep_.size();
+    for (size_t i = 0; i < n; ++i) {
+        const SweepEntry& p = sweep_[i];
+        if (!p.flags) continue;
+        const float maxX = p.bounds.max.x, minY = p.bounds.min.y, maxY = p.bounds.max.y;
+        // Gather the candidates without a branch per pair (the tests pass or fail at random), then look
+        // at them one by one. One test covers: overlapping in y, a trigger on one side, a body on one
+        // side, both taking part.
+        candidates_.clear();
+        size_t end = i + 1;
+        while (end < n && sweep_[end].bounds.min.x <= maxX)
+            ++end;
+        candidates_.resize(end - i);
+        size_t count = 0;
+        for (size_t j = i + 1; j < end; ++j) {
+            const SweepEntry& q = sweep_[j];
+            candidates_[count] = static_cast<uint32_t>(j);
+            count += (q.bounds.min.y <= maxY) & (q.bounds.max.y >= minY) & ((p.flags | q.flags) == 7) &
+                     (q.flags != 0);
+        }
+        for (size_t k = 0; k < count; ++k) {
+            const SweepEntry& q = sweep_[candidates_[k]];
             if (p.body == q.body) continue;  // parts of one body never touch each other
             if (p.layer >= 0 && p.layer < 32 && q.layer >= 0 && q.layer < 32 &&
                 ((ignore_[p.layer] >> q.layer) & 1u))
                 continue;
-            if (!ps.Overlaps(qs)) continue;
-            if (p.id < q.id)
-                overlaps_.push_back({p.collider, q.collider, p.id, q.id});
-            else
-                overlaps_.push_back({q.collider, p.collider, q.id, p.id});
+            if (!p.collider->shape_.Overlaps(q.collider->shape_)) continue;
+            Contact c = p.id < q.id ? Contact{p.collider, q.collider, p.id, q.id}
+                                    : Contact{q.collider, p.collider, q.id, p.id};
+            bool known = false;
+            for (size_t h = HashPair(c.ida, c.idb, mask); contactSlots_[h]; h = (h + 1) & mask) {
+                Contact& k = contacts_[contactSlots_[h] - 1];
+                if (k.ida == c.ida && k.idb == c.idb) {
+                    k.seen = pass;
+                    known = true;
+                    break;
+                }
+            }
+            if (!known) enters_.push_back(c);
         }
     }
-    std::sort(overlaps_.begin(), overlaps_.end());
 
-    // 3. Compare with the contacts of the last pass. No calls yet, so the lists stay consistent.
-    kept_.clear();
+    // 3. Contacts not seen end, except those of a marked collider, which end when the sweep disables it.
+    // No calls yet, so the lists stay consistent.
     exits_.clear();
-    enters_.clear();
-    size_t i = 0, j = 0;
-    while (i < contacts_.size() || j < overlaps_.size()) {
-        if (j == overlaps_.size() || (i < contacts_.size() && contacts_[i] < overlaps_[j])) {
-            const Contact& c = contacts_[i++];
-            bool marked = c.a->IsDestroying() || c.a->gameObject()->IsDestroying() || c.b->IsDestroying() ||
-                          c.b->gameObject()->IsDestroying();
-            // A marked collider's contacts end when the sweep disables it.
-            (marked ? kept_ : exits_).push_back(c);
-        } else if (i == contacts_.size() || overlaps_[j] < contacts_[i]) {
-            enters_.push_back(overlaps_[j++]);
-        } else {
-            kept_.push_back(contacts_[i++]);
-            ++j;
-        }
+    for (Contact& c : contacts_) {
+        if (c.seen == pass) continue;
+        if (c.a->IsDestroying() || c.a->gameObject()->IsDestroying() || c.b->IsDestroying() ||
+            c.b->gameObject()->IsDestroying())
+            c.seen = pass;
+        else
+            exits_.push_back(c);
     }
-    contacts_.swap(kept_);
+    if (!exits_.empty())
+        contacts_.erase(std::remove_if(contacts_.begin(), contacts_.end(),
+                                       [pass](const Contact& c) { return c.seen != pass; }),
+                        contacts_.end());
+    if (!enters_.empty()) {
+        std::sort(enters_.begin(), enters_.end());
+        for (Contact& c : enters_) {
+            c.state = ContactState::Pending;
+            c.seen = pass;
+        }
+        merged_.clear();
+        std::merge(contacts_.begin(), contacts_.end(), enters_.begin(), enters_.end(),
+                   std::back_inserter(merged_));
+        contacts_.swap(merged_);
+    }
 
-    // 4. The calls. Handlers may enable, disable, create or destroy anything: an enter is only made when
-    // both colliders are still registered, and a collider disabled meanwhile has already ended its own.
-    // A handler cannot run another contact pass, so the scratch lists stay put while they are read.
+    // 4. The calls, exits first, each pair in creation order. Handlers may enable, disable, create or
+    // destroy anything: a pending enter whose collider went away meanwhile is dropped unheard (see
+    // EndContacts). A handler cannot run another contact pass, so the scratch lists stay put.
     for (size_t k = 0; k < exits_.size(); ++k) {
         const Contact c = exits_[k];
         Deliver(c.a, c.b, false);
         Deliver(c.b, c.a, false);
     }
     for (size_t k = 0; k < enters_.size(); ++k) {
-        Contact c = enters_[k];
-        if (!c.a->registered_ || !c.b->registered_ || c.a->IsDestroying() || c.b->IsDestroying() ||
-            c.a->gameObject()->IsDestroying() || c.b->gameObject()->IsDestroying())
+        const Contact key = enters_[k];
+        auto it = FindContact(key);
+        if (it == contacts_.end()) continue;
+        if (!key.a->registered_ || !key.b->registered_ || key.a->IsDestroying() || key.b->IsDestroying() ||
+            key.a->gameObject()->IsDestroying() || key.b->gameObject()->IsDestroying()) {
+            contacts_.erase(it);
             continue;
-        auto pos = std::lower_bound(contacts_.begin(), contacts_.end(), c);
-        if (pos != contacts_.end() && pos->a == c.a && pos->b == c.b) continue;
-        c.halfEntered = true;
-        contacts_.insert(pos, c);
-        Deliver(c.a, c.b, true);
+        }
+        it->state = ContactState::Half;
+        Deliver(key.a, key.b, true);
         // The first side's handler may have ended the contact already; then the second side hears
         // neither the enter nor the exit.
-        auto it = std::lower_bound(contacts_.begin(), contacts_.end(), c);
-        if (it == contacts_.end() || it->a != c.a || it->b != c.b) continue;
-        it->halfEntered = false;
-        Deliver(c.b, c.a, true);
+        it = FindContact(key);
+        if (it == contacts_.end()) continue;
+        it->state = ContactState::Entered;
+        Deliver(key.b, key.a, true);
     }
 }
 
@@ -419,7 +555,7 @@ void Physics2DSystem::EndContacts(Collider2D* c) {
     std::vector<Contact> ended;
     for (auto it = contacts_.begin(); it != contacts_.end();) {
         if (it->a == c || it->b == c) {
-            ended.push_back(*it);
+            if (it->state != ContactState::Pending) ended.push_back(*it);
             it = contacts_.erase(it);
         } else {
             ++it;
@@ -427,7 +563,7 @@ void Physics2DSystem::EndContacts(Collider2D* c) {
     }
     for (const Contact& e : ended) {
         Deliver(e.a, e.b, false);
-        if (!e.halfEntered) Deliver(e.b, e.a, false);
+        if (e.state == ContactState::Entered) Deliver(e.b, e.a, false);
     }
 }
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -50,6 +50,7 @@ struct WorldShape {
     Vector2 center;               // circle
     float radius = 0.0f;
     Bounds2D bounds;
+    bool aligned = false;  // an upright box: exactly its bounds
 
     void SetPolygonBounds();
     bool Contains(Vector2 p) const;
@@ -155,23 +156,30 @@ class Physics2DSystem final : public EngineSystem {
     friend class Collider2D;
     friend class Rigidbody2D;
 
+    enum class ContactState : uint8_t {
+        Pending,  // found by this pass, not yet told to anyone
+        Half,     // a's side has heard the enter, b's not yet
+        Entered,
+    };
     struct Contact {
         Collider2D* a;  // the earlier created
         Collider2D* b;
         uint64_t ida, idb;
-        bool halfEntered = false;  // only a's side has heard the enter so far
+        ContactState state = ContactState::Entered;
+        uint32_t seen = 0;  // the last pass that found the shapes overlapping
         bool operator<(const Contact& o) const { return ida != o.ida ? ida < o.ida : idb < o.idb; }
     };
-    struct Live {
+    // One collider as the sweep sees it. The list persists from pass to pass in x order, so sorting it
+    // again is nearly free; colliders join at its end and leave it when they unregister.
+    struct SweepEntry {
+        Bounds2D bounds;
+        uint8_t flags;  // kTrigger | kBody, or 0 when it takes no part in this pass
+        int layer;
         Collider2D* collider;
         Rigidbody2D* body;
         uint64_t id;
-        int layer;
     };
-    struct SweepKey {
-        float minX;
-        uint32_t index;
-    };
+    static constexpr uint8_t kTrigger = 1, kBody = 2;
 
     void Register(Collider2D* c);
     void Unregister(Collider2D* c);
@@ -182,16 +190,23 @@ class Physics2DSystem final : public EngineSystem {
     // Ends every contact of `c` with exit calls (the collider is going away).
     void EndContacts(Collider2D* c);
     void Deliver(Collider2D* self, Collider2D* other, bool enter);
+    std::vector<Contact>::iterator FindContact(const Contact& key);
 
     Engine& engine_;
     std::vector<Collider2D*> colliders_;  // registered, in creation order
-    std::unordered_map<const GameObject*, Rigidbody2D*> bodies_;
+    // Bodies by object: an open-addressed table rebuilt when a body comes or goes (rarely), since the
+    // pass looks up every collider's ancestors each frame.
+    std::vector<Rigidbody2D*> bodyList_;
+    std::vector<std::pair<const GameObject*, Rigidbody2D*>> bodySlots_;
+    void RebuildBodySlots();
     std::vector<Contact> contacts_;  // sorted
     uint32_t ignore_[32] = {};
     // Scratch of the contact pass, kept to avoid allocating every frame.
-    std::vector<Live> live_;
-    std::vector<SweepKey> order_;
-    std::vector<Contact> overlaps_, kept_, exits_, enters_;
+    std::vector<SweepEntry> sweep_;
+    std::vector<uint32_t> candidates_;
+    std::vector<Contact> merged_, exits_, enters_;
+    std::vector<uint32_t> contactSlots_;  // the sweep's index of contacts_: position + 1, 0 for empty
+    uint32_t pass_ = 0;
     struct Call {
         Collider2D* self;
         Collider2D* other;

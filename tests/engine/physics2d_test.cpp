@@ -393,3 +393,71 @@ TEST(Physics2D, BoundsFollowTheTransform) {
     EXPECT_NEAR(b.size().y, 4.0f, 1e-4f);
     EXPECT_NEAR(b.center().x, 1.0f, 1e-4f);
 }
+
+TEST(Physics2D, BroadPhaseAgreesWithTestingEveryPair) {
+    // Units, sights and shots moving at random, some switched off and on, some made mid-run: after each
+    // contact step the contacts are exactly the pairs that qualify when every pair is tested.
+    World w;
+    std::vector<Collider2D*> all;
+    std::vector<Vector2> speeds;
+    uint32_t seed = 7;
+    auto next = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    auto spawn = [&](int kind) {
+        auto* go = GameObject::Create("C");
+        go->transform()->SetPosition({next(-10, 10), next(-2, 2), 0});
+        if (kind != 2) go->AddComponent<Rigidbody2D>();
+        Collider2D* c = nullptr;
+        if (kind == 1) {
+            auto* circle = go->AddComponent<CircleCollider2D>();
+            circle->radius = next(0.1f, 0.6f);
+            c = circle;
+        } else {
+            auto* box = go->AddComponent<BoxCollider2D>();
+            box->size = {next(0.2f, 3.0f), next(0.2f, 1.5f)};
+            c = box;
+        }
+        c->isTrigger = kind != 0;
+        if (kind == 0) go->transform()->SetEulerAngles({0, 0, next(0, 90)});
+        all.push_back(c);
+        speeds.push_back({next(-0.3f, 0.3f), next(-0.05f, 0.05f)});
+    };
+    w.Build([&] {
+        for (int i = 0; i < 60; ++i)
+            spawn(i % 3);
+    });
+    for (int frame = 0; frame < 120; ++frame) {
+        for (size_t i = 0; i < all.size(); ++i) {
+            auto* t = all[i]->transform();
+            Vector3 p = t->position();
+            p.x += speeds[i].x;
+            p.y += speeds[i].y;
+            if (p.x > 10) p.x -= 20;
+            if (p.x < -10) p.x += 20;
+            t->SetPosition(p);
+        }
+        if (frame % 7 == 0) all[static_cast<size_t>(frame) % all.size()]->SetEnabled(frame % 14 != 0);
+        if (frame % 10 == 5) spawn(frame % 3);
+        w.d.StepFrames(1);
+        std::vector<engine::WorldShape> shapes;
+        std::vector<Rigidbody2D*> bodies;
+        for (Collider2D* c : all) {
+            shapes.push_back(c->worldShape());
+            bodies.push_back(c->attachedRigidbody());
+        }
+        size_t expected = 0;
+        for (size_t i = 0; i < all.size(); ++i)
+            for (size_t j = i + 1; j < all.size(); ++j) {
+                Collider2D *a = all[i], *b = all[j];
+                bool want = a->isActiveAndEnabled() && b->isActiveAndEnabled() &&
+                            (a->isTrigger || b->isTrigger) && (bodies[i] || bodies[j]) &&
+                            bodies[i] != bodies[j] && shapes[i].Overlaps(shapes[j]);
+                ASSERT_EQ(w.physics().IsTouching(a, b), want)
+                    << "frame " << frame << " pair " << i << "," << j;
+                expected += want;
+            }
+        ASSERT_EQ(w.physics().contactCount(), expected);
+    }
+}

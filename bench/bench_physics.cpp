@@ -95,7 +95,8 @@ void BM_TriggerPass200Moving(benchmark::State& state) {
         calls += c->enters + c->exits;
     state.counters["colliders"] = static_cast<double>(physics.colliderCount());
     state.counters["contacts"] = static_cast<double>(physics.contactCount());
-    state.counters["calls_per_pass"] = passes ? static_cast<double>(calls) / static_cast<double>(passes) : 0.0;
+    state.counters["calls_per_pass"] =
+        passes ? static_cast<double>(calls) / static_cast<double>(passes) : 0.0;
 }
 BENCHMARK(BM_TriggerPass200Moving)->Unit(benchmark::kMicrosecond);
 

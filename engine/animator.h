@@ -94,7 +94,7 @@ struct AnimatorController {
 
 class Animator : public Component {
   public:
-    // Graph by name from data/animators/; empty: the default graph. Read when the animator first steps.
+    // Graph by name from data/animators/; empty: the default graph. Read on first use.
     std::string controllerName;
     float speed = 1.0f;
 

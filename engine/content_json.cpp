@@ -3,8 +3,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/engine.h"
-
 namespace engine {
 
 bool IsSafeContentName(std::string_view name) {
@@ -41,11 +39,6 @@ std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& file, st
         return std::nullopt;
     }
     return j;
-}
-
-std::filesystem::path ContentDir() {
-    Engine* e = Engine::Current();
-    return e ? e->config().contentDir : std::filesystem::path();
 }
 
 }  // namespace engine

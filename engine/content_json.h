@@ -18,7 +18,4 @@ bool IsSafeContentPath(std::string_view path);
 // The parsed file, or nothing with `error` telling why (missing, unreadable, not JSON).
 std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& file, std::string* error);
 
-// The content folder of the current engine.
-std::filesystem::path ContentDir();
-
 }  // namespace engine

@@ -331,8 +331,6 @@ void Rigidbody2D::OnDisable() {
 
 // ---------------------------------------------------------------- the system
 
-Physics2DSystem::Physics2DSystem(Engine& e) : engine_(e) {}
-
 void Physics2DSystem::Register(Collider2D* c) {
     if (c->registered_) return;
     c->registered_ = true;
@@ -432,7 +430,7 @@ void Physics2DSystem::Contacts() {
         e.bounds = c->shape_.bounds;
         e.body = BodyOf(c);
         e.layer = c->gameObject()->layer();
-        e.flags = static_cast<uint8_t>((c->isTrigger ? kTrigger : 0) | (e.body ? kBody : 0) | 4);
+        e.flags = static_cast<uint8_t>((c->isTrigger ? kTrigger : 0) | (e.body ? kBody : 0) | kTakesPart);
     }
 
     // 2. Broad phase: sort and sweep along x. The list is nearly in order from the last pass, so an
@@ -471,8 +469,8 @@ void Physics2DSystem::Contacts() {
         for (size_t j = i + 1; j < end; ++j) {
             const SweepEntry& q = sweep_[j];
             candidates_[count] = static_cast<uint32_t>(j);
-            count += (q.bounds.min.y <= maxY) & (q.bounds.max.y >= minY) & ((p.flags | q.flags) == 7) &
-                     (q.flags != 0);
+            count += (q.bounds.min.y <= maxY) & (q.bounds.max.y >= minY) &
+                     ((p.flags | q.flags) == (kTrigger | kBody | kTakesPart)) & (q.flags != 0);
         }
         for (size_t k = 0; k < count; ++k) {
             const SweepEntry& q = sweep_[candidates_[k]];

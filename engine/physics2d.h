@@ -134,7 +134,7 @@ class Rigidbody2D : public Component {
 // The contact pass and the queries; created on first use.
 class Physics2DSystem final : public EngineSystem {
   public:
-    explicit Physics2DSystem(Engine& e);
+    explicit Physics2DSystem(Engine&) {}
     void Contacts() override;
 
     // Queries see enabled colliders on active objects not marked for destruction, triggers included;
@@ -173,13 +173,13 @@ class Physics2DSystem final : public EngineSystem {
     // again is nearly free; colliders join at its end and leave it when they unregister.
     struct SweepEntry {
         Bounds2D bounds;
-        uint8_t flags;  // kTrigger | kBody, or 0 when it takes no part in this pass
+        uint8_t flags;  // kTakesPart with kTrigger and kBody as they apply; 0 when it takes no part
         int layer;
         Collider2D* collider;
         Rigidbody2D* body;
         uint64_t id;
     };
-    static constexpr uint8_t kTrigger = 1, kBody = 2;
+    static constexpr uint8_t kTrigger = 1, kBody = 2, kTakesPart = 4;
 
     void Register(Collider2D* c);
     void Unregister(Collider2D* c);
@@ -191,14 +191,13 @@ class Physics2DSystem final : public EngineSystem {
     void EndContacts(Collider2D* c);
     void Deliver(Collider2D* self, Collider2D* other, bool enter);
     std::vector<Contact>::iterator FindContact(const Contact& key);
+    void RebuildBodySlots();
 
-    Engine& engine_;
     std::vector<Collider2D*> colliders_;  // registered, in creation order
     // Bodies by object: an open-addressed table rebuilt when a body comes or goes (rarely), since the
     // pass looks up every collider's ancestors each frame.
     std::vector<Rigidbody2D*> bodyList_;
     std::vector<std::pair<const GameObject*, Rigidbody2D*>> bodySlots_;
-    void RebuildBodySlots();
     std::vector<Contact> contacts_;  // sorted
     uint32_t ignore_[32] = {};
     // Scratch of the contact pass, kept to avoid allocating every frame.

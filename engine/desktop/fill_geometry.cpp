@@ -19,11 +19,6 @@ Vector2 BoundaryAt(double deg) {
     return {static_cast<float>(0.5 + dx * t), static_cast<float>(0.5 + dy * t)};
 }
 
-double Wrap360(double a) {
-    a = std::fmod(a, 360.0);
-    return a < 0 ? a + 360.0 : a;
-}
-
 }  // namespace
 
 std::vector<Vector2> FillPolygon(FillMethod method, float amount, int origin, bool clockwise) {
@@ -47,16 +42,9 @@ std::vector<Vector2> FillPolygon(FillMethod method, float amount, int origin, bo
     std::vector<Vector2> pts;
     pts.push_back({0.5f, 0.5f});
     pts.push_back(BoundaryAt(start));
-    // The corners the sweep passes, in the order it reaches them.
-    double corners[4];
-    int n = 0;
-    for (double c : {45.0, 135.0, 225.0, 315.0}) {
-        double along = Wrap360((c - start) * dir);
-        if (along > 1e-9 && along < sweep - 1e-9) corners[n++] = along;
-    }
-    std::sort(corners, corners + n);
-    for (int i = 0; i < n; ++i)
-        pts.push_back(BoundaryAt(start + dir * corners[i]));
+    // Every start is an edge's middle, so the corners lie 45, 135, 225 and 315 degrees along the sweep.
+    for (double along : {45.0, 135.0, 225.0, 315.0})
+        if (along < sweep - 1e-9) pts.push_back(BoundaryAt(start + dir * along));
     pts.push_back(BoundaryAt(start + dir * sweep));
     return pts;
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 
 namespace engine {
@@ -67,37 +68,37 @@ bool InputReplay::Parse(std::string_view text, std::string* error) {
         if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         std::vector<std::string_view> w = Words(line);
         if (w.empty()) continue;
-        auto fail = [&](const std::string& why) {
-            if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+        // Messages are built by appending: GCC 12 warns falsely on literal + string chains.
+        auto fail = [&](std::initializer_list<std::string_view> parts) {
+            if (error) {
+                error->assign("line ").append(std::to_string(lineNo)).append(": ");
+                for (std::string_view p : parts)
+                    error->append(p);
+            }
             return false;
         };
         Timed t;
         auto [fend, fec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), t.frame);
         if (fec != std::errc() || fend != w[0].data() + w[0].size() || t.frame == 0)
-            return fail("'" + std::string(w[0]) + "' is not a frame number (1 or more)");
-        if (w.size() < 2) return fail("an event is missing after the frame number");
+            return fail({"'", w[0], "' is not a frame number (1 or more)"});
+        if (w.size() < 2) return fail({"an event is missing after the frame number"});
         std::string_view kind = w[1];
         if (kind == "down" || kind == "move" || kind == "up") {
-            if (w.size() != 4)
-                return fail(std::string(kind) + " takes a position: <frame> " + std::string(kind) +
-                            " <x> <y>");
+            if (w.size() != 4) return fail({kind, " takes a position: <frame> ", kind, " <x> <y>"});
             if (!ParseFloat(w[2], t.position.x) || !ParseFloat(w[3], t.position.y))
-                return fail("'" + std::string(w[2]) + " " + std::string(w[3]) +
-                            "' is not a position in pixels");
+                return fail({"'", w[2], " ", w[3], "' is not a position in pixels"});
             t.kind = kind == "down"   ? InputState::EventKind::PointerDown
                      : kind == "move" ? InputState::EventKind::PointerMove
                                       : InputState::EventKind::PointerUp;
         } else if (kind == "key") {
-            if (w.size() != 4) return fail("key takes a name and a state: <frame> key <Name> down|up");
+            if (w.size() != 4) return fail({"key takes a name and a state: <frame> key <Name> down|up"});
             std::optional<KeyCode> key = KeyFromName(w[2]);
-            if (!key)
-                return fail("'" + std::string(w[2]) + "' is not a key name (Escape, Return, A, Alpha1, ...)");
-            if (w[3] != "down" && w[3] != "up")
-                return fail("key state '" + std::string(w[3]) + "' is not down or up");
+            if (!key) return fail({"'", w[2], "' is not a key name (Escape, Return, A, Alpha1, ...)"});
+            if (w[3] != "down" && w[3] != "up") return fail({"key state '", w[3], "' is not down or up"});
             t.key = *key;
             t.kind = w[3] == "down" ? InputState::EventKind::KeyDown : InputState::EventKind::KeyUp;
         } else {
-            return fail("'" + std::string(kind) + "' is not an event (down, move, up or key)");
+            return fail({"'", kind, "' is not an event (down, move, up or key)"});
         }
         parsed.push_back(t);
     }

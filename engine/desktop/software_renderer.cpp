@@ -92,20 +92,36 @@ struct SoftwareRenderer::Impl {
     std::map<std::pair<int, int>, TTF_Font*> fonts;
     bool fontMissing[2] = {false, false};
 
+    // A texture for a quad; opaque ones are copied without blending, the cheapest blit there is.
+    struct Picture {
+        SDL_Texture* texture = nullptr;
+        bool opaque = false;
+        bool tinted = false;  // the command's colour is already in the pixels
+    };
     struct Cached {
         TexturePtr texture;
         int w = 0, h = 0;
         uint64_t lastUsed = 0;
+        bool opaque = false;
+        SurfacePtr pixels;  // placeholders keep theirs to make tinted copies
     };
-    std::unordered_map<std::string, TexturePtr> sprites;  // null: no picture for the name
+    struct Sprite {
+        TexturePtr texture;  // null: no picture for the name
+        bool opaque = false;
+    };
+    std::unordered_map<std::string, Sprite> sprites;
     struct Runtime {
         TexturePtr texture;
         int w = 0, h = 0;
         uint64_t version = 0;
         uint64_t lastUsed = 0;
+        bool opaque = false;
     };
     std::unordered_map<uint64_t, Runtime> runtime;  // by texture instance id
+    // SDL's tinting blit is several times slower than its plain one, so placeholders, the commonest
+    // quads, are tinted once into a copy kept per colour.
     std::unordered_map<std::string, Cached> placeholders;
+    std::unordered_map<std::string, Cached> tintedPlaceholders;
     std::unordered_map<std::string, Cached> runs;  // rendered glyph runs
     struct Layout {
         std::vector<TextLine> lines;
@@ -134,6 +150,7 @@ struct SoftwareRenderer::Impl {
         sprites.clear();
         runtime.clear();
         placeholders.clear();
+        tintedPlaceholders.clear();
         runs.clear();
     }
 
@@ -293,10 +310,16 @@ struct SoftwareRenderer::Impl {
 
     // ---- pictures for quads
 
-    SDL_Texture* SpriteTexture(const std::string& name) {
+    static bool OpaqueRgba(const std::vector<uint8_t>& rgba) {
+        for (size_t i = 3; i < rgba.size(); i += 4)
+            if (rgba[i] != 255) return false;
+        return true;
+    }
+
+    Picture SpriteTexture(const std::string& name) {
         auto it = sprites.find(name);
-        if (it != sprites.end()) return it->second.get();
-        TexturePtr tex;
+        if (it != sprites.end()) return {it->second.texture.get(), it->second.opaque};
+        Sprite sprite;
         if (!config.contentDir.empty() && SafeSpriteName(name)) {
             std::filesystem::path file = config.contentDir / "sprites" / (name + ".png");
             std::ifstream in(file, std::ios::binary);
@@ -305,19 +328,21 @@ struct SoftwareRenderer::Impl {
                                            std::istreambuf_iterator<char>());
                 std::string error;
                 std::unique_ptr<Texture2D> png = DecodePng(bytes, &error);
-                if (png && png->width() > 0 && png->height() > 0)
-                    tex = TextureFromRgba(png->pixels().data(), png->width(), png->height());
-                else
+                if (png && png->width() > 0 && png->height() > 0) {
+                    sprite.texture = TextureFromRgba(png->pixels().data(), png->width(), png->height());
+                    sprite.opaque = OpaqueRgba(png->pixels());
+                } else {
                     Log::Warning("sprites: " + file.string() + " is not a usable PNG (" + error +
                                  "); drawn as a placeholder");
+                }
             }
         }
-        SDL_Texture* raw = tex.get();
-        sprites.emplace(name, std::move(tex));
-        return raw;
+        Picture pic{sprite.texture.get(), sprite.opaque};
+        sprites.emplace(name, std::move(sprite));
+        return pic;
     }
 
-    SDL_Texture* RuntimeTexture(const Texture2D& t) {
+    Picture RuntimeTexture(const Texture2D& t) {
         Runtime& r = runtime[t.GetInstanceID()];
         r.lastUsed = frames;
         if (!r.texture || r.version != t.version() || r.w != t.width() || r.h != t.height()) {
@@ -332,11 +357,12 @@ struct SoftwareRenderer::Impl {
             r.w = t.width();
             r.h = t.height();
             r.version = t.version();
+            r.opaque = OpaqueRgba(t.pixels());
         }
-        return r.texture.get();
+        return {r.texture.get(), r.opaque};
     }
 
-    SDL_Texture* Placeholder(const DrawCommand& cmd) {
+    Picture Placeholder(const DrawCommand& cmd) {
         const int w = std::clamp(static_cast<int>(std::lround(cmd.rect.width)), 1, kMaxPlaceholderSide);
         const int h = std::clamp(static_cast<int>(std::lround(cmd.rect.height)), 1, kMaxPlaceholderSide);
         const std::string& label = cmd.label.empty() ? cmd.sprite : cmd.label;
@@ -344,16 +370,62 @@ struct SoftwareRenderer::Impl {
         auto it = placeholders.find(key);
         if (it == placeholders.end()) {
             Cached entry;
-            entry.texture = MakePlaceholder(styles.Find(cmd.sprite), label, w, h);
-            entry.w = w;
-            entry.h = h;
-            it = placeholders.emplace(std::move(key), std::move(entry)).first;
+            entry.pixels = MakePlaceholder(styles.Find(cmd.sprite), label, w, h);
+            if (entry.pixels) {
+                entry.texture = TextureFromArgb(entry.pixels.get());
+                entry.opaque = OpaqueArgb(entry.pixels.get());
+            }
+            it = placeholders.emplace(key, std::move(entry)).first;
         }
-        it->second.lastUsed = frames;
-        return it->second.texture.get();
+        Cached& base = it->second;
+        base.lastUsed = frames;
+        const SDL_Color tint = ToSdl(cmd.color);
+        if (!base.pixels || (tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255))
+            return {base.texture.get(), base.opaque, true};
+
+        key += '#';
+        key.append(reinterpret_cast<const char*>(&tint), sizeof tint);
+        auto tit = tintedPlaceholders.find(key);
+        if (tit == tintedPlaceholders.end()) {
+            Cached entry;
+            SurfacePtr copy(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+            if (copy) {
+                Tint(base.pixels.get(), copy.get(), tint);
+                entry.texture = TextureFromArgb(copy.get());
+                entry.opaque = base.opaque && tint.a == 255;
+            }
+            tit = tintedPlaceholders.emplace(std::move(key), std::move(entry)).first;
+        }
+        tit->second.lastUsed = frames;
+        return {tit->second.texture.get(), tit->second.opaque, true};
     }
 
-    TexturePtr MakePlaceholder(const SpriteStyle& style, const std::string& label, int w, int h) {
+    static bool OpaqueArgb(const SDL_Surface* s) {
+        for (int y = 0; y < s->h; ++y) {
+            auto* row =
+                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < s->w; ++x)
+                if ((row[x] >> 24) != 255) return false;
+        }
+        return true;
+    }
+
+    // Each channel times the tint's, rounded.
+    static void Tint(const SDL_Surface* from, SDL_Surface* to, SDL_Color t) {
+        auto mul = [](uint32_t v, uint32_t k) { return (v * k + 127) / 255; };
+        for (int y = 0; y < from->h; ++y) {
+            auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(from->pixels) +
+                                                          y * from->pitch);
+            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(to->pixels) + y * to->pitch);
+            for (int x = 0; x < from->w; ++x) {
+                uint32_t p = src[x];
+                dst[x] = (mul(p >> 24, t.a) << 24) | (mul((p >> 16) & 255, t.r) << 16) |
+                         (mul((p >> 8) & 255, t.g) << 8) | mul(p & 255, t.b);
+            }
+        }
+    }
+
+    SurfacePtr MakePlaceholder(const SpriteStyle& style, const std::string& label, int w, int h) {
         SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
         if (!s) return nullptr;
         const float hx = static_cast<float>(w) * 0.5f, hy = static_cast<float>(h) * 0.5f;
@@ -376,7 +448,7 @@ struct SoftwareRenderer::Impl {
             }
         }
         if (style.label && !label.empty() && w >= 12 && h >= 10) WriteLabel(s.get(), style, label);
-        return TextureFromArgb(s.get());
+        return s;
     }
 
     void WriteLabel(SDL_Surface* s, const SpriteStyle& style, const std::string& label) {
@@ -401,21 +473,22 @@ struct SoftwareRenderer::Impl {
 
     void DrawQuad(const DrawCommand& cmd) {
         if (!(cmd.rect.width > 0.0f) || !(cmd.rect.height > 0.0f)) return;
-        SDL_Texture* tex = nullptr;
+        Picture pic;
         if (const Texture2D* t = cmd.texture.get(); t && t->width() > 0 && t->height() > 0)
-            tex = RuntimeTexture(*t);
+            pic = RuntimeTexture(*t);
         else if (!cmd.sprite.empty())
-            tex = SpriteTexture(cmd.sprite);
-        if (!tex && !cmd.sprite.empty()) tex = Placeholder(cmd);
+            pic = SpriteTexture(cmd.sprite);
+        if (!pic.texture && !cmd.sprite.empty()) pic = Placeholder(cmd);
 
         std::vector<Vector2> poly = FillPolygon(cmd.fill, cmd.fillAmount, cmd.fillOrigin, cmd.fillClockwise);
         if (poly.size() < 3) return;
+        const SDL_Color mod = pic.tinted ? SDL_Color{255, 255, 255, 255} : ToSdl(cmd.color);
         // SDL's software triangles sample textures a texel off, so pictures go through its exact copy
         // (bars crop the picture); triangles draw plain shapes and the rare pictured radial fill.
-        if (!tex || cmd.fill == FillMethod::Radial360)
-            DrawPolygon(cmd, poly, tex);
+        if (!pic.texture || cmd.fill == FillMethod::Radial360)
+            DrawPolygon(cmd, poly, pic.texture, mod);
         else
-            DrawPicture(cmd, poly, tex);
+            DrawPicture(cmd, poly, pic, mod);
     }
 
     // The quad's point at unit-square coordinates, turned around the pivot, in SDL's top-left pixels.
@@ -427,10 +500,11 @@ struct SoftwareRenderer::Impl {
         return {px + rx, static_cast<float>(height) - (py + ry)};
     }
 
-    void DrawPolygon(const DrawCommand& cmd, const std::vector<Vector2>& poly, SDL_Texture* tex) {
+    void DrawPolygon(const DrawCommand& cmd, const std::vector<Vector2>& poly, SDL_Texture* tex,
+                     SDL_Color color) {
         const float rad = cmd.rotationDeg * Mathf::Deg2Rad;
         const float cs = std::cos(rad), sn = std::sin(rad);
-        const SDL_Color color = ToSdl(cmd.color);
+        if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         SDL_Vertex verts[16];
         const size_t n = std::min(poly.size(), std::size(verts));
         for (size_t i = 0; i < n; ++i) {
@@ -450,7 +524,9 @@ struct SoftwareRenderer::Impl {
     }
 
     // A picture over the part of the quad a bar fill shows (all of it without one).
-    void DrawPicture(const DrawCommand& cmd, const std::vector<Vector2>& poly, SDL_Texture* tex) {
+    void DrawPicture(const DrawCommand& cmd, const std::vector<Vector2>& poly, const Picture& pic,
+                     SDL_Color color) {
+        SDL_Texture* tex = pic.texture;
         float u0 = 1, v0 = 1, u1 = 0, v1 = 0;
         for (const Vector2& p : poly) {
             u0 = std::min(u0, p.x);
@@ -474,9 +550,11 @@ struct SoftwareRenderer::Impl {
         const Rect& r = cmd.rect;
         SDL_FRect dst{r.x + u0 * r.width, static_cast<float>(height) - (r.y + v1 * r.height),
                       (u1 - u0) * r.width, (v1 - v0) * r.height};
-        const SDL_Color color = ToSdl(cmd.color);
         SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
         SDL_SetTextureAlphaMod(tex, color.a);
+        // A turned copy has see-through corners, so only upright opaque pictures skip blending.
+        const bool replace = pic.opaque && color.a == 255 && cmd.rotationDeg == 0.0f;
+        SDL_SetTextureBlendMode(tex, replace ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         const int flip = (cmd.flipX ? SDL_FLIP_HORIZONTAL : 0) | (cmd.flipY ? SDL_FLIP_VERTICAL : 0);
         if (cmd.rotationDeg == 0.0f && flip == 0) {
             SDL_RenderCopyF(sdl, tex, &src, &dst);
@@ -529,6 +607,7 @@ struct SoftwareRenderer::Impl {
         if (frames % kKeepFrames == 0) {
             SweepMap(runtime);
             SweepMap(placeholders);
+            SweepMap(tintedPlaceholders);
             SweepMap(runs);
             SweepMap(layouts);
         }

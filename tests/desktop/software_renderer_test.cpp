@@ -248,7 +248,11 @@ TEST_F(Renderer, RotationTurnsAroundThePivot) {
     DrawCommand mirrored = picture;
     mirrored.rect.x = 100;
     mirrored.flipX = true;  // mirrored first, then turned
-    Draw({centre, corner, picture, mirrored});
+    DrawCommand diamond = Quad(Rect(320, 320, 60, 60), Color::white(), "white");  // opaque, turned 45
+    diamond.rotationDeg = 45;
+    Draw({centre, corner, picture, mirrored, Quad(Rect(300, 300, 100, 100), Color::green()), diamond});
+    EXPECT_COLOR(At(350, 350), Color::white());
+    EXPECT_COLOR(At(312, 312), Color::green());  // the turned copy's empty corners let the green through
     EXPECT_COLOR(At(40, 300), Color::red());
     EXPECT_COLOR(At(40, 340), Color::blue());
     EXPECT_COLOR(At(10, 320), kBlack);

@@ -194,14 +194,16 @@ TEST_F(Renderer, PlaceholdersTakeTheirStyleByName) {
     Draw({Quad(Rect(0, 0, 100, 60), Color::white(), "box_a"),
           Quad(Rect(0, 200, 100, 100), Color::white(), "ball_b"),
           Quad(Rect(200, 0, 100, 100), Color(0.5f, 1, 1, 1), "ball_c"),
+          Quad(Rect(300, 0, 100, 100), Color(1, 1, 1, 0.5f), "ball_c"),  // the same placeholder, another tint
           Quad(Rect(0, 100, 40, 40), Color::white(), "plain"), labelled});
     EXPECT_COLOR(At(50, 30), Color::green());  // fill
     EXPECT_COLOR(At(2, 30), Color::red());     // border
     EXPECT_COLOR(At(50, 57), Color::red());
-    EXPECT_COLOR(At(50, 250), Color(1, 1, 0));     // circle: centre filled
-    EXPECT_COLOR(At(3, 203), kBlack);              // ... corners empty
-    EXPECT_COLOR(At(250, 50), Color(0.5f, 1, 0));  // tinted
-    EXPECT_COLOR(At(20, 120), Color::blue());      // default style
+    EXPECT_COLOR(At(50, 250), Color(1, 1, 0));        // circle: centre filled
+    EXPECT_COLOR(At(3, 203), kBlack);                 // ... corners empty
+    EXPECT_COLOR(At(250, 50), Color(0.5f, 1, 0));     // tinted
+    EXPECT_COLOR(At(350, 50), Color(0.5f, 0.5f, 0));  // half see-through over black
+    EXPECT_COLOR(At(20, 120), Color::blue());         // default style
     int white = 0;
     for (int y = 200; y < 280; ++y)
         for (int x = 200; x < 360; ++x)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "app/game_app.h"
@@ -79,6 +80,28 @@ class InputLog : public engine::Component {
     uint64_t quitAt = 0;
 };
 
+// Plays the user at the window: SDL events pushed in one frame reach the game in the next.
+class WindowUser : public engine::Component {
+  public:
+    void Update() override {
+        if (engine::Time::frameCount() != 2) return;
+        // The loop's window: the first and only one SDL has made since its video started.
+        int ww = 0, wh = 0;
+        if (SDL_Window* w = SDL_GetWindowFromID(1)) SDL_GetWindowSize(w, &ww, &wh);
+        engine::Viewport v = engine::FitViewport(ww, wh, 720, 1280);
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = v.x + v.w / 2;  // the middle of the screen
+        e.button.y = v.y + v.h / 2;
+        SDL_PushEvent(&e);
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = SDLK_F12;
+        SDL_PushEvent(&key);
+    }
+};
+
 class Loop : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -89,14 +112,16 @@ class Loop : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the loop on a fresh engine with the test scene; the engine stays for the checks.
-    int Run(app::Options options, uint64_t quitAt = 0) {
+    int Run(app::Options options, uint64_t quitAt = 0, std::function<void(engine::GameObject&)> more = {}) {
         engine::EngineConfig config;
         config.contentDir = GAME_CONTENT_DIR;
+        config.dataDir = dir / "data";
         engine = std::make_unique<engine::Engine>(config);
-        engine->RegisterScene("WindowTest", [quitAt](engine::Scene) {
+        engine->RegisterScene("WindowTest", [quitAt, more](engine::Scene) {
             auto* go = engine::GameObject::Create("Picture");
             go->AddComponent<TestPicture>();
             go->AddComponent<InputLog>()->quitAt = quitAt;
+            if (more) more(*go);
         });
         return app::RunLoop(*engine, options, "WindowTest");
     }
@@ -303,4 +328,24 @@ TEST_F(Xvfb, WindowEventsBecomeThePointerAndKeys) {
     engine::DrawList list;
     renderer.Render(list);
     window->Present(renderer);
+}
+
+TEST_F(Xvfb, TheMouseIsThePointerAndF12SavesAScreenshot) {
+    app::Options o;
+    o.frames = 6;
+    ASSERT_EQ(Run(o, 0, [](engine::GameObject& go) { go.AddComponent<WindowUser>(); }), 0);
+    auto* log = engine->FindObjectOfType<InputLog>();
+    ASSERT_EQ(log->downs.size(), 1u);
+    EXPECT_EQ(log->downs[0].frame, 3u);
+    EXPECT_NEAR(log->downs[0].at.x, 360, 2);
+    EXPECT_NEAR(log->downs[0].at.y, 640, 2);
+
+    std::vector<fs::path> shots;
+    for (const auto& entry : fs::directory_iterator(dir / "data" / "pictures"))
+        shots.push_back(entry.path());
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].filename().string().rfind("screenshot-", 0), 0u);
+    auto shot = ReadPng(shots[0]);
+    ASSERT_TRUE(shot);
+    ExpectTestPicture(*shot);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <stdexcept>
@@ -27,7 +28,7 @@ namespace {
 
 // Cached pictures made for one frame (texts, placeholders) go when unused for this many frames.
 constexpr uint64_t kKeepFrames = 120;
-constexpr int kMaxPlaceholderSide = 4096;
+constexpr int kMaxPlaceholderSide = 2048;  // larger ones are scaled up
 constexpr int kMaxFontSize = 512;
 
 uint8_t ToByte(float v) {
@@ -36,6 +37,20 @@ uint8_t ToByte(float v) {
 
 SDL_Color ToSdl(Color c) {
     return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+}
+
+// Whole pixels of a coordinate, kept in a range where every later sum stays an int.
+int Pixels(float v) {
+    return static_cast<int>(std::lround(std::clamp(v, -1.0e7f, 1.0e7f)));
+}
+
+// A command with a NaN, an infinity or a place a million pixels away is skipped: the model holds a bad
+// number, and SDL's integer rectangles would overflow on it.
+bool Sane(const DrawCommand& c) {
+    for (float v : {c.rect.x, c.rect.y, c.rect.width, c.rect.height, c.pivot.x, c.pivot.y, c.clip.x, c.clip.y,
+                    c.clip.width, c.clip.height})
+        if (!(std::fabs(v) <= 1.0e6f)) return false;
+    return std::isfinite(c.rotationDeg);
 }
 
 // A name that stays inside data/sprites: no absolute paths, no "..", no backslashes.
@@ -272,7 +287,7 @@ struct SoftwareRenderer::Impl {
         const int size = std::clamp(cmd.fontSize, 1, kMaxFontSize);
         TTF_Font* font = Font(which, size);
         if (!font) return;
-        const int maxWidth = static_cast<int>(std::floor(cmd.rect.width));
+        const int maxWidth = Pixels(std::floor(cmd.rect.width));
         const std::vector<TextLine>& lines = LayoutOf(font, which, size, cmd, maxWidth);
         const int lineSkip = TTF_FontLineSkip(font);
         const float total = static_cast<float>(lineSkip) * static_cast<float>(lines.size());
@@ -363,8 +378,8 @@ struct SoftwareRenderer::Impl {
     }
 
     Picture Placeholder(const DrawCommand& cmd) {
-        const int w = std::clamp(static_cast<int>(std::lround(cmd.rect.width)), 1, kMaxPlaceholderSide);
-        const int h = std::clamp(static_cast<int>(std::lround(cmd.rect.height)), 1, kMaxPlaceholderSide);
+        const int w = std::clamp(Pixels(cmd.rect.width), 1, kMaxPlaceholderSide);
+        const int h = std::clamp(Pixels(cmd.rect.height), 1, kMaxPlaceholderSide);
         const std::string& label = cmd.label.empty() ? cmd.sprite : cmd.label;
         std::string key = std::to_string(w) + 'x' + std::to_string(h) + ':' + cmd.sprite + '\x1f' + label;
         auto it = placeholders.find(key);
@@ -572,10 +587,10 @@ struct SoftwareRenderer::Impl {
             SDL_RenderSetClipRect(sdl, nullptr);
             return true;
         }
-        int x0 = std::max(0, static_cast<int>(std::lround(clip.x)));
-        int x1 = std::min(width, static_cast<int>(std::lround(clip.xMax())));
-        int y0 = std::max(0, height - static_cast<int>(std::lround(clip.yMax())));
-        int y1 = std::min(height, height - static_cast<int>(std::lround(clip.y)));
+        int x0 = std::max(0, Pixels(clip.x));
+        int x1 = std::min(width, Pixels(clip.xMax()));
+        int y0 = std::max(0, height - Pixels(clip.yMax()));
+        int y1 = std::min(height, height - Pixels(clip.y));
         if (x1 <= x0 || y1 <= y0) return false;
         SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
         SDL_RenderSetClipRect(sdl, &rect);
@@ -596,7 +611,7 @@ struct SoftwareRenderer::Impl {
         SDL_SetRenderDrawColor(sdl, clear.r, clear.g, clear.b, 255);
         SDL_RenderClear(sdl);
         for (const DrawCommand& cmd : frame.commands) {
-            if (!ApplyClip(cmd.clip)) continue;
+            if (!Sane(cmd) || !ApplyClip(cmd.clip)) continue;
             if (cmd.kind == DrawKind::Text)
                 DrawText(cmd);
             else

@@ -154,6 +154,28 @@ TEST_F(Renderer, QuadsLandWhereTheListSaysBottomLeftOrigin) {
     EXPECT_EQ(shot.GetPixel(320, 80).a, 1.0f);  // screenshots are opaque
 }
 
+TEST_F(Renderer, BadNumbersInTheModelDrawNothingAndBreakNothing) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    std::vector<DrawCommand> bad = {
+        Quad(Rect(nan, 0, 10, 10), Color::red()), Quad(Rect(0, 0, inf, 10), Color::red(), "box_a"),
+        Quad(Rect(0, 0, 1e30f, 1e30f), Color::red(), "box_a"), Text(Rect(0, 0, 1e30f, 50), "huge"),
+        Quad(Rect(0, 0, -5, 10), Color::red())};
+    bad.push_back(Quad(Rect(0, 0, 10, 10), Color::red()));
+    bad.back().rotationDeg = nan;
+    bad.push_back(Quad(Rect(0, 0, 10, 10), Color::red()));
+    bad.back().clip = Rect(0, 0, inf, 10);
+    bad.push_back(Quad(Rect(0, 0, 10, 10), Color::red()));
+    bad.back().fillAmount = nan;
+    bad.back().fill = FillMethod::Radial360;
+    bad.push_back(Quad(Rect(300, 300, 20, 20), Color::green()));  // still drawn after all that
+    bad.push_back(
+        Quad(Rect(350, 350, 3000, 3000), Color::white(), "box_big"));  // larger than placeholders go
+    Draw(bad);
+    EXPECT_COLOR(At(310, 310), Color::green());
+    EXPECT_COLOR(At(352, 390), Color::red());  // the big box's border, scaled up
+    EXPECT_COLOR(At(5, 5), kBlack);
+}
+
 TEST_F(Renderer, SpritesComeFromPngsByNameTintedAndFlipped) {
     DrawCommand flipped = Quad(Rect(0, 100, 100, 50), Color::white(), "two");
     flipped.flipX = true;

@@ -11,9 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/boot_scene.h"
+#include "engine/app_folders.h"
+#include "engine/audio.h"
 #include "engine/desktop/desktop_window.h"
 #include "engine/desktop/input_replay.h"
 #include "engine/desktop/screenshot.h"
+#include "engine/desktop/sdl_audio.h"
 #include "engine/desktop/software_renderer.h"
 #include "engine/draw_list.h"
 
@@ -40,13 +43,9 @@ double FrameInterval(engine::Engine& e) {
     return 1.0 / (fps > 0 ? fps : 60);
 }
 
-// F12 in the window. The pictures folder comes with the app folders; until then, dataDir/pictures when
-// --data-dir is given, else the current folder.
+// F12 in the window: into the pictures folder.
 void SaveKeyScreenshot(engine::Engine& e, const engine::SoftwareRenderer& renderer) {
-    std::filesystem::path folder =
-        e.config().dataDir.empty() ? std::filesystem::path(".") : e.config().dataDir / "pictures";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    std::filesystem::path folder = engine::AppFolders::ForConfig(e.config()).picturesPath();
     int64_t now = e.clock().UtcNowMicros();
     std::filesystem::path file =
         folder / engine::ScreenshotFileName(now, e.clock().LocalOffsetSeconds(now / 1000000));
@@ -91,8 +90,8 @@ int RunLoop(engine::Engine& e, const Options& options, std::string_view firstSce
     if (window) {
         e.clock().UseSystemClock();
         e.SetAlwaysDraw(true);
-        // The SDL2_mixer audio backend (engine/desktop/sdl_audio) is installed here for windowed runs
-        // once it lands; headless runs keep the recording backend.
+        // Windowed runs play sound; headless runs keep the recording backend.
+        e.System<engine::Audio>().SetBackend(std::make_unique<engine::SdlAudioBackend>());
     } else {
         // Headless runs keep a simulated clock that starts now and moves with the frames.
         e.clock().UseSimulatedClock(std::chrono::duration_cast<std::chrono::microseconds>(

@@ -274,7 +274,9 @@ struct SoftwareRenderer::Impl {
                 return w;
             };
             Layout l;
-            l.lines = LayoutText(ParseRichText(cmd.text, cmd.color), maxWidth, measure);
+            l.lines = LayoutText(cmd.richText ? ParseColorTags(cmd.text, cmd.color)
+                                              : std::vector<TextRun>{{cmd.text, cmd.color}},
+                                 maxWidth, measure);
             it = layouts.emplace(std::move(key), std::move(l)).first;
         }
         it->second.lastUsed = frames;

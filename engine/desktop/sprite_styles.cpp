@@ -22,7 +22,7 @@ void ApplyFields(const nlohmann::ordered_json& j, SpriteStyle& style, const std:
     auto color = [&](const char* key, Color& into) {
         auto it = j.find(key);
         if (it == j.end()) return;
-        if (!it->is_string() || !ParseHexColor(it->get<std::string>(), into))
+        if (!it->is_string() || !ParseHtmlColor(it->get<std::string>(), &into))
             problems.push_back(where + "." + key + " is not a colour like \"#RRGGBB\" or \"#RRGGBBAA\"");
     };
     auto number = [&](const char* key, float& into) {

@@ -6,19 +6,6 @@ namespace engine {
 
 namespace {
 
-bool HexByte(std::string_view s, size_t at, float& out) {
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    int hi = digit(s[at]), lo = digit(s[at + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out = static_cast<float>(hi * 16 + lo) / 255.0f;
-    return true;
-}
-
 size_t Utf8Length(unsigned char lead) {
     if (lead < 0x80) return 1;
     if ((lead >> 5) == 0x6) return 2;
@@ -35,59 +22,7 @@ struct Atom {
 
 }  // namespace
 
-bool ParseHexColor(std::string_view s, Color& out) {
-    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
-    Color c;
-    if (!HexByte(s, 1, c.r) || !HexByte(s, 3, c.g) || !HexByte(s, 5, c.b)) return false;
-    c.a = 1.0f;
-    if (s.size() == 9 && !HexByte(s, 7, c.a)) return false;
-    out = c;
-    return true;
-}
-
-std::vector<TextSpan> ParseRichText(std::string_view text, Color base) {
-    std::vector<TextSpan> spans;
-    std::vector<Color> stack{base};
-    auto append = [&](std::string_view s) {
-        if (s.empty()) return;
-        const Color& c = stack.back();
-        if (!spans.empty() && spans.back().color == c)
-            spans.back().text += s;
-        else
-            spans.push_back({std::string(s), c});
-    };
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '<') {
-            size_t close = text.find('>', i);
-            if (close != std::string_view::npos) {
-                std::string_view tag = text.substr(i + 1, close - i - 1);
-                Color c;
-                if (tag == "b" || tag == "/b" || tag == "i" || tag == "/i") {
-                    i = close + 1;
-                    continue;
-                }
-                if (tag.substr(0, 6) == "color=" && ParseHexColor(tag.substr(6), c)) {
-                    stack.push_back(Color(c.r, c.g, c.b, c.a * base.a));
-                    i = close + 1;
-                    continue;
-                }
-                if (tag == "/color" && stack.size() > 1) {
-                    stack.pop_back();
-                    i = close + 1;
-                    continue;
-                }
-            }
-        }
-        size_t next = text.find('<', i + 1);
-        if (next == std::string_view::npos) next = text.size();
-        append(text.substr(i, next - i));
-        i = next;
-    }
-    return spans;
-}
-
-std::vector<TextLine> LayoutText(const std::vector<TextSpan>& spans, int maxWidth,
+std::vector<TextLine> LayoutText(const std::vector<TextRun>& spans, int maxWidth,
                                  const MeasureText& measure) {
     // Split into lines at '\n', each line a list of words (atoms of one colour joined without spaces)
     // separated by space atoms.

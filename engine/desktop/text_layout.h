@@ -1,5 +1,5 @@
 #pragma once
-// Rich text as the UI writes it, broken into coloured pieces and lines, apart from any font library so the
+// Coloured runs of text (engine::ParseColorTags) broken into lines, apart from any font library so the
 // rules can be tested with a fake measure.
 #include <functional>
 #include <string>
@@ -7,18 +7,9 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/ui_graphics.h"
 
 namespace engine {
-
-struct TextSpan {
-    std::string text;
-    Color color;
-};
-
-// <color=#RRGGBB> or <color=#RRGGBBAA> ... </color> (nested) colour their text, replacing the base colour's
-// red, green and blue and multiplying its alpha; <b>, </b>, <i>, </i> are dropped; any other tag, and a
-// colour tag that is not well formed, is kept as text.
-std::vector<TextSpan> ParseRichText(std::string_view text, Color base);
 
 struct TextPiece {
     std::string text;
@@ -38,11 +29,7 @@ using MeasureText = std::function<int(std::string_view)>;
 // Lines of the spans: breaks at '\n', wraps between words so a line stays within maxWidth (a word wider
 // than that is broken between characters); maxWidth <= 0 wraps nothing. Neighbouring text of one colour
 // shares a piece; spaces where a line wraps are dropped.
-std::vector<TextLine> LayoutText(const std::vector<TextSpan>& spans, int maxWidth,
-                                 const MeasureText& measure);
-
-// "#RRGGBB" or "#RRGGBBAA"; false, leaving `out` alone, for anything else.
-bool ParseHexColor(std::string_view text, Color& out);
+std::vector<TextLine> LayoutText(const std::vector<TextRun>& spans, int maxWidth, const MeasureText& measure);
 
 // True when the text holds a Hangul letter (syllables or jamo).
 bool ContainsHangul(std::string_view utf8);

@@ -52,7 +52,7 @@ TEST(SpriteStyles, ExactNameThenLongestPatternThenDefault) {
 TEST(SpriteStyles, BadFieldsKeepTheirDefaultsAndAreReported) {
     SpriteStyles s;
     std::string error;
-    ASSERT_TRUE(s.Parse(R"({"styles": {"a": {"fill": "red", "shape": "star", "borderWidth": -1, "label": 1},
+    ASSERT_TRUE(s.Parse(R"({"styles": {"a": {"fill": "#12", "shape": "star", "borderWidth": -1, "label": 1},
                                        "b": 5}})",
                         &error));
     for (const char* field :

@@ -5,8 +5,8 @@
 using engine::Color;
 using engine::ContainsHangul;
 using engine::LayoutText;
-using engine::ParseRichText;
-using engine::TextSpan;
+using engine::ParseColorTags;
+using engine::TextRun;
 
 namespace {
 
@@ -31,7 +31,7 @@ std::vector<std::string> LineTexts(const std::vector<engine::TextLine>& lines) {
 
 }  // namespace
 
-TEST(RichText, TagsColourTheirSpans) {
+TEST(RichText, TagsColourTheirRunsAndFadeWithTheText) {
     struct Case {
         const char* text;
         std::vector<std::pair<std::string, Color>> spans;
@@ -43,15 +43,15 @@ TEST(RichText, TagsColourTheirSpans) {
           {"y", Color(0, 0, 1, 0.5f)},
           {"z", Color(0, 1, 0, 128 / 255.0f * 0.5f)}}},
         {"<b>bold</b> and <i>it</i>", {{"bold and it", kBase}}},
+        {"<color=red>r</color>", {{"r", Color(1, 0, 0, 0.5f)}}},
         // Not well formed: kept as text.
-        {"<color=red>r</color>", {{"<color=red>r</color>", kBase}}},
         {"<color=#12345>x", {{"<color=#12345>x", kBase}}},
         {"a < b > c", {{"a < b > c", kBase}}},
         {"open <color=#FF0000>never closed", {{"open ", kBase}, {"never closed", Color(1, 0, 0, 0.5f)}}},
         {"", {}},
     };
     for (const auto& c : cases) {
-        std::vector<TextSpan> got = ParseRichText(c.text, kBase);
+        std::vector<TextRun> got = ParseColorTags(c.text, kBase);
         ASSERT_EQ(got.size(), c.spans.size()) << c.text;
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].text, c.spans[i].first) << c.text;
@@ -79,12 +79,12 @@ TEST(RichText, WrapsBetweenWordsWithinTheWidth) {
         {"  lead", 200, {"lead"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LineTexts(LayoutText(ParseRichText(c.text, kBase), c.width, TenPerByte)), c.lines)
+        EXPECT_EQ(LineTexts(LayoutText(ParseColorTags(c.text, kBase), c.width, TenPerByte)), c.lines)
             << c.text << " @" << c.width;
 }
 
 TEST(RichText, PiecesKeepColoursAndPositions) {
-    auto lines = LayoutText(ParseRichText("ab <color=#FF0000>cd</color>ef gh", kBase), 70, TenPerByte);
+    auto lines = LayoutText(ParseColorTags("ab <color=#FF0000>cd</color>ef gh", kBase), 70, TenPerByte);
     ASSERT_EQ(lines.size(), 2u);
     ASSERT_EQ(lines[0].pieces.size(), 3u);
     EXPECT_EQ(lines[0].pieces[0].text, "ab ");

@@ -13,11 +13,15 @@
 #include <iterator>
 
 #include "app/game_app.h"
+#include "engine/camera.h"
 #include "engine/desktop/desktop_window.h"
 #include "engine/desktop/software_renderer.h"
 #include "engine/draw_list.h"
 #include "engine/engine.h"
 #include "engine/png.h"
+#include "engine/sprite_renderer.h"
+#include "engine/ui.h"
+#include "tests/support/ui_builder.h"
 
 namespace fs = std::filesystem;
 using engine::Color;
@@ -28,36 +32,47 @@ namespace {
 const Color kBackground(0.2f, 0.4f, 0.8f, 1);
 const Color kBar(1, 0.8f, 0, 1);
 
-// Emits the test picture until the world and UI models draw real scenes.
-class TestPicture : public engine::Component, public engine::DrawSource {
+// The test picture, made of the real world and UI models: a camera whose background fills the screen (one
+// world unit per pixel), a red sprite, and on a canvas a green image, a bar filled to one half and a text.
+void BuildTestPicture() {
+    using engine::GameObject;
+    auto* cam = GameObject::Create("Main Camera");
+    cam->SetTag("MainCamera");
+    auto* camera = cam->AddComponent<engine::Camera>();
+    camera->orthographicSize = 640;
+    camera->backgroundColor = kBackground;
+    cam->transform()->SetPosition({360, 640, -10});
+
+    auto* red = GameObject::Create("Red");
+    red->transform()->SetPosition({100, 100, 0});
+    auto* sprite = red->AddComponent<engine::SpriteRenderer>();
+    sprite->color = Color::red();
+    sprite->size = {120, 120};
+
+    GameObject* canvas = engine::CreateCanvas("Canvas");
+    testsupport::AddImage(testsupport::UIBox("Green", canvas, Rect(560, 1120, 120, 120)))->color =
+        Color::green();
+    engine::Image* bar = testsupport::AddImage(testsupport::UIBox("Bar", canvas, Rect(60, 600, 600, 80)));
+    bar->color = kBar;
+    bar->type = engine::Image::Type::Filled;
+    bar->fillMethod = engine::FillMethod::Horizontal;
+    bar->SetFillAmount(0.5f);
+    engine::Text* title =
+        testsupport::AddText(testsupport::UIBox("Title", canvas, Rect(0, 900, 720, 120)), "Window test");
+    title->fontSize = 48;
+    title->alignment = engine::TextAlign::MiddleCenter;
+    title->color = Color::white();
+}
+
+// Counts the frames that were drawn; adds nothing to the picture.
+class DrawCounter : public engine::Component, public engine::DrawSource {
   public:
     void OnEnable() override { engine::Engine::Get().System<engine::Graphics>().AddSource(this); }
     void OnDisable() override {
         if (auto* g = engine::Engine::Get().FindSystem<engine::Graphics>()) g->RemoveSource(this);
     }
     int drawOrder() const override { return 0; }
-    void CollectDraw(engine::DrawList& out) override {
-        ++collects;
-        auto quad = [&](Rect r, Color c) {
-            engine::DrawCommand d;
-            d.rect = r;
-            d.color = c;
-            out.commands.push_back(d);
-            return &out.commands.back();
-        };
-        quad(Rect(0, 0, 720, 1280), kBackground);
-        quad(Rect(40, 40, 120, 120), Color::red());
-        quad(Rect(560, 1120, 120, 120), Color::green());
-        engine::DrawCommand* bar = quad(Rect(60, 600, 600, 80), kBar);
-        bar->fill = engine::FillMethod::Horizontal;
-        bar->fillAmount = 0.5f;
-        engine::DrawCommand text;
-        text.kind = engine::DrawKind::Text;
-        text.rect = Rect(0, 900, 720, 120);
-        text.text = "Window test";
-        text.fontSize = 48;
-        out.commands.push_back(text);
-    }
+    void CollectDraw(engine::DrawList&) override { ++collects; }
     int collects = 0;
 };
 
@@ -118,8 +133,9 @@ class Loop : public ::testing::Test {
         config.dataDir = dir / "data";
         engine = std::make_unique<engine::Engine>(config);
         engine->RegisterScene("WindowTest", [quitAt, more](engine::Scene) {
+            BuildTestPicture();
             auto* go = engine::GameObject::Create("Picture");
-            go->AddComponent<TestPicture>();
+            go->AddComponent<DrawCounter>();
             go->AddComponent<InputLog>()->quitAt = quitAt;
             if (more) more(*go);
         });
@@ -173,7 +189,7 @@ TEST_F(Headless, ScreenshotShowsTheLastFrame) {
     ExpectTestPicture(*shot);
     // Headless, only the last frame is drawn.
     EXPECT_EQ(engine->time().frameCount, 5u);
-    EXPECT_EQ(engine->FindObjectOfType<TestPicture>()->collects, 1);
+    EXPECT_EQ(engine->FindObjectOfType<DrawCounter>()->collects, 1);
 }
 
 TEST_F(Headless, AScreenshotAtQuitOrWithoutFrames) {
@@ -248,7 +264,7 @@ TEST_F(Xvfb, TheWindowShowsTheSamePictureAsHeadless) {
     o.screenshotFile = (dir / "window.png").string();
     ASSERT_EQ(Run(o), 0);
     EXPECT_EQ(engine->time().frameCount, 10u);
-    EXPECT_EQ(engine->FindObjectOfType<TestPicture>()->collects, 10);  // a window draws every frame
+    EXPECT_EQ(engine->FindObjectOfType<DrawCounter>()->collects, 10);  // a window draws every frame
     o.headless = true;
     o.screenshotFile = (dir / "headless.png").string();
     ASSERT_EQ(Run(o), 0);

@@ -1,14 +1,24 @@
 #include "app/game_app.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "app/boot_scene.h"
-#include "engine/engine.h"
+#include "engine/app_folders.h"
+#include "engine/audio.h"
+#include "engine/desktop/desktop_window.h"
+#include "engine/desktop/input_replay.h"
+#include "engine/desktop/screenshot.h"
+#include "engine/desktop/sdl_audio.h"
+#include "engine/desktop/software_renderer.h"
+#include "engine/draw_list.h"
 
 namespace app {
 
@@ -28,7 +38,123 @@ bool ReadSettings(const std::string& contentDir, nlohmann::json& out) {
     return true;
 }
 
+double FrameInterval(engine::Engine& e) {
+    int fps = e.time().targetFrameRate;
+    return 1.0 / (fps > 0 ? fps : 60);
+}
+
+// F12 in the window: into the pictures folder.
+void SaveKeyScreenshot(engine::Engine& e, const engine::SoftwareRenderer& renderer) {
+    std::filesystem::path folder = engine::AppFolders::ForConfig(e.config()).picturesPath();
+    int64_t now = e.clock().UtcNowMicros();
+    std::filesystem::path file =
+        folder / engine::ScreenshotFileName(now, e.clock().LocalOffsetSeconds(now / 1000000));
+    std::string error;
+    if (engine::SaveScreenshot(renderer, file, &error))
+        engine::Log::Info("screenshot saved to " + file.string());
+    else
+        engine::Log::Warning("screenshot not saved: " + error);
+}
+
 }  // namespace
+
+int RunLoop(engine::Engine& e, const Options& options, std::string_view firstScene) {
+    engine::InputReplay replay;
+    if (!options.inputFile.empty()) {
+        std::string error;
+        if (!replay.LoadFile(options.inputFile, &error)) {
+            std::cerr << "error: --input " << error << "\n";
+            return 2;
+        }
+    }
+
+    const engine::EngineConfig& config = e.config();
+    std::unique_ptr<engine::DesktopWindow> window;
+    if (!options.headless) {
+        std::string why;
+        window = engine::DesktopWindow::Open("Hero Merge", config.screenWidth, config.screenHeight, &why);
+        if (!window) {
+            std::cerr << "error: no display: run with --headless, or under xvfb-run (" << why << ")\n";
+            return 2;
+        }
+    }
+
+    engine::SoftwareRenderer renderer({config.contentDir});
+    engine::Graphics& graphics = e.System<engine::Graphics>();
+    graphics.SetRenderer(&renderer);
+    struct Uninstall {
+        engine::Graphics& graphics;
+        ~Uninstall() { graphics.SetRenderer(nullptr); }
+    } uninstall{graphics};
+
+    if (window) {
+        e.clock().UseSystemClock();
+        e.SetAlwaysDraw(true);
+        // Windowed runs play sound; headless runs keep the recording backend.
+        e.System<engine::Audio>().SetBackend(std::make_unique<engine::SdlAudioBackend>());
+    } else {
+        // Headless runs keep a simulated clock that starts now and moves with the frames.
+        e.clock().UseSimulatedClock(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count());
+        // Without a frame count the last frame is only known at quit, so every frame is drawn.
+        if (!options.screenshotFile.empty() && !options.frames) e.SetAlwaysDraw(true);
+    }
+    e.clock().UseSystemZone();
+
+    e.Start(firstScene);
+
+    using Clock = std::chrono::steady_clock;
+    const double fixedDt = config.fixedDeltaTime;
+    long long frame = 0;
+    auto last = Clock::now();
+    auto nextHeadless = last;
+    bool keyScreenshot = false;
+    while (!e.quitRequested()) {
+        if (options.frames && frame >= *options.frames) break;
+        double dt = fixedDt;
+        auto frameStart = Clock::now();
+        if (window) {
+            engine::DesktopWindow::Polled polled = window->PollEvents(e.input());
+            if (polled.quit) {
+                e.RequestQuit();
+                break;
+            }
+            keyScreenshot = keyScreenshot || polled.screenshot;
+            dt = frame == 0
+                     ? FrameInterval(e)
+                     : std::clamp(std::chrono::duration<double>(frameStart - last).count(), 0.0, 1.0 / 3.0);
+            last = frameStart;
+        } else if (!options.screenshotFile.empty() && options.frames && frame + 1 == *options.frames) {
+            e.RequestDraw();
+        }
+        replay.QueueUpTo(e.time().frameCount + 1, e.input());
+        e.Step(dt);
+        ++frame;
+        if (window) {
+            window->Present(renderer);
+            if (keyScreenshot) SaveKeyScreenshot(e, renderer);
+            keyScreenshot = false;
+            std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
+                                                           std::chrono::duration<double>(FrameInterval(e))));
+        } else if (!options.frames) {
+            // Without a frame count a headless run keeps real time.
+            nextHeadless += std::chrono::microseconds(static_cast<long long>(dt * 1e6));
+            std::this_thread::sleep_until(nextHeadless);
+        }
+    }
+
+    if (!options.screenshotFile.empty()) {
+        // No frame drawn (--frames 0, or a quit before the last frame): draw the model as it stands.
+        if (renderer.framesRendered() == 0) renderer.Render(graphics.Collect());
+        std::string error;
+        if (!engine::SaveScreenshot(renderer, options.screenshotFile, &error)) {
+            std::cerr << "error: --screenshot: " << error << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
 
 int RunGame(const Options& options, const std::string& contentDir) {
     nlohmann::json settings;
@@ -40,11 +166,6 @@ int RunGame(const Options& options, const std::string& contentDir) {
     config.dataDir = options.dataDir;
     config.version = GAME_VERSION;
     engine::Engine e(config);
-    // Headless runs keep a simulated clock that starts now and moves with the frames.
-    e.clock().UseSimulatedClock(std::chrono::duration_cast<std::chrono::microseconds>(
-                                    std::chrono::system_clock::now().time_since_epoch())
-                                    .count());
-    e.clock().UseSystemZone();
 
     RegisterBootScene(e);
     if (!e.HasScene(firstScene)) {
@@ -52,22 +173,7 @@ int RunGame(const Options& options, const std::string& contentDir) {
                   << "', which does not exist\n";
         return 1;
     }
-    e.Start(firstScene);
-
-    const double dt = config.fixedDeltaTime;
-    long long frame = 0;
-    auto next = std::chrono::steady_clock::now();
-    while (!e.quitRequested()) {
-        if (options.frames && frame >= *options.frames) break;
-        e.Step(dt);
-        ++frame;
-        if (!options.frames) {
-            // Without a frame count a headless run keeps real time.
-            next += std::chrono::microseconds(static_cast<long long>(dt * 1e6));
-            std::this_thread::sleep_until(next);
-        }
-    }
-    return 0;
+    return RunLoop(e, options, firstScene);
 }
 
 }  // namespace app

@@ -37,6 +37,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             r.options.dataDir = *v;
+        } else if (a == "--input" || a == "--screenshot") {
+            const std::string* v = value(a.c_str());
+            if (!v) return r;
+            if (v->empty()) {
+                r.error = a + " needs a file";
+                return r;
+            }
+            (a == "--input" ? r.options.inputFile : r.options.screenshotFile) = *v;
         } else {
             r.error = "unknown option '" + a + "'";
             return r;
@@ -48,10 +56,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 std::string Usage(const std::string& program) {
     return "usage: " + program +
            " [options]\n"
-           "  --headless         run without a window\n"
+           "  (no options)       open the game's window\n"
+           "  --headless         run without a window (no display needed)\n"
            "  --frames N         stop after N frames\n"
+           "  --input FILE       replay the timed pointer and key events of FILE\n"
+           "  --screenshot FILE  save the last frame as a PNG in FILE (headless too)\n"
            "  --data-dir DIR     keep saves in DIR instead of the per-user data folder\n"
-           "  --help             show this text\n";
+           "  --help             show this text\n"
+           "In the window: the mouse is the pointer, Escape the back key, F12 saves a screenshot.\n";
 }
 
 }  // namespace app

@@ -10,6 +10,8 @@ struct Options {
     bool headless = false;
     std::optional<long long> frames;  // stop after this many frames
     std::string dataDir;              // saves; empty: the per-user default
+    std::string inputFile;            // timed pointer and key events to replay
+    std::string screenshotFile;       // the last frame is saved here as PNG
     bool help = false;
 };
 

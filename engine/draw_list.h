@@ -45,6 +45,7 @@ struct DrawCommand {
     std::string text;
     int fontSize = 24;
     TextAlign align = TextAlign::MiddleCenter;
+    bool richText = true;  // colour tags in `text` colour its runs; off, the text is drawn as written
     // Clipping to a screen rect (scroll views); an empty rect clips nothing.
     Rect clip;
 };

@@ -67,6 +67,7 @@ void Text::Populate(DrawList& out, float alpha, const Rect& clip) const {
     cmd.text = text;
     cmd.fontSize = fontSize;
     cmd.align = alignment;
+    cmd.richText = richText;
     out.commands.push_back(std::move(cmd));
 }
 
@@ -104,6 +105,13 @@ bool OpeningTag(std::string_view s, Color* color, size_t* length) {
     if (!ParseHtmlColor(value, color)) return false;
     *length = end + 1;
     return true;
+}
+
+// The length of a bold or italic tag at the start of `s`, or 0.
+size_t StyleTag(std::string_view s) {
+    for (std::string_view tag : {"<b>", "</b>", "<i>", "</i>"})
+        if (s.size() >= tag.size() && EqualsNoCase(s.substr(0, tag.size()), tag)) return tag.size();
+    return 0;
 }
 
 bool ClosingTag(std::string_view s) {
@@ -171,8 +179,13 @@ std::vector<TextRun> ParseColorTags(std::string_view text, Color base) {
             size_t len = 0;
             if (OpeningTag(text.substr(i), &c, &len)) {
                 flush();
+                c.a *= base.a;  // a fading text fades its coloured runs too
                 stack.push_back(c);
                 i += len;
+                continue;
+            }
+            if (size_t style = StyleTag(text.substr(i))) {
+                i += style;  // bold and italic are not drawn differently; the tags never show
                 continue;
             }
             if (ClosingTag(text.substr(i)) && stack.size() > 1) {

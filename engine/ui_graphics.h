@@ -72,8 +72,9 @@ struct TextRun {
     Color color;
     bool operator==(const TextRun&) const = default;
 };
-// Splits a text at its colour tags; `base` is the colour outside any tag. A tag that is not a colour
-// tag, or names no colour we know, stays in the text as written.
+// Splits a text at its colour tags; `base` is the colour outside any tag, and its alpha scales the
+// tags' colours. <b> and <i> tags are dropped; any other tag, or a colour tag that names no colour we
+// know, stays in the text as written.
 std::vector<TextRun> ParseColorTags(std::string_view text, Color base);
 std::string StripColorTags(std::string_view text);
 // "#rrggbb", "#rrggbbaa" or a colour name (red, green, blue, white, black, yellow, cyan, magenta, grey,

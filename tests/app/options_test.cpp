@@ -9,16 +9,23 @@ TEST(Options, CommandLines) {
         bool headless;
         long long frames;  // -1: not given
         std::string dataDir;
+        std::string input = {}, screenshot = {};
     } cases[] = {
         {{}, true, false, -1, ""},
         {{"--headless", "--frames", "60"}, true, true, 60, ""},
         {{"--data-dir", "/tmp/x", "--frames", "0"}, true, false, 0, "/tmp/x"},
+        {{"--input", "taps.txt", "--screenshot", "out.png"}, true, false, -1, "", "taps.txt", "out.png"},
+        {{"--headless", "--screenshot", "a b.png"}, true, true, -1, "", "", "a b.png"},
         {{"--frames"}, false, false, -1, ""},
         {{"--frames", "ten"}, false, false, -1, ""},
         {{"--frames", "-3"}, false, false, -1, ""},
         {{"--frames", "12x"}, false, false, -1, ""},
         {{"--data-dir"}, false, false, -1, ""},
         {{"--data-dir", ""}, false, false, -1, ""},
+        {{"--input"}, false, false, -1, ""},
+        {{"--input", ""}, false, false, -1, ""},
+        {{"--screenshot"}, false, false, -1, ""},
+        {{"--screenshot", ""}, false, false, -1, ""},
         {{"--bogus"}, false, false, -1, ""},
     };
     for (const auto& c : cases) {
@@ -31,7 +38,10 @@ TEST(Options, CommandLines) {
         EXPECT_EQ(r.options.headless, c.headless) << joined;
         EXPECT_EQ(r.options.frames.value_or(-1), c.frames) << joined;
         EXPECT_EQ(r.options.dataDir, c.dataDir) << joined;
+        EXPECT_EQ(r.options.inputFile, c.input) << joined;
+        EXPECT_EQ(r.options.screenshotFile, c.screenshot) << joined;
     }
     EXPECT_TRUE(app::ParseOptions({"--help"}).options.help);
-    EXPECT_NE(app::Usage("game").find("--headless"), std::string::npos);
+    for (const char* option : {"--headless", "--frames", "--input", "--screenshot", "--data-dir"})
+        EXPECT_NE(app::Usage("game").find(option), std::string::npos) << option;
 }

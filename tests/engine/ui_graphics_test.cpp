@@ -169,7 +169,7 @@ TEST(UIText, ColorTagsSplitIntoRuns) {
           {"e", base}}},
         {"<COLOR=\"#00FF00\">x</COLOR>", {{"x", green}}},
         {"<color=nope>x</color>", {{"<color=nope>x</color>", base}}},  // not a colour: kept as written
-        {"<b>bold</b>", {{"<b>bold</b>", base}}},
+        {"<b>bold</b> <i>it</i>", {{"bold it", base}}},  // style tags never show
         {"<color=red>open", {{"open", Color::red()}}},
         {"</color>stray", {{"</color>stray", base}}},
     };
@@ -178,6 +178,9 @@ TEST(UIText, ColorTagsSplitIntoRuns) {
         EXPECT_EQ(engine::ParseColorTags(c.text, base), c.runs);
     }
     EXPECT_EQ(engine::StripColorTags("Lv <color=yellow>7</color>"), "Lv 7");
+    // A fading text fades its coloured runs with it.
+    EXPECT_EQ(engine::ParseColorTags("<color=red>x</color>", Color(1, 1, 1, 0.5f)),
+              (std::vector<engine::TextRun>{{"x", Color(1, 0, 0, 0.5f)}}));
 }
 
 TEST(UIDump, OneLinePerVisibleElementIndentedByDepth) {

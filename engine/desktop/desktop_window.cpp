@@ -1,0 +1,190 @@
+#include "engine/desktop/desktop_window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/desktop/software_renderer.h"
+#include "engine/log.h"
+
+namespace engine {
+
+std::string MissingDisplayReason() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    if ((x && *x) || (wl && *wl)) return {};
+    return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+}
+
+Viewport FitViewport(int outW, int outH, int screenW, int screenH) {
+    if (outW <= 0 || outH <= 0 || screenW <= 0 || screenH <= 0) return {};
+    Viewport v;
+    // Compare in integers so a window of exactly the screen's shape maps one to one.
+    if (static_cast<long long>(outW) * screenH <= static_cast<long long>(outH) * screenW) {
+        v.w = outW;
+        v.h = static_cast<int>(static_cast<long long>(outW) * screenH / screenW);
+    } else {
+        v.h = outH;
+        v.w = static_cast<int>(static_cast<long long>(outH) * screenW / screenH);
+    }
+    v.x = (outW - v.w) / 2;
+    v.y = (outH - v.h) / 2;
+    return v;
+}
+
+Vector2 WindowToScreen(float wx, float wy, const Viewport& view, int screenW, int screenH) {
+    if (view.w <= 0 || view.h <= 0) return {};
+    float sx = (wx - static_cast<float>(view.x)) * static_cast<float>(screenW) / static_cast<float>(view.w);
+    float sy = (wy - static_cast<float>(view.y)) * static_cast<float>(screenH) / static_cast<float>(view.h);
+    return {sx, static_cast<float>(screenH) - sy};
+}
+
+KeyCode KeyFromSdl(int k) {
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
+    switch (k) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            return KeyCode::Escape;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return KeyCode::Return;
+        case SDLK_SPACE:
+            return KeyCode::Space;
+        case SDLK_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDLK_TAB:
+            return KeyCode::Tab;
+        case SDLK_DELETE:
+            return KeyCode::Delete;
+        case SDLK_UP:
+            return KeyCode::UpArrow;
+        case SDLK_DOWN:
+            return KeyCode::DownArrow;
+        case SDLK_LEFT:
+            return KeyCode::LeftArrow;
+        case SDLK_RIGHT:
+            return KeyCode::RightArrow;
+        case SDLK_HOME:
+            return KeyCode::Home;
+        case SDLK_END:
+            return KeyCode::End;
+        case SDLK_F12:
+            return KeyCode::F12;
+        default:
+            return KeyCode::None;
+    }
+}
+
+std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int screenW, int screenH,
+                                                   std::string* error) {
+    auto fail = [&](std::string why) -> std::unique_ptr<DesktopWindow> {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (screenW <= 0 || screenH <= 0) return fail("the screen size is not positive");
+    if (std::string why = MissingDisplayReason(); !why.empty()) return fail(why);
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL video: ") + SDL_GetError());
+    std::unique_ptr<DesktopWindow> w(new DesktopWindow());
+    w->screenW_ = screenW;
+    w->screenH_ = screenH;
+
+    // Portrait, as large as 90 % of the usable desktop allows, never larger than the screen itself.
+    double scale = 1.0;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+        scale = std::min({1.0, 0.9 * usable.w / screenW, 0.9 * usable.h / screenH});
+    int ww = std::max(1, static_cast<int>(std::lround(screenW * scale)));
+    int wh = std::max(1, static_cast<int>(std::lround(screenH * scale)));
+    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!w->window_) return fail(std::string("cannot open a window: ") + SDL_GetError());
+    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!w->renderer_) return fail(std::string("cannot draw in the window: ") + SDL_GetError());
+    w->texture_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    screenW, screenH);
+    if (!w->texture_) return fail(std::string("cannot make the window's picture: ") + SDL_GetError());
+    SDL_SetTextureScaleMode(w->texture_, SDL_ScaleModeLinear);  // the frame is scaled to the window smoothly
+    SDL_StartTextInput();
+    return w;
+}
+
+DesktopWindow::~DesktopWindow() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+Viewport DesktopWindow::windowViewport() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return FitViewport(w, h, screenW_, screenH_);
+}
+
+DesktopWindow::Polled DesktopWindow::PollEvents(InputState& input) {
+    Polled out;
+    const Viewport view = windowViewport();
+    auto toScreen = [&](int x, int y) {
+        return WindowToScreen(static_cast<float>(x), static_cast<float>(y), view, screenW_, screenH_);
+    };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                out.quit = true;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT)
+                    input.QueuePointerDown(toScreen(e.button.x, e.button.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT)
+                    input.QueuePointerUp(toScreen(e.button.x, e.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                input.QueuePointerMove(toScreen(e.motion.x, e.motion.y));
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (e.key.repeat) break;
+                KeyCode k = KeyFromSdl(e.key.keysym.sym);
+                if (k == KeyCode::None) break;
+                if (e.type == SDL_KEYDOWN) {
+                    input.QueueKeyDown(k);
+                    if (k == KeyCode::F12) out.screenshot = true;
+                } else {
+                    input.QueueKeyUp(k);
+                }
+                break;
+            }
+            case SDL_TEXTINPUT:
+                input.QueueText(e.text.text);
+                break;
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
+void DesktopWindow::Present(const SoftwareRenderer& frame) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (SDL_Surface* s = frame.surface(); s && s->w == screenW_ && s->h == screenH_) {
+        SDL_UpdateTexture(texture_, nullptr, s->pixels, s->pitch);
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        Viewport v = FitViewport(ow, oh, screenW_, screenH_);
+        SDL_Rect dst{v.x, v.y, v.w, v.h};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+}  // namespace engine

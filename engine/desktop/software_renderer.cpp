@@ -1,0 +1,665 @@
+#include "engine/desktop/software_renderer.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine/desktop/fill_geometry.h"
+#include "engine/desktop/sprite_styles.h"
+#include "engine/desktop/text_layout.h"
+#include "engine/log.h"
+#include "engine/png.h"
+
+namespace engine {
+
+namespace {
+
+// Cached pictures made for one frame (texts, placeholders) go when unused for this many frames.
+constexpr uint64_t kKeepFrames = 120;
+constexpr int kMaxPlaceholderSide = 2048;  // larger ones are scaled up
+constexpr int kMaxFontSize = 512;
+
+uint8_t ToByte(float v) {
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+SDL_Color ToSdl(Color c) {
+    return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+}
+
+// Whole pixels of a coordinate, kept in a range where every later sum stays an int.
+int Pixels(float v) {
+    return static_cast<int>(std::lround(std::clamp(v, -1.0e7f, 1.0e7f)));
+}
+
+// A command with a NaN, an infinity or a place a million pixels away is skipped: the model holds a bad
+// number, and SDL's integer rectangles would overflow on it.
+bool Sane(const DrawCommand& c) {
+    for (float v : {c.rect.x, c.rect.y, c.rect.width, c.rect.height, c.pivot.x, c.pivot.y, c.clip.x, c.clip.y,
+                    c.clip.width, c.clip.height})
+        if (!(std::fabs(v) <= 1.0e6f)) return false;
+    return std::isfinite(c.rotationDeg);
+}
+
+// A name that stays inside data/sprites: no absolute paths, no "..", no backslashes.
+bool SafeSpriteName(const std::string& name) {
+    if (name.empty() || name.find('\\') != std::string::npos || name.find('\0') != std::string::npos)
+        return false;
+    std::filesystem::path p(name);
+    if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
+    for (const auto& part : p)
+        if (part == ".." || part == ".") return false;
+    return true;
+}
+
+struct TextureDeleter {
+    void operator()(SDL_Texture* t) const {
+        if (t) SDL_DestroyTexture(t);
+    }
+};
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const {
+        if (s) SDL_FreeSurface(s);
+    }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// Signed distance (pixels, negative inside) from a point relative to the centre to the shape.
+float ShapeDistance(PlaceholderShape shape, float x, float y, float hx, float hy, float radius) {
+    x = std::fabs(x);
+    y = std::fabs(y);
+    if (shape == PlaceholderShape::Circle) {
+        float k = std::sqrt((x / hx) * (x / hx) + (y / hy) * (y / hy));
+        return (k - 1.0f) * std::min(hx, hy);
+    }
+    float r = shape == PlaceholderShape::RoundRect ? std::min(radius, std::min(hx, hy)) : 0.0f;
+    float qx = x - (hx - r), qy = y - (hy - r);
+    float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+}  // namespace
+
+struct SoftwareRenderer::Impl {
+    SoftwareRendererConfig config;
+    SpriteStyles styles;
+    SDL_Surface* target = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    int width = 0, height = 0;
+    uint64_t frames = 0;
+    bool ttfReady = false;
+
+    // Fonts: 0 Latin, 1 Hangul; opened per pixel size.
+    std::map<std::pair<int, int>, TTF_Font*> fonts;
+    bool fontMissing[2] = {false, false};
+
+    // A texture for a quad; opaque ones are copied without blending, the cheapest blit there is.
+    struct Picture {
+        SDL_Texture* texture = nullptr;
+        bool opaque = false;
+        bool tinted = false;  // the command's colour is already in the pixels
+    };
+    struct Cached {
+        TexturePtr texture;
+        int w = 0, h = 0;
+        uint64_t lastUsed = 0;
+        bool opaque = false;
+        SurfacePtr pixels;  // placeholders keep theirs to make tinted copies
+    };
+    struct Sprite {
+        TexturePtr texture;  // null: no picture for the name
+        bool opaque = false;
+    };
+    std::unordered_map<std::string, Sprite> sprites;
+    struct Runtime {
+        TexturePtr texture;
+        int w = 0, h = 0;
+        uint64_t version = 0;
+        uint64_t lastUsed = 0;
+        bool opaque = false;
+    };
+    std::unordered_map<uint64_t, Runtime> runtime;  // by texture instance id
+    // SDL's tinting blit is several times slower than its plain one, so placeholders, the commonest
+    // quads, are tinted once into a copy kept per colour.
+    std::unordered_map<std::string, Cached> placeholders;
+    std::unordered_map<std::string, Cached> tintedPlaceholders;
+    std::unordered_map<std::string, Cached> runs;  // rendered glyph runs
+    struct Layout {
+        std::vector<TextLine> lines;
+        uint64_t lastUsed = 0;
+    };
+    std::unordered_map<std::string, Layout> layouts;
+
+    explicit Impl(SoftwareRendererConfig c) : config(std::move(c)) {
+        if (!config.contentDir.empty()) styles.Load(config.contentDir / "styles.json");
+        if (TTF_Init() == 0)
+            ttfReady = true;
+        else
+            Log::Warning(std::string("text: SDL_ttf cannot start (") + TTF_GetError() +
+                         "); texts are skipped");
+    }
+
+    ~Impl() {
+        DropTarget();
+        for (auto& [key, font] : fonts)
+            TTF_CloseFont(font);
+        fonts.clear();
+        if (ttfReady) TTF_Quit();
+    }
+
+    void DropCaches() {
+        sprites.clear();
+        runtime.clear();
+        placeholders.clear();
+        tintedPlaceholders.clear();
+        runs.clear();
+    }
+
+    void DropTarget() {
+        DropCaches();
+        if (sdl) SDL_DestroyRenderer(sdl);
+        if (target) SDL_FreeSurface(target);
+        sdl = nullptr;
+        target = nullptr;
+        width = height = 0;
+    }
+
+    bool EnsureTarget(int w, int h) {
+        if (target && w == width && h == height) return true;
+        DropTarget();
+        if (w <= 0 || h <= 0) return false;
+        target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!target)
+            throw std::runtime_error(std::string("renderer: cannot make the frame: ") + SDL_GetError());
+        sdl = SDL_CreateSoftwareRenderer(target);
+        if (!sdl) {
+            SDL_FreeSurface(target);
+            target = nullptr;
+            throw std::runtime_error(std::string("renderer: cannot start: ") + SDL_GetError());
+        }
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        width = w;
+        height = h;
+        return true;
+    }
+
+    // Nearest sampling set on each texture: the scale-quality hint is process-wide and the window sets it.
+    static void Prepare(SDL_Texture* t) {
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+    }
+
+    TexturePtr TextureFromArgb(SDL_Surface* s) {
+        TexturePtr t(SDL_CreateTextureFromSurface(sdl, s));
+        if (t) Prepare(t.get());
+        return t;
+    }
+
+    // RGBA rows (top first) into an ARGB texture, the format the frame blits fastest.
+    TexturePtr TextureFromRgba(const uint8_t* rgba, int w, int h) {
+        TexturePtr t(SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h));
+        if (!t) return t;
+        std::vector<uint8_t> argb(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba, w * 4, SDL_PIXELFORMAT_ARGB8888, argb.data(),
+                          w * 4);
+        SDL_UpdateTexture(t.get(), nullptr, argb.data(), w * 4);
+        Prepare(t.get());
+        return t;
+    }
+
+    // ---- fonts and texts
+
+    TTF_Font* Font(int which, int size) {
+        if (!ttfReady || fontMissing[which]) return nullptr;
+        size = std::clamp(size, 1, kMaxFontSize);
+        auto key = std::make_pair(which, size);
+        if (auto it = fonts.find(key); it != fonts.end()) return it->second;
+        const std::filesystem::path& file = which == 1 ? config.hangulFont : config.latinFont;
+        TTF_Font* f = TTF_OpenFont(file.string().c_str(), size);
+        if (!f) {
+            fontMissing[which] = true;
+            Log::Warning("text: cannot open the font " + file.string() + " (" + TTF_GetError() +
+                         "); texts that need it are skipped");
+            return nullptr;
+        }
+        fonts[key] = f;
+        return f;
+    }
+
+    Cached* Run(TTF_Font* font, int which, int size, const std::string& text, Color color) {
+        SDL_Color c = ToSdl(color);
+        std::string key = std::to_string(which) + ':' + std::to_string(size) + ':' + std::to_string(c.r) +
+                          ',' + std::to_string(c.g) + ',' + std::to_string(c.b) + ':' + text;
+        auto it = runs.find(key);
+        if (it == runs.end()) {
+            Cached entry;
+            SurfacePtr s(TTF_RenderUTF8_Blended(font, text.c_str(), {c.r, c.g, c.b, 255}));
+            if (s) {
+                entry.texture = TextureFromArgb(s.get());
+                entry.w = s->w;
+                entry.h = s->h;
+            }
+            it = runs.emplace(std::move(key), std::move(entry)).first;
+        }
+        it->second.lastUsed = frames;
+        return it->second.texture ? &it->second : nullptr;
+    }
+
+    const std::vector<TextLine>& LayoutOf(TTF_Font* font, int which, int size, const DrawCommand& cmd,
+                                          int maxWidth) {
+        SDL_Color c = ToSdl(cmd.color);
+        std::string key = std::to_string(which) + ':' + std::to_string(size) + ':' +
+                          std::to_string(maxWidth) + ':' + std::to_string(c.r) + ',' + std::to_string(c.g) +
+                          ',' + std::to_string(c.b) + ',' + std::to_string(c.a) + ':' + cmd.text;
+        auto it = layouts.find(key);
+        if (it == layouts.end()) {
+            auto measure = [font](std::string_view s) {
+                int w = 0, h = 0;
+                std::string str(s);
+                if (str.empty() || TTF_SizeUTF8(font, str.c_str(), &w, &h) != 0) return 0;
+                return w;
+            };
+            Layout l;
+            l.lines = LayoutText(cmd.richText ? ParseColorTags(cmd.text, cmd.color)
+                                              : std::vector<TextRun>{{cmd.text, cmd.color}},
+                                 maxWidth, measure);
+            it = layouts.emplace(std::move(key), std::move(l)).first;
+        }
+        it->second.lastUsed = frames;
+        return it->second.lines;
+    }
+
+    void DrawText(const DrawCommand& cmd) {
+        if (cmd.text.empty() || cmd.fontSize <= 0 || !(cmd.color.a > 0.0f)) return;
+        const int which = ContainsHangul(cmd.text) ? 1 : 0;
+        const int size = std::clamp(cmd.fontSize, 1, kMaxFontSize);
+        TTF_Font* font = Font(which, size);
+        if (!font) return;
+        const int maxWidth = Pixels(std::floor(cmd.rect.width));
+        const std::vector<TextLine>& lines = LayoutOf(font, which, size, cmd, maxWidth);
+        const int lineSkip = TTF_FontLineSkip(font);
+        const float total = static_cast<float>(lineSkip) * static_cast<float>(lines.size());
+        const float top = static_cast<float>(height) - cmd.rect.yMax();
+        const int a = static_cast<int>(cmd.align);
+        const int row = a / 3, col = a % 3;  // upper/middle/lower, left/centre/right
+        float y = row == 0   ? top
+                  : row == 1 ? top + (cmd.rect.height - total) * 0.5f
+                             : top + cmd.rect.height - total;
+        const SDL_FPoint pivot{cmd.rect.x + cmd.pivot.x * cmd.rect.width,
+                               static_cast<float>(height) - (cmd.rect.y + cmd.pivot.y * cmd.rect.height)};
+        for (const TextLine& line : lines) {
+            const float lw = static_cast<float>(line.width);
+            float x = col == 0   ? cmd.rect.x
+                      : col == 1 ? cmd.rect.x + (cmd.rect.width - lw) * 0.5f
+                                 : cmd.rect.xMax() - lw;
+            for (const TextPiece& piece : line.pieces) {
+                if (piece.text.find_first_not_of(' ') == std::string::npos) continue;
+                Cached* run = Run(font, which, size, piece.text, piece.color);
+                if (!run) continue;
+                SDL_FRect dst{std::floor(x + static_cast<float>(piece.x)), std::floor(y),
+                              static_cast<float>(run->w), static_cast<float>(run->h)};
+                SDL_SetTextureAlphaMod(run->texture.get(), ToByte(piece.color.a));
+                if (cmd.rotationDeg != 0.0f) {
+                    SDL_FPoint center{pivot.x - dst.x, pivot.y - dst.y};
+                    SDL_RenderCopyExF(sdl, run->texture.get(), nullptr, &dst, -cmd.rotationDeg, &center,
+                                      SDL_FLIP_NONE);
+                } else {
+                    SDL_RenderCopyF(sdl, run->texture.get(), nullptr, &dst);
+                }
+            }
+            y += static_cast<float>(lineSkip);
+        }
+    }
+
+    // ---- pictures for quads
+
+    static bool OpaqueRgba(const std::vector<uint8_t>& rgba) {
+        for (size_t i = 3; i < rgba.size(); i += 4)
+            if (rgba[i] != 255) return false;
+        return true;
+    }
+
+    Picture SpriteTexture(const std::string& name) {
+        auto it = sprites.find(name);
+        if (it != sprites.end()) return {it->second.texture.get(), it->second.opaque};
+        Sprite sprite;
+        if (!config.contentDir.empty() && SafeSpriteName(name)) {
+            std::filesystem::path file = config.contentDir / "sprites" / (name + ".png");
+            std::ifstream in(file, std::ios::binary);
+            if (in) {
+                std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+                std::string error;
+                std::unique_ptr<Texture2D> png = DecodePng(bytes, &error);
+                if (png && png->width() > 0 && png->height() > 0) {
+                    sprite.texture = TextureFromRgba(png->pixels().data(), png->width(), png->height());
+                    sprite.opaque = OpaqueRgba(png->pixels());
+                } else {
+                    Log::Warning("sprites: " + file.string() + " is not a usable PNG (" + error +
+                                 "); drawn as a placeholder");
+                }
+            }
+        }
+        Picture pic{sprite.texture.get(), sprite.opaque};
+        sprites.emplace(name, std::move(sprite));
+        return pic;
+    }
+
+    Picture RuntimeTexture(const Texture2D& t) {
+        Runtime& r = runtime[t.GetInstanceID()];
+        r.lastUsed = frames;
+        if (!r.texture || r.version != t.version() || r.w != t.width() || r.h != t.height()) {
+            if (r.texture && r.w == t.width() && r.h == t.height()) {
+                std::vector<uint8_t> argb(t.pixels().size());
+                SDL_ConvertPixels(t.width(), t.height(), SDL_PIXELFORMAT_RGBA32, t.pixels().data(),
+                                  t.width() * 4, SDL_PIXELFORMAT_ARGB8888, argb.data(), t.width() * 4);
+                SDL_UpdateTexture(r.texture.get(), nullptr, argb.data(), t.width() * 4);
+            } else {
+                r.texture = TextureFromRgba(t.pixels().data(), t.width(), t.height());
+            }
+            r.w = t.width();
+            r.h = t.height();
+            r.version = t.version();
+            r.opaque = OpaqueRgba(t.pixels());
+        }
+        return {r.texture.get(), r.opaque};
+    }
+
+    Picture Placeholder(const DrawCommand& cmd) {
+        const int w = std::clamp(Pixels(cmd.rect.width), 1, kMaxPlaceholderSide);
+        const int h = std::clamp(Pixels(cmd.rect.height), 1, kMaxPlaceholderSide);
+        const std::string& label = cmd.label.empty() ? cmd.sprite : cmd.label;
+        std::string key = std::to_string(w) + 'x' + std::to_string(h) + ':' + cmd.sprite + '\x1f' + label;
+        auto it = placeholders.find(key);
+        if (it == placeholders.end()) {
+            Cached entry;
+            entry.pixels = MakePlaceholder(styles.Find(cmd.sprite), label, w, h);
+            if (entry.pixels) {
+                entry.texture = TextureFromArgb(entry.pixels.get());
+                entry.opaque = OpaqueArgb(entry.pixels.get());
+            }
+            it = placeholders.emplace(key, std::move(entry)).first;
+        }
+        Cached& base = it->second;
+        base.lastUsed = frames;
+        const SDL_Color tint = ToSdl(cmd.color);
+        if (!base.pixels || (tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255))
+            return {base.texture.get(), base.opaque, true};
+
+        key += '#';
+        key.append(reinterpret_cast<const char*>(&tint), sizeof tint);
+        auto tit = tintedPlaceholders.find(key);
+        if (tit == tintedPlaceholders.end()) {
+            Cached entry;
+            SurfacePtr copy(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+            if (copy) {
+                Tint(base.pixels.get(), copy.get(), tint);
+                entry.texture = TextureFromArgb(copy.get());
+                entry.opaque = base.opaque && tint.a == 255;
+            }
+            tit = tintedPlaceholders.emplace(std::move(key), std::move(entry)).first;
+        }
+        tit->second.lastUsed = frames;
+        return {tit->second.texture.get(), tit->second.opaque, true};
+    }
+
+    static bool OpaqueArgb(const SDL_Surface* s) {
+        for (int y = 0; y < s->h; ++y) {
+            auto* row =
+                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < s->w; ++x)
+                if ((row[x] >> 24) != 255) return false;
+        }
+        return true;
+    }
+
+    // Each channel times the tint's, rounded.
+    static void Tint(const SDL_Surface* from, SDL_Surface* to, SDL_Color t) {
+        auto mul = [](uint32_t v, uint32_t k) { return (v * k + 127) / 255; };
+        for (int y = 0; y < from->h; ++y) {
+            auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(from->pixels) +
+                                                          y * from->pitch);
+            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(to->pixels) + y * to->pitch);
+            for (int x = 0; x < from->w; ++x) {
+                uint32_t p = src[x];
+                dst[x] = (mul(p >> 24, t.a) << 24) | (mul((p >> 16) & 255, t.r) << 16) |
+                         (mul((p >> 8) & 255, t.g) << 8) | mul(p & 255, t.b);
+            }
+        }
+    }
+
+    SurfacePtr MakePlaceholder(const SpriteStyle& style, const std::string& label, int w, int h) {
+        SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+        if (!s) return nullptr;
+        const float hx = static_cast<float>(w) * 0.5f, hy = static_cast<float>(h) * 0.5f;
+        const Color f = style.fill, b = style.border;
+        for (int py = 0; py < h; ++py) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + py * s->pitch);
+            for (int px = 0; px < w; ++px) {
+                float d = ShapeDistance(style.shape, static_cast<float>(px) + 0.5f - hx,
+                                        static_cast<float>(py) + 0.5f - hy, hx, hy, style.radius);
+                float outer = std::clamp(0.5f - d, 0.0f, 1.0f);
+                float inner = std::clamp(0.5f - (d + style.borderWidth), 0.0f, 1.0f);
+                // Border and fill mixed with their alphas, then cut by the outline.
+                float ab = b.a * (1 - inner), af = f.a * inner;
+                float a = ab + af;
+                Color c = a > 0 ? Color((b.r * ab + f.r * af) / a, (b.g * ab + f.g * af) / a,
+                                        (b.b * ab + f.b * af) / a, a * outer)
+                                : Color::clear();
+                row[px] = (uint32_t{ToByte(c.a)} << 24) | (uint32_t{ToByte(c.r)} << 16) |
+                          (uint32_t{ToByte(c.g)} << 8) | uint32_t{ToByte(c.b)};
+            }
+        }
+        if (style.label && !label.empty() && w >= 12 && h >= 10) WriteLabel(s.get(), style, label);
+        return s;
+    }
+
+    void WriteLabel(SDL_Surface* s, const SpriteStyle& style, const std::string& label) {
+        const int which = ContainsHangul(label) ? 1 : 0;
+        int size = std::clamp(s->h * 3 / 10, 8, 28);
+        TTF_Font* font = Font(which, size);
+        if (!font) return;
+        const int room = std::max(1, s->w - 4);
+        int tw = 0, th = 0;
+        if (TTF_SizeUTF8(font, label.c_str(), &tw, &th) == 0 && tw > room) {
+            size = std::max(8, size * room / tw);
+            font = Font(which, size);
+            if (!font) return;
+        }
+        SDL_Color c = ToSdl(style.labelColor);
+        SurfacePtr text(TTF_RenderUTF8_Blended_Wrapped(font, label.c_str(), c, static_cast<Uint32>(room)));
+        if (!text) return;
+        SDL_Rect dst{(s->w - text->w) / 2, (s->h - text->h) / 2, text->w, text->h};
+        SDL_SetSurfaceBlendMode(text.get(), SDL_BLENDMODE_BLEND);
+        SDL_BlitSurface(text.get(), nullptr, s, &dst);
+    }
+
+    void DrawQuad(const DrawCommand& cmd) {
+        if (!(cmd.rect.width > 0.0f) || !(cmd.rect.height > 0.0f)) return;
+        Picture pic;
+        if (const Texture2D* t = cmd.texture.get(); t && t->width() > 0 && t->height() > 0)
+            pic = RuntimeTexture(*t);
+        else if (!cmd.sprite.empty())
+            pic = SpriteTexture(cmd.sprite);
+        if (!pic.texture && !cmd.sprite.empty()) pic = Placeholder(cmd);
+
+        std::vector<Vector2> poly = FillPolygon(cmd.fill, cmd.fillAmount, cmd.fillOrigin, cmd.fillClockwise);
+        if (poly.size() < 3) return;
+        const SDL_Color mod = pic.tinted ? SDL_Color{255, 255, 255, 255} : ToSdl(cmd.color);
+        // SDL's software triangles sample textures a texel off, so pictures go through its exact copy
+        // (bars crop the picture); triangles draw plain shapes and the rare pictured radial fill.
+        if (!pic.texture || cmd.fill == FillMethod::Radial360)
+            DrawPolygon(cmd, poly, pic.texture, mod);
+        else
+            DrawPicture(cmd, poly, pic, mod);
+    }
+
+    // The quad's point at unit-square coordinates, turned around the pivot, in SDL's top-left pixels.
+    SDL_FPoint ScreenPoint(const DrawCommand& cmd, Vector2 uv, float cs, float sn) const {
+        const Rect& r = cmd.rect;
+        const float px = r.x + cmd.pivot.x * r.width, py = r.y + cmd.pivot.y * r.height;
+        float dx = r.x + uv.x * r.width - px, dy = r.y + uv.y * r.height - py;
+        float rx = dx * cs - dy * sn, ry = dx * sn + dy * cs;
+        return {px + rx, static_cast<float>(height) - (py + ry)};
+    }
+
+    void DrawPolygon(const DrawCommand& cmd, const std::vector<Vector2>& poly, SDL_Texture* tex,
+                     SDL_Color color) {
+        const float rad = cmd.rotationDeg * Mathf::Deg2Rad;
+        const float cs = std::cos(rad), sn = std::sin(rad);
+        if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_Vertex verts[16];
+        const size_t n = std::min(poly.size(), std::size(verts));
+        for (size_t i = 0; i < n; ++i) {
+            const Vector2 uv = poly[i];
+            verts[i].position = ScreenPoint(cmd, uv, cs, sn);
+            verts[i].color = color;
+            verts[i].tex_coord = {cmd.flipX ? 1.0f - uv.x : uv.x, cmd.flipY ? uv.y : 1.0f - uv.y};
+        }
+        int indices[3 * std::size(verts)];
+        int count = 0;
+        for (size_t i = 1; i + 1 < n; ++i) {
+            indices[count++] = 0;
+            indices[count++] = static_cast<int>(i);
+            indices[count++] = static_cast<int>(i + 1);
+        }
+        SDL_RenderGeometry(sdl, tex, verts, static_cast<int>(n), indices, count);
+    }
+
+    // A picture over the part of the quad a bar fill shows (all of it without one).
+    void DrawPicture(const DrawCommand& cmd, const std::vector<Vector2>& poly, const Picture& pic,
+                     SDL_Color color) {
+        SDL_Texture* tex = pic.texture;
+        float u0 = 1, v0 = 1, u1 = 0, v1 = 0;
+        for (const Vector2& p : poly) {
+            u0 = std::min(u0, p.x);
+            v0 = std::min(v0, p.y);
+            u1 = std::max(u1, p.x);
+            v1 = std::max(v1, p.y);
+        }
+        int tw = 0, th = 0;
+        SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+        // The texels under the shown part; texture rows run top down, and a flip mirrors the pick.
+        const float su0 = cmd.flipX ? 1 - u1 : u0, su1 = cmd.flipX ? 1 - u0 : u1;
+        const float sv0 = cmd.flipY ? v0 : 1 - v1, sv1 = cmd.flipY ? v1 : 1 - v0;
+        SDL_Rect src;
+        src.x = static_cast<int>(std::lround(su0 * static_cast<float>(tw)));
+        src.y = static_cast<int>(std::lround(sv0 * static_cast<float>(th)));
+        src.w = std::max(1, static_cast<int>(std::lround(su1 * static_cast<float>(tw))) - src.x);
+        src.h = std::max(1, static_cast<int>(std::lround(sv1 * static_cast<float>(th))) - src.y);
+        src.x = std::min(src.x, tw - src.w);
+        src.y = std::min(src.y, th - src.h);
+
+        const Rect& r = cmd.rect;
+        SDL_FRect dst{r.x + u0 * r.width, static_cast<float>(height) - (r.y + v1 * r.height),
+                      (u1 - u0) * r.width, (v1 - v0) * r.height};
+        SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
+        SDL_SetTextureAlphaMod(tex, color.a);
+        // A turned copy has see-through corners, so only upright opaque pictures skip blending.
+        const bool replace = pic.opaque && color.a == 255 && cmd.rotationDeg == 0.0f;
+        SDL_SetTextureBlendMode(tex, replace ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        const int flip = (cmd.flipX ? SDL_FLIP_HORIZONTAL : 0) | (cmd.flipY ? SDL_FLIP_VERTICAL : 0);
+        if (cmd.rotationDeg == 0.0f && flip == 0) {
+            SDL_RenderCopyF(sdl, tex, &src, &dst);
+        } else {
+            const SDL_FPoint pivot{r.x + cmd.pivot.x * r.width - dst.x,
+                                   static_cast<float>(height) - (r.y + cmd.pivot.y * r.height) - dst.y};
+            SDL_RenderCopyExF(sdl, tex, &src, &dst, -cmd.rotationDeg, &pivot,
+                              static_cast<SDL_RendererFlip>(flip));
+        }
+    }
+
+    // Screen clip in SDL's top-left pixels; false when nothing of the frame is left to draw in.
+    bool ApplyClip(const Rect& clip) {
+        if (!(clip.width > 0.0f) || !(clip.height > 0.0f)) {
+            SDL_RenderSetClipRect(sdl, nullptr);
+            return true;
+        }
+        int x0 = std::max(0, Pixels(clip.x));
+        int x1 = std::min(width, Pixels(clip.xMax()));
+        int y0 = std::max(0, height - Pixels(clip.yMax()));
+        int y1 = std::min(height, height - Pixels(clip.y));
+        if (x1 <= x0 || y1 <= y0) return false;
+        SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
+        SDL_RenderSetClipRect(sdl, &rect);
+        return true;
+    }
+
+    template <class Map>
+    void SweepMap(Map& m) {
+        for (auto it = m.begin(); it != m.end();)
+            it = it->second.lastUsed + kKeepFrames < frames ? m.erase(it) : std::next(it);
+    }
+
+    void Render(const DrawList& frame) {
+        if (!EnsureTarget(frame.width, frame.height)) return;
+        ++frames;
+        SDL_RenderSetClipRect(sdl, nullptr);
+        SDL_Color clear = ToSdl(frame.clearColor);
+        SDL_SetRenderDrawColor(sdl, clear.r, clear.g, clear.b, 255);
+        SDL_RenderClear(sdl);
+        for (const DrawCommand& cmd : frame.commands) {
+            if (!Sane(cmd) || !ApplyClip(cmd.clip)) continue;
+            if (cmd.kind == DrawKind::Text)
+                DrawText(cmd);
+            else
+                DrawQuad(cmd);
+        }
+        SDL_RenderSetClipRect(sdl, nullptr);
+        SDL_RenderFlush(sdl);
+        if (frames % kKeepFrames == 0) {
+            SweepMap(runtime);
+            SweepMap(placeholders);
+            SweepMap(tintedPlaceholders);
+            SweepMap(runs);
+            SweepMap(layouts);
+        }
+    }
+};
+
+SoftwareRenderer::SoftwareRenderer(SoftwareRendererConfig config)
+    : impl_(std::make_unique<Impl>(std::move(config))) {}
+
+SoftwareRenderer::~SoftwareRenderer() = default;
+
+void SoftwareRenderer::Render(const DrawList& frame) {
+    impl_->Render(frame);
+}
+
+uint64_t SoftwareRenderer::framesRendered() const {
+    return impl_->frames;
+}
+
+SDL_Surface* SoftwareRenderer::surface() const {
+    return impl_->frames > 0 ? impl_->target : nullptr;
+}
+
+void SoftwareRenderer::CaptureInto(Texture2D& out) const {
+    SDL_Surface* s = surface();
+    if (!s) {
+        out.Resize(0, 0);
+        return;
+    }
+    out.Resize(s->w, s->h);
+    std::vector<uint8_t>& px = out.mutablePixels();
+    SDL_ConvertPixels(s->w, s->h, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch, SDL_PIXELFORMAT_RGBA32,
+                      px.data(), s->w * 4);
+    for (size_t i = 3; i < px.size(); i += 4)
+        px[i] = 255;
+}
+
+}  // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+// Draws a frame's draw list into pixels with SDL's software renderer. It is the one rasterizer behind the
+// window, headless screenshots and tests, so all of them see the same pixels; it needs no display.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "engine/draw_list.h"
+#include "engine/texture.h"
+
+struct SDL_Surface;
+
+namespace engine {
+
+struct SoftwareRendererConfig {
+    std::filesystem::path contentDir;  // sprites/<name>.png and styles.json; empty: neither
+    std::filesystem::path latinFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::filesystem::path hangulFont = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
+};
+
+class SoftwareRenderer final : public Renderer {
+  public:
+    explicit SoftwareRenderer(SoftwareRendererConfig config);
+    ~SoftwareRenderer() override;
+    SoftwareRenderer(const SoftwareRenderer&) = delete;
+    SoftwareRenderer& operator=(const SoftwareRenderer&) = delete;
+
+    void Render(const DrawList& frame) override;
+
+    uint64_t framesRendered() const;
+    // The last frame (ARGB8888), which the window presents; null before the first one.
+    SDL_Surface* surface() const;
+    // The last frame as opaque RGBA, row 0 at the top; a 0 x 0 texture before the first frame.
+    void CaptureInto(Texture2D& out) const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

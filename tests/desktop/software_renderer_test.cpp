@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/desktop/screenshot.h"
+#include "engine/desktop/software_renderer.h"
+#include "engine/engine.h"
+#include "engine/png.h"
+
+using engine::Color;
+using engine::DrawCommand;
+using engine::DrawKind;
+using engine::DrawList;
+using engine::FillMethod;
+using engine::Rect;
+using engine::SoftwareRenderer;
+using engine::TextAlign;
+using engine::Texture2D;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Color kBlack = Color::black();
+
+void WriteFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WritePng(const fs::path& p, int w, int h, std::vector<Color> pixels) {
+    Texture2D t(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            t.SetPixel(x, y, pixels[static_cast<size_t>(y * w + x)]);
+    WriteFile(p, engine::EncodePng(t));
+}
+
+// A content folder with a few pictures and styles, made once for the suite.
+class Renderer : public ::testing::Test {
+  protected:
+    static fs::path root;
+    static void SetUpTestSuite() {
+        char tmpl[] = "/tmp/renderer_test_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        fs::path content = root / "content";
+        WritePng(content / "sprites/two.png", 2, 1, {Color::red(), Color::blue()});
+        WritePng(content / "sprites/white.png", 1, 1, {Color::white()});
+        WritePng(content / "sprites/deep/green.png", 1, 1, {Color::green()});
+        WritePng(root / "outside.png", 1, 1, {Color::green()});
+        WriteFile(content / "sprites/broken.png", {1, 2, 3, 4});
+        std::ofstream(content / "styles.json") << R"({
+            "default": {"fill": "#0000FF", "border": "#0000FF", "borderWidth": 0, "label": false},
+            "styles": {
+                "box_*": {"fill": "#00FF00", "border": "#FF0000", "borderWidth": 5},
+                "ball_*": {"fill": "#FFFF00", "shape": "circle"},
+                "named_*": {"fill": "#000000", "label": true, "labelColor": "#FFFFFF"}
+            }})";
+    }
+    static void TearDownTestSuite() { fs::remove_all(root); }
+
+    engine::SoftwareRendererConfig Config() const {
+        engine::SoftwareRendererConfig c;
+        c.contentDir = root / "content";
+        return c;
+    }
+
+    // Draws the commands on a black 400 x 400 screen and keeps the picture.
+    void Draw(const std::vector<DrawCommand>& commands, SoftwareRenderer* r = nullptr) {
+        DrawList list;
+        list.width = 400;
+        list.height = 400;
+        list.clearColor = kBlack;
+        list.commands = commands;
+        SoftwareRenderer own(Config());
+        SoftwareRenderer& use = r ? *r : own;
+        use.Render(list);
+        use.CaptureInto(shot);
+    }
+
+    // Screen pixels, origin at the bottom left like the draw list.
+    Color At(int x, int y) const { return shot.GetPixel(x, shot.height() - 1 - y); }
+
+    static DrawCommand Quad(Rect r, Color c, std::string sprite = {}) {
+        DrawCommand d;
+        d.rect = r;
+        d.color = c;
+        d.sprite = std::move(sprite);
+        return d;
+    }
+    static DrawCommand Text(Rect r, std::string text, int size = 32,
+                            TextAlign align = TextAlign::MiddleCenter) {
+        DrawCommand d;
+        d.kind = DrawKind::Text;
+        d.rect = r;
+        d.text = std::move(text);
+        d.fontSize = size;
+        d.align = align;
+        return d;
+    }
+
+    // The box holding every pixel brighter than `min` in any channel; empty (w 0) when none.
+    Rect Bright(float min = 0.5f) const {
+        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                Color c = At(x, y);
+                if (c.r > min || c.g > min || c.b > min) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+            }
+        if (x1 < 0) return {};
+        return Rect(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0 + 1),
+                    static_cast<float>(y1 - y0 + 1));
+    }
+
+    Texture2D shot{0, 0};
+};
+fs::path Renderer::root;
+
+#define EXPECT_COLOR(actual, expected)                                                                       \
+    do {                                                                                                     \
+        Color a_ = (actual), e_ = (expected);                                                                \
+        EXPECT_TRUE(std::fabs(a_.r - e_.r) < 0.02f && std::fabs(a_.g - e_.g) < 0.02f &&                      \
+                    std::fabs(a_.b - e_.b) < 0.02f)                                                          \
+            << #actual << " is (" << a_.r << ", " << a_.g << ", " << a_.b << "), expected (" << e_.r << ", " \
+            << e_.g << ", " << e_.b << ")";                                                                  \
+    } while (0)
+
+}  // namespace
+
+TEST_F(Renderer, QuadsLandWhereTheListSaysBottomLeftOrigin) {
+    DrawCommand clipped = Quad(Rect(100, 100, 100, 100), Color::green());
+    clipped.clip = Rect(150, 150, 100, 100);
+    Draw({Quad(Rect(10, 20, 30, 40), Color::red()), Quad(Rect(300, 300, 50, 50), Color(1, 1, 1, 0.5f)),
+          clipped});
+    EXPECT_COLOR(At(10, 20), Color::red());
+    EXPECT_COLOR(At(39, 59), Color::red());
+    EXPECT_COLOR(At(9, 20), kBlack);
+    EXPECT_COLOR(At(40, 59), kBlack);
+    EXPECT_COLOR(At(10, 60), kBlack);
+    EXPECT_COLOR(At(10, 19), kBlack);
+    EXPECT_COLOR(At(320, 320), Color(0.5f, 0.5f, 0.5f));  // half transparent white over black
+    EXPECT_COLOR(At(120, 120), kBlack);                   // outside the clip
+    EXPECT_COLOR(At(160, 160), Color::green());
+    EXPECT_COLOR(At(199, 199), Color::green());
+    EXPECT_EQ(shot.GetPixel(320, 80).a, 1.0f);  // screenshots are opaque
+}
+
+TEST_F(Renderer, BadNumbersInTheModelDrawNothingAndBreakNothing) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    std::vector<DrawCommand> bad = {
+        Quad(Rect(nan, 0, 10, 10), Color::red()), Quad(Rect(0, 0, inf, 10), Color::red(), "box_a"),
+        Quad(Rect(0, 0, 1e30f, 1e30f), Color::red(), "box_a"), Text(Rect(0, 0, 1e30f, 50), "huge"),
+        Quad(Rect(0, 0, -5, 10), Color::red())};
+    bad.push_back(Quad(Rect(0, 0, 10, 10), Color::red()));
+    bad.back().rotationDeg = nan;
+    bad.push_back(Quad(Rect(0, 0, 10, 10), Color::red()));
+    bad.back().clip = Rect(0, 0, inf, 10);
+    bad.push_back(Quad(Rect(0, 0, 10, 10), Color::red()));
+    bad.back().fillAmount = nan;
+    bad.back().fill = FillMethod::Radial360;
+    bad.push_back(Quad(Rect(300, 300, 20, 20), Color::green()));  // still drawn after all that
+    bad.push_back(
+        Quad(Rect(350, 350, 3000, 3000), Color::white(), "box_big"));  // larger than placeholders go
+    Draw(bad);
+    EXPECT_COLOR(At(310, 310), Color::green());
+    EXPECT_COLOR(At(352, 390), Color::red());  // the big box's border, scaled up
+    EXPECT_COLOR(At(5, 5), kBlack);
+}
+
+TEST_F(Renderer, SpritesComeFromPngsByNameTintedAndFlipped) {
+    DrawCommand flipped = Quad(Rect(0, 100, 100, 50), Color::white(), "two");
+    flipped.flipX = true;
+    Draw({Quad(Rect(0, 0, 100, 50), Color::white(), "two"), flipped,
+          Quad(Rect(200, 0, 50, 50), Color(1, 0.5f, 0, 1), "white"),
+          Quad(Rect(200, 100, 50, 50), Color::white(), "deep/green")});
+    EXPECT_COLOR(At(25, 25), Color::red());
+    EXPECT_COLOR(At(75, 25), Color::blue());
+    EXPECT_COLOR(At(25, 125), Color::blue());
+    EXPECT_COLOR(At(75, 125), Color::red());
+    EXPECT_COLOR(At(225, 25), Color(1, 0.5f, 0));
+    EXPECT_COLOR(At(225, 125), Color::green());
+}
+
+TEST_F(Renderer, NamesThatLeaveTheSpritesFolderOrBadPngsArePlaceholders) {
+    engine::Engine e;
+    std::vector<std::string> warnings;
+    e.SetLogSink([&](engine::LogLevel level, std::string_view m) {
+        if (level == engine::LogLevel::Warning) warnings.emplace_back(m);
+    });
+    SoftwareRenderer r(Config());
+    for (int i = 0; i < 2; ++i)
+        Draw({Quad(Rect(0, 0, 50, 50), Color::white(), "../../outside"),
+              Quad(Rect(100, 0, 50, 50), Color::white(), "broken"),
+              Quad(Rect(200, 0, 50, 50), Color::white(), (root / "outside").string())},
+             &r);
+    // The default style's blue, never the green picture outside the folder.
+    EXPECT_COLOR(At(25, 25), Color::blue());
+    EXPECT_COLOR(At(125, 25), Color::blue());
+    EXPECT_COLOR(At(225, 25), Color::blue());
+    ASSERT_EQ(warnings.size(), 1u);  // the broken picture, once
+    EXPECT_NE(warnings[0].find("broken.png"), std::string::npos);
+}
+
+TEST_F(Renderer, PlaceholdersTakeTheirStyleByName) {
+    DrawCommand labelled = Quad(Rect(200, 200, 160, 80), Color::white(), "named_thing");
+    labelled.label = "Hi";
+    Draw({Quad(Rect(0, 0, 100, 60), Color::white(), "box_a"),
+          Quad(Rect(0, 200, 100, 100), Color::white(), "ball_b"),
+          Quad(Rect(200, 0, 100, 100), Color(0.5f, 1, 1, 1), "ball_c"),
+          Quad(Rect(300, 0, 100, 100), Color(1, 1, 1, 0.5f), "ball_c"),  // the same placeholder, another tint
+          Quad(Rect(0, 100, 40, 40), Color::white(), "plain"), labelled});
+    EXPECT_COLOR(At(50, 30), Color::green());  // fill
+    EXPECT_COLOR(At(2, 30), Color::red());     // border
+    EXPECT_COLOR(At(50, 57), Color::red());
+    EXPECT_COLOR(At(50, 250), Color(1, 1, 0));        // circle: centre filled
+    EXPECT_COLOR(At(3, 203), kBlack);                 // ... corners empty
+    EXPECT_COLOR(At(250, 50), Color(0.5f, 1, 0));     // tinted
+    EXPECT_COLOR(At(350, 50), Color(0.5f, 0.5f, 0));  // half see-through over black
+    EXPECT_COLOR(At(20, 120), Color::blue());         // default style
+    int white = 0;
+    for (int y = 200; y < 280; ++y)
+        for (int x = 200; x < 360; ++x)
+            if (At(x, y).r > 0.8f && At(x, y).g > 0.8f && At(x, y).b > 0.8f) ++white;
+    EXPECT_GT(white, 20);
+}
+
+TEST_F(Renderer, FillAmountsShowPartOfTheQuad) {
+    auto bar = [](Rect r, FillMethod m, float amount, int origin, std::string sprite = {}) {
+        DrawCommand d = Quad(r, Color::white(), std::move(sprite));
+        d.fill = m;
+        d.fillAmount = amount;
+        d.fillOrigin = origin;
+        return d;
+    };
+    Draw({bar(Rect(0, 0, 100, 20), FillMethod::Horizontal, 0.5f, 0),
+          bar(Rect(0, 40, 100, 20), FillMethod::Horizontal, 0.3f, 1),
+          bar(Rect(0, 80, 20, 100), FillMethod::Vertical, 0.5f, 0),
+          bar(Rect(200, 200, 100, 100), FillMethod::Radial360, 0.25f, 2),
+          bar(Rect(0, 300, 100, 20), FillMethod::Horizontal, 0.5f, 1, "two"),
+          bar(Rect(200, 0, 100, 20), FillMethod::Horizontal, 0.0f, 0)});
+    EXPECT_COLOR(At(25, 10), Color::white());
+    EXPECT_COLOR(At(75, 10), kBlack);
+    EXPECT_COLOR(At(85, 50), Color::white());
+    EXPECT_COLOR(At(50, 50), kBlack);
+    EXPECT_COLOR(At(10, 100), Color::white());
+    EXPECT_COLOR(At(10, 160), kBlack);
+    EXPECT_COLOR(At(270, 270), Color::white());  // a quarter from the top, clockwise: the top-right
+    EXPECT_COLOR(At(230, 270), kBlack);
+    EXPECT_COLOR(At(270, 230), kBlack);
+    EXPECT_COLOR(At(75, 310), Color::blue());  // the picture stays in place; only its right half shows
+    EXPECT_COLOR(At(25, 310), kBlack);
+    EXPECT_COLOR(At(250, 10), kBlack);
+}
+
+TEST_F(Renderer, RotationTurnsAroundThePivot) {
+    DrawCommand centre = Quad(Rect(150, 190, 100, 20), Color::red());
+    centre.rotationDeg = 90;
+    DrawCommand corner = Quad(Rect(300, 100, 80, 20), Color::green());
+    corner.rotationDeg = 90;  // counter-clockwise around the bottom-left corner: it now points up
+    corner.pivot = {0, 0};
+    DrawCommand picture = Quad(Rect(0, 300, 80, 40), Color::white(), "two");  // red left, blue right
+    picture.rotationDeg = 90;                                                 // now red below, blue above
+    DrawCommand mirrored = picture;
+    mirrored.rect.x = 100;
+    mirrored.flipX = true;  // mirrored first, then turned
+    DrawCommand diamond = Quad(Rect(320, 320, 60, 60), Color::white(), "white");  // opaque, turned 45
+    diamond.rotationDeg = 45;
+    Draw({centre, corner, picture, mirrored, Quad(Rect(300, 300, 100, 100), Color::green()), diamond});
+    EXPECT_COLOR(At(350, 350), Color::white());
+    EXPECT_COLOR(At(312, 312), Color::green());  // the turned copy's empty corners let the green through
+    EXPECT_COLOR(At(40, 300), Color::red());
+    EXPECT_COLOR(At(40, 340), Color::blue());
+    EXPECT_COLOR(At(10, 320), kBlack);
+    EXPECT_COLOR(At(140, 300), Color::blue());
+    EXPECT_COLOR(At(140, 340), Color::red());
+    EXPECT_COLOR(At(200, 240), Color::red());
+    EXPECT_COLOR(At(200, 160), Color::red());
+    EXPECT_COLOR(At(240, 200), kBlack);
+    EXPECT_COLOR(At(290, 170), Color::green());
+    EXPECT_COLOR(At(340, 110), kBlack);
+}
+
+TEST_F(Renderer, RunTimeTexturesAreUploadedAgainWhenTheyChange) {
+    SoftwareRenderer r(Config());
+    auto tex = std::make_unique<Texture2D>(1, 1);
+    tex->SetPixel(0, 0, Color::red());
+    DrawCommand d = Quad(Rect(0, 0, 40, 40), Color::white(), "white");
+    d.texture = tex.get();
+    Draw({d}, &r);
+    EXPECT_COLOR(At(20, 20), Color::red());
+    tex->SetPixel(0, 0, Color::green());
+    Draw({d}, &r);
+    EXPECT_COLOR(At(20, 20), Color::green());
+    tex->Resize(2, 1);
+    tex->SetPixel(0, 0, Color::blue());
+    tex->SetPixel(1, 0, Color::red());
+    Draw({d}, &r);
+    EXPECT_COLOR(At(10, 20), Color::blue());
+    EXPECT_COLOR(At(30, 20), Color::red());
+    tex.reset();  // gone: the sprite is drawn instead
+    Draw({d}, &r);
+    EXPECT_COLOR(At(10, 20), Color::white());
+}
+
+TEST_F(Renderer, TextsAreWrittenAlignedColouredAndWrapped) {
+    const Rect box(0, 0, 400, 120);
+    struct Case {
+        TextAlign align;
+        float xMin, xMax, yMin, yMax;  // where the text's pixels must fall
+    } cases[] = {
+        {TextAlign::UpperLeft, 0, 200, 60, 120},
+        {TextAlign::MiddleCenter, 100, 300, 30, 90},
+        {TextAlign::LowerRight, 200, 400, 0, 60},
+    };
+    for (const auto& c : cases) {
+        Draw({Text(box, "Hello", 32, c.align)});
+        Rect b = Bright();
+        ASSERT_GT(b.width, 40) << static_cast<int>(c.align);
+        EXPECT_GE(b.xMin(), c.xMin);
+        EXPECT_LE(b.xMax(), c.xMax);
+        EXPECT_GE(b.yMin(), c.yMin);
+        EXPECT_LE(b.yMax(), c.yMax);
+    }
+
+    Draw({Text(Rect(0, 0, 400, 400), "<color=#FF0000>Red</color> <b>text</b>")});
+    int red = 0, white = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) {
+            Color p = At(x, y);
+            if (p.r > 0.9f && p.g < 0.1f) ++red;
+            if (p.r > 0.9f && p.g > 0.9f) ++white;
+        }
+    EXPECT_GT(red, 30);
+    EXPECT_GT(white, 30);
+
+    Draw({Text(Rect(0, 0, 90, 400), "one two three four five", 24)});
+    Rect wrapped = Bright();
+    EXPECT_LE(wrapped.xMax(), 90);
+    EXPECT_GT(wrapped.height, 3 * 24);  // four lines or more
+
+    Draw({Text(Rect(0, 0, 400, 100), "영웅 전투")});
+    EXPECT_GT(Bright().width, 40);  // Hangul drawn with the Korean font
+}
+
+TEST_F(Renderer, MissingFontsSkipTextsWithOneWarning) {
+    engine::Engine e;
+    std::vector<std::string> warnings;
+    e.SetLogSink([&](engine::LogLevel level, std::string_view m) {
+        if (level == engine::LogLevel::Warning) warnings.emplace_back(m);
+    });
+    engine::SoftwareRendererConfig c = Config();
+    c.latinFont = root / "no-such-font.ttf";
+    SoftwareRenderer r(c);
+    DrawCommand labelled = Quad(Rect(0, 200, 100, 50), Color::white(), "named_x");
+    Draw({Text(Rect(0, 0, 400, 100), "one"), Text(Rect(0, 100, 400, 100), "two", 20), labelled}, &r);
+    Draw({Text(Rect(0, 0, 400, 100), "three")}, &r);
+    EXPECT_EQ(Bright().width, 0);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("no-such-font.ttf"), std::string::npos);
+}
+
+TEST_F(Renderer, ScreenshotsAreThePngOfTheLastFrame) {
+    SoftwareRenderer r(Config());
+    std::string error;
+    EXPECT_FALSE(engine::SaveScreenshot(r, root / "early.png", &error));
+    EXPECT_FALSE(fs::exists(root / "early.png"));
+
+    Draw({Quad(Rect(0, 0, 200, 400), Color::red())}, &r);
+    ASSERT_TRUE(engine::SaveScreenshot(r, root / "shot.png", &error)) << error;
+    std::ifstream in(root / "shot.png", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto decoded = engine::DecodePng(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixels(), shot.pixels());
+    EXPECT_FALSE(fs::exists(root / "shot.png.tmp"));
+
+    EXPECT_FALSE(engine::SaveScreenshot(r, root / "no-folder" / "x.png", &error));
+    EXPECT_NE(error.find("no-folder"), std::string::npos);
+
+    // A frame of another size replaces the picture.
+    DrawList small;
+    small.width = 30;
+    small.height = 50;
+    r.Render(small);
+    r.CaptureInto(shot);
+    EXPECT_EQ(shot.width(), 30);
+    EXPECT_EQ(shot.height(), 50);
+}
+
+TEST(Screenshot, FileNamesCarryTheLocalTime) {
+    // 2026-01-02 03:04:05.678 UTC, shown nine hours east and five west.
+    int64_t utc =
+        (engine::Clock::DaysFromCivil(2026, 1, 2) * 86400 + 3 * 3600 + 4 * 60 + 5) * 1000000LL + 678000;
+    EXPECT_EQ(engine::ScreenshotFileName(utc, 9 * 3600), "screenshot-20260102-120405-678.png");
+    EXPECT_EQ(engine::ScreenshotFileName(utc, -5 * 3600), "screenshot-20260101-220405-678.png");
+}

@@ -152,7 +152,10 @@ engine::Routine GameManager::PlayLoadSceneAndFade() {
     auto load = engine::SceneManager::LoadSceneAsync(nextSceneName());
     load->allowSceneActivation = false;
     co_await engine::WaitWhile([this] { return IsFading(); });
-    co_await engine::WaitWhile([load] { return load->progress() < 0.9f; });
+    // The waits capture plain pointers: GCC 12 destroys a co_await operand's temporaries twice, so a
+    // captured shared_ptr would be released once too often. `load` keeps the operation alive.
+    engine::AsyncOperation* operation = load.get();
+    co_await engine::WaitWhile([operation] { return operation->progress() < 0.9f; });
     ReturnPooledObjects();
     load->allowSceneActivation = true;
     Fade(FADE::OUT);
@@ -322,7 +325,9 @@ void GameManager::DownloadImage(std::string_view url) {
 
 engine::Routine GameManager::PlayDownloadImage(std::string url) {
     auto request = engine::Engine::Get().System<engine::HttpClient>().GetPicture(url);
-    co_await request->Wait();
+    // Not request->Wait(): its captured shared_ptr is released twice under GCC 12 (see above).
+    engine::HttpRequest* pending = request.get();
+    co_await engine::WaitUntil([pending] { return pending->isDone(); });
     if (!request->ok()) {
         downloadingTexutureState = -1;
         co_return;

@@ -12,10 +12,11 @@ bool& TalkManager::isPlay() {
     return PerEngine<TalkState>().isPlay;
 }
 
-bool TalkManager::DoEvent(int key, bool isNoCheck) {
+bool TalkManager::DoEvent(int /*key*/, bool /*isNoCheck*/) {
     if (isPlay()) return false;
-    if (!isNoCheck && IsCompleted(key)) return true;
-    return true;  // no dialogue rows exist yet for any event
+    // A completed event (unless isNoCheck) and an event without dialogue rows start nothing and answer
+    // true; no event has rows until the dialogue table exists.
+    return true;
 }
 
 bool TalkManager::IsCompleted(int key) const {

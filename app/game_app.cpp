@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/boot_scene.h"
+#include "app/preference_setup.h"
 #include "engine/app_folders.h"
 #include "engine/audio.h"
 #include "engine/desktop/desktop_window.h"
@@ -19,6 +20,7 @@
 #include "engine/desktop/sdl_audio.h"
 #include "engine/desktop/software_renderer.h"
 #include "engine/draw_list.h"
+#include "foundation/foundation.h"
 
 namespace app {
 
@@ -166,7 +168,12 @@ int RunGame(const Options& options, const std::string& contentDir) {
     config.dataDir = options.dataDir;
     config.version = GAME_VERSION;
     engine::Engine e(config);
+    if (engine::Status stores = InstallPreferenceStores(e); !stores) {
+        std::cerr << "error: " << stores.message() << "\n";
+        return 1;
+    }
 
+    RegisterGame(e);
     RegisterBootScene(e);
     if (!e.HasScene(firstScene)) {
         std::cerr << "error: settings.json names the first scene '" << firstScene

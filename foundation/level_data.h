@@ -1,0 +1,71 @@
+#pragma once
+// The level table (experience and reward per player level, thresholds per arena rank) and the small
+// language data object.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/device_info.h"
+#include "engine/json_record.h"
+#include "foundation/singletons.h"
+
+struct LevelDBData {
+    int level = 0;          // the player level, or the arena rank level, of this row
+    int exp = 0;            // total experience needed to pass this level
+    std::string expreward;  // the reward of reaching it; also its picture's name
+    int rank = 0;
+    int rankexp = 0;
+    std::string trophy;
+    std::string reward;
+    int rewardcount = 0;
+    static constexpr auto Fields() {
+        using R = LevelDBData;
+        return std::tuple{
+            engine::Field("level", &R::level),         engine::Field("exp", &R::exp),
+            engine::Field("expreward", &R::expreward), engine::Field("rank", &R::rank),
+            engine::Field("rankexp", &R::rankexp),     engine::Field("trophy", &R::trophy),
+            engine::Field("reward", &R::reward),       engine::Field("rewardcount", &R::rewardcount)};
+    }
+};
+
+struct LevelDB {
+    std::string SheetName;
+    std::string WorksheetName;
+    std::vector<LevelDBData> dataArray;  // in level order
+    static constexpr auto Fields() {
+        using R = LevelDB;
+        return std::tuple{engine::Field("SheetName", &R::SheetName),
+                          engine::Field("WorksheetName", &R::WorksheetName),
+                          engine::Field("dataArray", &R::dataArray)};
+    }
+};
+
+class LevelData : public SingletonScriptableObject<LevelData> {
+  public:
+    explicit LevelData(LevelDB table = {}) : db(std::move(table)) {}
+
+    LevelDB db;
+    // Arena rank state; the arena's operations use it.
+    std::string rankTrophy;
+    int _arenaRankLevel = 1;
+    int maxArenaRankLevel = 20;
+    int nextArenaRankTime = 0;
+    int highArenaRank = 0;
+    bool isArenaRankUp = false;
+    int _arenaRankPoint = 0;
+
+    // Null when the table has fewer rows than `level`, or when no row has that level.
+    const LevelDBData* Find(int level) const;
+    // Null past the end (and for a negative index).
+    const LevelDBData* FindByIndex(int index) const;
+    const LevelDBData* FindByTrophy(std::string_view trophy) const;
+};
+
+class SettingData : public SingletonScriptableObject<SettingData> {
+  public:
+    // The saved "Language", else the device's language; a name that is no language gives Unknown.
+    engine::SystemLanguage GetLanguage() const;
+};
+
+// Loads data/levels.json and the setting data object into the registry.
+void LoadLevelData(engine::Engine& e);

@@ -1,0 +1,5 @@
+#pragma once
+#include "engine/engine.h"
+
+// The platform-services client's data loaders and scenes.
+void RegisterPlatformServices(engine::Engine& e);

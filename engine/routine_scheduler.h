@@ -72,7 +72,6 @@ class RoutineScheduler {
     detail::RoutineRecord* current_ = nullptr;
     uint64_t frame_ = 0;
     uint64_t waitSerial_ = 0;
-    bool inEndOfFrame_ = false;
 };
 
 }  // namespace engine

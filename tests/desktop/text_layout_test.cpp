@@ -10,7 +10,6 @@ using engine::TextRun;
 
 namespace {
 
-const Color kRed(1, 0, 0, 1);
 const Color kBase(0.5f, 0.5f, 0.5f, 0.5f);
 
 // Ten pixels a byte: widths are easy to reason about.

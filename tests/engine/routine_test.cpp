@@ -254,3 +254,33 @@ TEST(Routines, ErrorsInARoutineReachTheCaller) {
     EXPECT_THROW(d.StepFrames(1), std::runtime_error);
     EXPECT_EQ(d.engine().routines().activeCount(), 0u);
 }
+
+namespace {
+int g_alive = 0;
+struct Counted {
+    Counted() { ++g_alive; }
+    Counted(const Counted&) { ++g_alive; }
+    Counted(Counted&&) noexcept { ++g_alive; }
+    ~Counted() { --g_alive; }
+};
+Routine Child(Counted) {
+    co_await engine::NextFrame();
+}
+}  // namespace
+
+// Some compilers destroy the temporaries of a co_await operand twice; predicates that hold a shared
+// pointer, or nested routines given a string, would then free memory twice.
+TEST(Routines, TemporariesInAWaitAreDestroyedOnce) {
+    Driver d;
+    Host* h = MakeHost(d);
+    auto r = [](bool ready) -> Routine {
+        co_await engine::WaitUntil([c = Counted(), ready] { return ready; });
+        co_await Child(Counted());
+    };
+    g_alive = 0;
+    h->StartCoroutine(r(true));
+    h->StartCoroutine(r(false));
+    d.StepFrames(3);
+    h->StopAllCoroutines();
+    EXPECT_EQ(g_alive, 0);
+}

@@ -19,7 +19,8 @@ class Dispatcher final : public engine::EngineSystem {
     static Dispatcher& Of(engine::Engine& engine) { return engine.System<Dispatcher>(); }
 
     // Work posted under a scope is dropped once the scope is destroyed: each kit holds one, so nothing it
-    // posted runs after the kit is gone.
+    // posted runs after the kit is gone. The scope is checked before each piece of work, and a kit's work
+    // calls the game last, so a result may even replace or destroy the kit that delivers it.
     class Scope {
       public:
         Scope() : token_(std::make_shared<char>(0)) {}

@@ -30,11 +30,9 @@ int LocalPushAnalytics::AddTokenListener(Callback<const std::string&> listener) 
 int LocalPushAnalytics::AddMessageListener(Callback<const PushMessage&> listener) {
     const int id = nextListener_++;
     messageListeners_.push_back({id, std::move(listener)});
-    if (!held_.empty())
-        Later([this, waiting = std::exchange(held_, {})] {
-            for (const PushMessage& m : waiting)
-                DeliverMessage(m);
-        });
+    // One piece of work per message, so a listener that ends the kit stops the rest.
+    for (PushMessage& m : std::exchange(held_, {}))
+        Later([this, m = std::move(m)] { DeliverMessage(m); });
     return id;
 }
 

@@ -44,7 +44,6 @@ std::unique_ptr<SocialNetwork> Services::MakeSocialNetwork() const {
 
 template <class K>
 void Services::Replace(std::unique_ptr<K>& slot, std::unique_ptr<K> kit) {
-    if (slot) retired_.push_back(std::shared_ptr<K>(std::move(slot)));
     slot = std::move(kit);
 }
 
@@ -80,10 +79,6 @@ void Services::UseLocal(const LocalServicesSettings& settings) {
     SetShareSheet(nullptr);
     SetNotifications(nullptr);
     SetRatePrompt(nullptr);
-}
-
-void Services::EndFrame() {
-    retired_.clear();
 }
 
 }  // namespace kits

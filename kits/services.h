@@ -5,7 +5,6 @@
 //   kits::Services::Get().gamesService().Authenticate(...);
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/engine.h"
 #include "engine/json_record.h"
@@ -53,8 +52,8 @@ class Services final : public engine::EngineSystem {
     Notifications& notifications() { return *notifications_; }
     RatePrompt& ratePrompt() { return *rate_; }
 
-    // Null puts the in-process kit back. The kit replaced lives on to the end of the frame, so a call
-    // running inside it finishes; what it had posted is dropped.
+    // Null puts the in-process kit back. The kit replaced is destroyed at once and what it had posted is
+    // dropped; this is safe from inside one of its own results, since the kits call the game last.
     void SetGamesService(std::unique_ptr<GamesService> kit);
     void SetSocialNetwork(std::unique_ptr<SocialNetwork> kit);
     void SetPushAnalytics(std::unique_ptr<PushAnalytics> kit);
@@ -77,8 +76,6 @@ class Services final : public engine::EngineSystem {
     }
     LocalRatePrompt* localRatePrompt() { return dynamic_cast<LocalRatePrompt*>(rate_.get()); }
 
-    void EndFrame() override;
-
   private:
     template <class K>
     void Replace(std::unique_ptr<K>& slot, std::unique_ptr<K> kit);
@@ -95,7 +92,6 @@ class Services final : public engine::EngineSystem {
     std::unique_ptr<ShareSheet> share_;
     std::unique_ptr<Notifications> notifications_;
     std::unique_ptr<RatePrompt> rate_;
-    std::vector<std::shared_ptr<void>> retired_;
 };
 
 }  // namespace kits

@@ -54,11 +54,16 @@ void LocalSocialNetwork::Later(std::function<void()> work) {
 }
 
 void LocalSocialNetwork::Dialog(std::function<void()> finish) {
-    dispatcher_.Post(scope_, [this] { gameShown_(false); });
-    Later([this, finish = std::move(finish)] {
-        gameShown_(true);
-        finish();
+    // Copies of the listener: one that ends the kit must not pull its own function from under itself.
+    dispatcher_.Post(scope_, [this] {
+        const Callback<bool> shown = gameShown_;
+        shown(false);
     });
+    Later([this] {
+        const Callback<bool> shown = gameShown_;
+        shown(true);
+    });
+    Later(std::move(finish));
 }
 
 void LocalSocialNetwork::Initialize(Callback<> initialized, Callback<bool> gameShown) {

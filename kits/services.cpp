@@ -1,0 +1,84 @@
+#include "kits/services.h"
+
+namespace kits {
+
+engine::Result<LocalServicesSettings> LocalServicesSettings::FromSettings(
+    const engine::OrderedJson& settings) {
+    LocalServicesSettings read;
+    if (!settings.is_object()) return engine::Error{"settings: expected an object"};
+    auto it = settings.find("localServices");
+    if (it == settings.end()) return read;
+    if (engine::Status s = engine::FromJsonValue(*it, read); !s)
+        return engine::Error{"localServices: " + s.message()};
+    if (read.playerName.empty()) read.playerName = "Player";
+    return read;
+}
+
+Services::Services(engine::Engine& engine) : engine_(engine) {
+    // Made first, so it exists before any kit posts to it.
+    Dispatcher::Of(engine_);
+    UseLocal(settings_);
+}
+
+Services::~Services() = default;
+
+std::unique_ptr<GamesService> Services::MakeGamesService() const {
+    LocalGamesServiceOptions o;
+    o.playerName = settings_.playerName;
+    o.signInSucceeds = settings_.signInSucceeds;
+    if (settings_.keepSavedGamesOnDisk) o.savedGamesFile = SavedGamesFileIn(engine_.config());
+    return std::make_unique<LocalGamesService>(engine_, std::move(o));
+}
+
+std::unique_ptr<PushAnalytics> Services::MakePushAnalytics() const {
+    LocalPushAnalyticsOptions o;
+    o.user.displayName = settings_.playerName;
+    return std::make_unique<LocalPushAnalytics>(engine_, std::move(o));
+}
+
+std::unique_ptr<SocialNetwork> Services::MakeSocialNetwork() const {
+    LocalSocialNetworkOptions o;
+    o.profile.name = settings_.playerName;
+    return std::make_unique<LocalSocialNetwork>(engine_, std::move(o));
+}
+
+template <class K>
+void Services::Replace(std::unique_ptr<K>& slot, std::unique_ptr<K> kit) {
+    slot = std::move(kit);
+}
+
+void Services::SetGamesService(std::unique_ptr<GamesService> kit) {
+    Replace(games_, kit ? std::move(kit) : MakeGamesService());
+}
+void Services::SetSocialNetwork(std::unique_ptr<SocialNetwork> kit) {
+    Replace(social_, kit ? std::move(kit) : MakeSocialNetwork());
+}
+void Services::SetPushAnalytics(std::unique_ptr<PushAnalytics> kit) {
+    Replace(push_, kit ? std::move(kit) : MakePushAnalytics());
+}
+void Services::SetAdvertising(std::unique_ptr<Advertising> kit) {
+    Replace(ads_, kit ? std::move(kit) : std::make_unique<LocalAdvertising>(engine_));
+}
+void Services::SetShareSheet(std::unique_ptr<ShareSheet> kit) {
+    Replace(share_, kit ? std::move(kit) : std::make_unique<LocalShareSheet>());
+}
+void Services::SetNotifications(std::unique_ptr<Notifications> kit) {
+    Replace(notifications_, kit ? std::move(kit) : std::make_unique<LocalNotifications>(engine_));
+}
+void Services::SetRatePrompt(std::unique_ptr<RatePrompt> kit) {
+    Replace(rate_, kit ? std::move(kit) : std::make_unique<LocalRatePrompt>());
+}
+
+void Services::UseLocal(const LocalServicesSettings& settings) {
+    settings_ = settings;
+    if (settings_.playerName.empty()) settings_.playerName = "Player";
+    SetGamesService(nullptr);
+    SetSocialNetwork(nullptr);
+    SetPushAnalytics(nullptr);
+    SetAdvertising(nullptr);
+    SetShareSheet(nullptr);
+    SetNotifications(nullptr);
+    SetRatePrompt(nullptr);
+}
+
+}  // namespace kits

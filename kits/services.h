@@ -1,0 +1,97 @@
+#pragma once
+// Where the game finds the outside services: one registry per engine holding the current implementation of
+// each kit, the in-process ones unless something else was set (a test's fake, a later real client).
+//
+//   kits::Services::Get().gamesService().Authenticate(...);
+#include <memory>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/json_record.h"
+#include "engine/result.h"
+#include "kits/advertising.h"
+#include "kits/games_service.h"
+#include "kits/local_notifications.h"
+#include "kits/push_analytics.h"
+#include "kits/rate_prompt.h"
+#include "kits/share_sheet.h"
+#include "kits/social_network.h"
+
+namespace kits {
+
+// How the in-process kits behave in the desktop build: the "localServices" object of settings.json.
+struct LocalServicesSettings {
+    std::string playerName = "Player";
+    bool signInSucceeds = true;
+    bool keepSavedGamesOnDisk = false;  // in the persistent data folder, between runs
+
+    static constexpr auto Fields() {
+        return std::tuple{
+            engine::Field("playerName", &LocalServicesSettings::playerName),
+            engine::Field("signInSucceeds", &LocalServicesSettings::signInSucceeds),
+            engine::Field("keepSavedGamesOnDisk", &LocalServicesSettings::keepSavedGamesOnDisk)};
+    }
+    // Defaults when the object is missing; an error for a value of the wrong type.
+    static engine::Result<LocalServicesSettings> FromSettings(const engine::OrderedJson& settings);
+};
+
+class Services final : public engine::EngineSystem {
+  public:
+    explicit Services(engine::Engine& engine);
+    ~Services() override;
+
+    static Services& Of(engine::Engine& engine) { return engine.System<Services>(); }
+    // Of the current engine.
+    static Services& Get() { return Of(engine::Engine::Get()); }
+
+    GamesService& gamesService() { return *games_; }
+    SocialNetwork& socialNetwork() { return *social_; }
+    PushAnalytics& pushAnalytics() { return *push_; }
+    Advertising& advertising() { return *ads_; }
+    ShareSheet& shareSheet() { return *share_; }
+    Notifications& notifications() { return *notifications_; }
+    RatePrompt& ratePrompt() { return *rate_; }
+
+    // Null puts the in-process kit back. The kit replaced is destroyed at once and what it had posted is
+    // dropped; this is safe from inside one of its own results, since the kits call the game last.
+    void SetGamesService(std::unique_ptr<GamesService> kit);
+    void SetSocialNetwork(std::unique_ptr<SocialNetwork> kit);
+    void SetPushAnalytics(std::unique_ptr<PushAnalytics> kit);
+    void SetAdvertising(std::unique_ptr<Advertising> kit);
+    void SetShareSheet(std::unique_ptr<ShareSheet> kit);
+    void SetNotifications(std::unique_ptr<Notifications> kit);
+    void SetRatePrompt(std::unique_ptr<RatePrompt> kit);
+
+    // Fresh in-process kits for every service, set up from `settings`.
+    void UseLocal(const LocalServicesSettings& settings);
+
+    // The in-process kit in use, for steering; null when another implementation was set.
+    LocalGamesService* localGamesService() { return dynamic_cast<LocalGamesService*>(games_.get()); }
+    LocalSocialNetwork* localSocialNetwork() { return dynamic_cast<LocalSocialNetwork*>(social_.get()); }
+    LocalPushAnalytics* localPushAnalytics() { return dynamic_cast<LocalPushAnalytics*>(push_.get()); }
+    LocalAdvertising* localAdvertising() { return dynamic_cast<LocalAdvertising*>(ads_.get()); }
+    LocalShareSheet* localShareSheet() { return dynamic_cast<LocalShareSheet*>(share_.get()); }
+    LocalNotifications* localNotifications() {
+        return dynamic_cast<LocalNotifications*>(notifications_.get());
+    }
+    LocalRatePrompt* localRatePrompt() { return dynamic_cast<LocalRatePrompt*>(rate_.get()); }
+
+  private:
+    template <class K>
+    void Replace(std::unique_ptr<K>& slot, std::unique_ptr<K> kit);
+    std::unique_ptr<GamesService> MakeGamesService() const;
+    std::unique_ptr<PushAnalytics> MakePushAnalytics() const;
+    std::unique_ptr<SocialNetwork> MakeSocialNetwork() const;
+
+    engine::Engine& engine_;
+    LocalServicesSettings settings_;
+    std::unique_ptr<GamesService> games_;
+    std::unique_ptr<SocialNetwork> social_;
+    std::unique_ptr<PushAnalytics> push_;
+    std::unique_ptr<Advertising> ads_;
+    std::unique_ptr<ShareSheet> share_;
+    std::unique_ptr<Notifications> notifications_;
+    std::unique_ptr<RatePrompt> rate_;
+};
+
+}  // namespace kits

@@ -85,10 +85,10 @@ TEST(BackKey, StackCasesWithOneWindowOrMore) {
         testgame::Game game(config);
         std::vector<engine::Ref<Window>> windows;
         game.StartWithAppManager([&] {
-            for (const WindowSpec& spec : c.windows) {
-                auto* w = engine::GameObject::Create(spec.name)->AddComponent<Window>();
-                w->method = spec.method;
-                w->passNull = spec.passNull;
+            for (const WindowSpec& ws : c.windows) {
+                auto* w = engine::GameObject::Create(ws.name)->AddComponent<Window>();
+                w->method = ws.method;
+                w->passNull = ws.passNull;
                 windows.emplace_back(w);
             }
         });

@@ -25,14 +25,15 @@ void CheckTablesAgree(engine::Engine& e) {
     const auto* heroes = e.data().FindFirst<HerosData>();
     for (int level = 1; level <= player->maxLevel; ++level)
         if (!levels->Find(level))
-            ThrowContentError("levels.json", "has no row for level " + std::to_string(level) +
-                                                 " (player.json's \"maxLevel\" is " +
-                                                 std::to_string(player->maxLevel) + ")");
+            ThrowContentError("player.json", "has a \"maxLevel\" of " + std::to_string(player->maxLevel) +
+                                                 ", but levels.json has no row for level " +
+                                                 std::to_string(level));
     for (const PlayerDec& dec : player->decs)
         if (dec.slots.size() + 1 > heroes->heroSlots.size())
-            ThrowContentError("heroes.json", "needs a \"heroSlotCount\" of at least " +
-                                                 std::to_string(dec.slots.size() + 1) +
-                                                 " (one more than a squad)");
+            ThrowContentError("player.json", "has a squad of " + std::to_string(dec.slots.size()) +
+                                                 " slots, but heroes.json's \"heroSlotCount\" of " +
+                                                 std::to_string(heroes->heroSlots.size()) +
+                                                 " leaves no room for the leading figure");
     const auto* stages = e.data().FindFirst<StageData>();
     for (const StageDBData& row : stages->stageDb.dataArray) {
         std::vector<std::string> keys = row.units;

@@ -258,3 +258,11 @@ TEST(HeroLevelUp, SpendsTheCopiesOfTheLevelAndReportsThePlayersLevel) {
     InvenData::Load();  // each level-up was saved
     EXPECT_EQ(InvenData::GetLevel("SheepKnight"), 4);
 }
+
+// An integer would silently pick the float or the bool entry point; it does not compile.
+template <class T>
+concept SaveFloatTakes = requires(T value) {
+    PlayerData::SaveFloat("key", value);
+};
+static_assert(SaveFloatTakes<float> && SaveFloatTakes<bool>);
+static_assert(!SaveFloatTakes<int>);

@@ -145,9 +145,12 @@ HeroStat HerosData::GetStat(const SHeroDB& data, int lv) {
     stat.skillValue = data.Skillvalue;
     stat.spellName = data.SpellName;
     for (int i = 1; i < lv; ++i) {
+        const float health = stat.maxHealth, damage = stat.damage, shield = stat.maxShield;
         if (stat.maxHealth > 1) stat.maxHealth = Grow(stat.maxHealth);
         if (stat.damage > 0) stat.damage = Grow(stat.damage);
         if (stat.maxShield > 0) stat.maxShield = Grow(stat.maxShield);
+        // Values that no longer change (at their bounds, or grown past the float range) stay so.
+        if (stat.maxHealth == health && stat.damage == damage && stat.maxShield == shield) break;
     }
     stat.dps = stat.damage * data.ASPDV;
     return stat;
@@ -188,7 +191,7 @@ int HerosData::GetLevelUpCost(int tier, int level) {
 
 int HerosData::GetTierUpCost(int tier, int level) {
     int64_t cost = (static_cast<int64_t>(tier) + 1) * 100;
-    for (int i = 1; i < level && cost < kIntMax; ++i)
+    for (int i = 1; i < level && cost > 0 && cost < kIntMax; ++i)
         cost = static_cast<int64_t>(std::trunc(static_cast<double>(cost) * 1.5));
     return ClampToInt(std::min(cost, kIntMax) / 100 * 100);
 }

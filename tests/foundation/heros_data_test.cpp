@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <set>
 
 #include "foundation/heros_data.h"
@@ -54,6 +55,8 @@ TEST(HeroStats, GrowTenPercentALevelInSinglePrecision) {
         {"rank 0 leaves the level", 100, 10, 0, 3, 0, 121, 12.1f, 0},
         {"rank 1 leaves the level", 100, 10, 0, 3, 1, 121, 12.1f, 0},
         {"rank 2 counts two levels more", 100, 10, 0, 3, 2, 146.41f, 14.641f, 0},
+        {"a huge level grows past the float range", 100, 10, 1, INT_MAX, 0, INFINITY, INFINITY, INFINITY},
+        {"a huge level and rank", 100, 10, 0, INT_MAX, INT_MAX, INFINITY, INFINITY, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,6 +131,8 @@ TEST(HeroPrices, CopiesGoldAndSoulStonesAtTheirEnds) {
         {"soul stones tier 1 level 5", HerosData::GetTierUpCost, 1, 5, 1000},
         {"soul stones level 0", HerosData::GetTierUpCost, 4, 0, 500},
         {"soul stones past the 32-bit range", HerosData::GetTierUpCost, 10, 100, INT_MAX / 100 * 100},
+        {"soul stones of tier -1 at a huge level", HerosData::GetTierUpCost, -1, INT_MAX, 0},
+        {"soul stones of a negative tier", HerosData::GetTierUpCost, -5, INT_MAX, -400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

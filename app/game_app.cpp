@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/boot_scene.h"
 #include "app/preference_setup.h"
 #include "engine/app_folders.h"
 #include "engine/audio.h"
@@ -174,7 +173,6 @@ int RunGame(const Options& options, const std::string& contentDir) {
     }
 
     RegisterGame(e);
-    RegisterBootScene(e);
     if (!e.HasScene(firstScene)) {
         std::cerr << "error: settings.json names the first scene '" << firstScene
                   << "', which does not exist\n";

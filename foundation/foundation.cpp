@@ -1,31 +1,73 @@
 #include "foundation/foundation.h"
 
 #include "foundation/app_manager.h"
+#include "foundation/content.h"
 #include "foundation/heros_data.h"
+#include "foundation/inven_data.h"
 #include "foundation/level_data.h"
 #include "foundation/localization.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
+#include "foundation/title_scenes.h"
+#include "modes/modes.h"
 #include "platform_services/platform_services.h"
 #include "screens/screens.h"
+#include "services/services.h"
+
+namespace {
+
+// What one file needs of another: every player level has a row, every squad fits the battle squad.
+void CheckTablesAgree(engine::Engine& e) {
+    const auto* player = e.data().FindFirst<PlayerData>();
+    const auto* levels = e.data().FindFirst<LevelData>();
+    const auto* heroes = e.data().FindFirst<HerosData>();
+    for (int level = 1; level <= player->maxLevel; ++level)
+        if (!levels->Find(level))
+            ThrowContentError("player.json", "has a \"maxLevel\" of " + std::to_string(player->maxLevel) +
+                                                 ", but levels.json has no row for level " +
+                                                 std::to_string(level));
+    for (const PlayerDec& dec : player->decs)
+        if (dec.slots.size() + 1 > heroes->heroSlots.size())
+            ThrowContentError("player.json", "has a squad of " + std::to_string(dec.slots.size()) +
+                                                 " slots, but heroes.json's \"heroSlotCount\" of " +
+                                                 std::to_string(heroes->heroSlots.size()) +
+                                                 " leaves no room for the leading figure");
+    const auto* stages = e.data().FindFirst<StageData>();
+    for (const StageDBData& row : stages->stageDb.dataArray) {
+        std::vector<std::string> keys = row.units;
+        keys.insert(keys.end(), {row.boss, row.castle, row.targetboss});
+        for (const std::string& key : keys)
+            if (!key.empty() && !heroes->FindByKey(key))
+                ThrowContentError("stages.json", "stage " + std::to_string(row.stage) + " wave " +
+                                                     std::to_string(row.wave) + " names '" + key +
+                                                     "', which heroes.json does not have");
+    }
+}
+
+}  // namespace
 
 void RegisterFoundation(engine::Engine& e) {
     e.RegisterDataLoader([](engine::Engine& engine) {
-        LoadPlayerData(engine);
-        engine.data().Emplace<StageData>();
-        engine.data().Emplace<HerosData>();
         LoadLocalization(engine);
         LoadLevelData(engine);
+        LoadHerosData(engine);
+        LoadPlayerData(engine);
+        engine.data().Emplace<InvenData>();
+        LoadStageData(engine);
+        CheckTablesAgree(engine);
         LoadPoolTable(engine);
         LoadSoundTable(engine);
         LoadAppManagerSettings(engine);
     });
+    RegisterTitleScenes(e);
 }
 
 void RegisterGame(engine::Engine& e) {
     RegisterFoundation(e);
+    RegisterModes(e);
     RegisterScreens(e);
+    RegisterServices(e);
     RegisterPlatformServices(e);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/result.h"
 #include "engine/texture.h"
 #include "foundation/fade_image.h"
 #include "platform_services/global_define.h"
@@ -91,6 +92,16 @@ class GameManager : public engine::Component {
     static std::string GetTimeString(int timeSec);
     static std::string GetTimeStringDay(int timeSec);
     static std::string GetTimeStringMin(int timeSec);
+
+    // The text cipher of the save file and the board's undo files: AES-128-CBC with PKCS#7, key and IV both
+    // the first 16 bytes of the UTF-8 password (zero-filled when shorter), UTF-8 plain text, Base64 cipher
+    // text. Without a password the default one, the setting "textCipherPassword", is used; a missing setting
+    // is an error, never a built-in value. Decrypt fails on text that is not Base64, on an empty text, on a
+    // wrong password or damaged data (bad padding), and on plain bytes that are not UTF-8.
+    static engine::Result<std::string> Encrypt(std::string_view textToEncrypt);
+    static engine::Result<std::string> Encrypt(std::string_view textToEncrypt, std::string_view key);
+    static engine::Result<std::string> Decrypt(std::string_view textToDecrypt);
+    static engine::Result<std::string> Decrypt(std::string_view textToDecrypt, std::string_view key);
 
     // Loads the platform-services overlay on top of the open scenes, opened on the ranking.
     void OpenHalvex();

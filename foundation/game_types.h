@@ -23,3 +23,57 @@ struct EnumTraits<StageMode> {
         return kMembers;
     }
 };
+
+// The state of the battle in progress.
+enum class BattleState { Wait = 0, Ready = 1, Play = 2, Win = 3, Defeat = 4, End = 5 };
+
+// The side of a unit; "Player" and "Enemy" are also the units' tags.
+enum class Whos { Player = 0, Enemy = 1, NPC = 2 };
+
+template <>
+struct EnumTraits<Whos> {
+    static std::span<const EnumMember<Whos>> Members() {
+        static constexpr EnumMember<Whos> kMembers[] = {
+            {Whos::Player, "Player"}, {Whos::Enemy, "Enemy"}, {Whos::NPC, "NPC"}};
+        return kMembers;
+    }
+};
+
+// The currency or cost kind of prices, rewards and board skills.
+enum class ResType {
+    Gold = 0,
+    Cristal = 1,
+    SoulStone = 2,
+    Star = 3,
+    Cash = 4,
+    SP = 5,
+    AD = 6,
+    Inven = 7,
+    Box = 8,
+    Time = 9,
+    AP = 10,
+    Ticket = 11,
+    Subscription = 12
+};
+
+template <>
+struct EnumTraits<ResType> {
+    static std::span<const EnumMember<ResType>> Members() {
+        static constexpr EnumMember<ResType> kMembers[] = {
+            {ResType::Gold, "Gold"},
+            {ResType::Cristal, "Cristal"},
+            {ResType::SoulStone, "SoulStone"},
+            {ResType::Star, "Star"},
+            {ResType::Cash, "Cash"},
+            {ResType::SP, "SP"},
+            {ResType::AD, "AD"},
+            {ResType::Inven, "Inven"},
+            {ResType::Box, "Box"},
+            {ResType::Time, "Time"},
+            {ResType::AP, "AP"},
+            {ResType::Ticket, "Ticket"},
+            {ResType::Subscription, "Subscription"},
+        };
+        return kMembers;
+    }
+};

@@ -1,6 +1,199 @@
 #pragma once
-// Stage progress and the state of the battle in progress. Only the data object for now: its table,
-// progress records and battle state come with the rest of the player state.
+// The stage table (data/stages.json), the player's progress through it, and the state of the battle in
+// progress that every battle mode shares: mode, state, castles and towers with their summed health, unit
+// counts and caps, in-battle levels, rewards picked up, the block battle's enemy list and the pause test.
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/json_record.h"
+#include "foundation/game_types.h"
 #include "foundation/singletons.h"
 
-class StageData : public SingletonScriptableObject<StageData> {};
+class HeroControll;
+
+struct StageDBData {
+    std::string key;  // the stage's background and picture
+    int stage = 0;    // from 1
+    int wave = 0;     // from 1 within the stage
+    int min = 0;
+    int max = 0;
+    int count = 0;
+    std::vector<std::string> units;  // enemy hero keys of the wave
+    std::string boss;
+    std::string castle;
+    std::string targetboss;  // empty: none
+    int targettier = 0;
+    int targettime = 0;  // minutes
+    int index = 0;       // running number over the whole table
+    static constexpr auto Fields() {
+        using R = StageDBData;
+        return std::tuple{engine::Field("key", &R::key),
+                          engine::Field("stage", &R::stage),
+                          engine::Field("wave", &R::wave),
+                          engine::Field("min", &R::min),
+                          engine::Field("max", &R::max),
+                          engine::Field("count", &R::count),
+                          engine::Field("units", &R::units),
+                          engine::Field("boss", &R::boss),
+                          engine::Field("castle", &R::castle),
+                          engine::Field("targetboss", &R::targetboss),
+                          engine::Field("targettier", &R::targettier),
+                          engine::Field("targettime", &R::targettime),
+                          engine::Field("index", &R::index)};
+    }
+};
+
+struct StageDB {
+    std::string SheetName;
+    std::string WorksheetName;
+    std::vector<StageDBData> dataArray;
+    static constexpr auto Fields() {
+        using R = StageDB;
+        return std::tuple{engine::Field("SheetName", &R::SheetName),
+                          engine::Field("WorksheetName", &R::WorksheetName),
+                          engine::Field("dataArray", &R::dataArray)};
+    }
+};
+
+enum class STAGESTATE { LOCK = 0, OPEN = 1, PLAYING = 2 };
+
+// A wave's progress: best stars, the latest replay's stars and its state.
+struct StageState {
+    int stage = 0;
+    int wave = 0;
+    std::array<int, 3> stars{};
+    int star1 = 0;
+    int star2 = 0;
+    int star3 = 0;
+    STAGESTATE state = STAGESTATE::LOCK;
+    static constexpr auto Fields() {
+        using R = StageState;
+        return std::tuple{engine::Field("stage", &R::stage), engine::Field("wave", &R::wave),
+                          engine::Field("stars", &R::stars), engine::Field("star1", &R::star1),
+                          engine::Field("star2", &R::star2), engine::Field("star3", &R::star3),
+                          engine::Field("state", &R::state)};
+    }
+};
+
+// A box picked up in battle, waiting to enter the board.
+struct RewardItem {
+    std::string key;
+    int id = 0;     // the box id
+    int value = 0;  // the box level
+};
+
+class StageData : public SingletonScriptableObject<StageData> {
+  public:
+    static constexpr int kEnemyListSize = 12;
+    static constexpr int kIdleUnits = 24;
+
+    // Settings of the data object (data/stage_data.json): the places for castles and towers.
+    struct Settings {
+        int castles = 3;
+        int playerTowers = 2;
+        int enemyTowers = 2;
+        static constexpr auto Fields() {
+            return std::tuple{engine::Field("castles", &Settings::castles),
+                              engine::Field("playerTowers", &Settings::playerTowers),
+                              engine::Field("enemyTowers", &Settings::enemyTowers)};
+        }
+    };
+    StageData() : StageData(StageDB{}, Settings{}) {}
+    StageData(StageDB table, const Settings& settings);
+
+    // ---- progress
+    int _stageIndex = 0;  // 0: not read yet
+    int _waveIndex = 0;
+    int _maxStageIndex = 0;
+    StageDB stageDb;
+    std::vector<StageState> stageStates;  // at most one per stage and wave, in order of creation
+    std::vector<int> completedQuests;     // keys of completed idle quests
+
+    // ---- battle in progress
+    StageMode mode = StageMode::Research;
+    BattleState state = BattleState::Wait;
+    std::string battleScene;  // the network duel's scene
+    std::string roomName;
+    bool isNetworkBattle = false;
+    bool isPause = false;
+    std::vector<engine::Ref<HeroControll>> castles;       // by Whos
+    std::vector<engine::Ref<HeroControll>> playerTowers;  // an empty entry is a free place
+    std::vector<engine::Ref<HeroControll>> enemyTowers;
+    float playerMaxHealth = 0;
+    float enemyMaxHealth = 0;
+    float enemySouls = 0;
+    float enemyMaxSouls = 0;
+    std::vector<int> stars = std::vector<int>(2, 0);  // per side in a network battle, by Whos
+    int playersCount = 0;
+    int enemysCount = 0;
+    int playersMaxCount = 20;  // no unit of a side spawns once its count has reached its cap
+    int enemysMaxCount = 20;
+    int playerLevel = 0;
+    int playerMaxLevel = 9;
+    int towerLevel = 0;
+    int enemyLevel = 1;
+    int rewardGold = 0;
+    int rewardCube = 0;
+    int rewardStar = 0;
+    std::vector<RewardItem> rewardItems;
+    std::array<std::string, kEnemyListSize> enemyList;  // tile value 200 + i shows entry i
+    int enemyListSize = 0;
+    int enemyStageLevel = 0;
+    std::string stageName;
+    int stageLevel = 0;
+    std::array<float, kIdleUnits> idlePlayerUnitsHealth{};  // never saved
+    std::array<float, kIdleUnits> idleEnemyUnitsHealth{};
+
+    // ---- stage table
+    int StageIndex();
+    // Kept within the table's stages (1 for an empty table); saved.
+    void SetStageIndex(int value);
+    int WaveIndex();
+    void SetWaveIndex(int value);
+    int MaxStageIndex();
+    void SetMaxStageIndex(int value) { _maxStageIndex = value; }
+    int GetStageMaxCount() const;
+    int GetWaveCount(int stage) const;
+    const StageDBData* FindWave(int stage, int wave) const;
+
+    // ---- progress records
+    // A copy of the stored record, or a new locked one that is not stored.
+    StageState GetStageState(int stage, int wave) const;
+    void SetStageState(int stage, int wave, STAGESTATE newState, bool isSave);
+    void OpenStage(int stage, int wave);
+    int GetActiveStageCount() const;
+    // The new stars (1 = earned, first three entries); a first clear also gives them as experience and saves.
+    int SetReward(int stage, int wave, std::span<const uint8_t> rewardStars);
+    void Save();
+    void Load();
+
+    // ---- battle state
+    void SetStageMode(StageMode stageMode);
+    // Also while a dialogue event or the box reveal plays.
+    bool IsPause() const;
+    void SetIsPause(bool value) { isPause = value; }
+    bool playerLevelUp();
+    // Prepares a network battle.
+    void StartScene(std::string_view sceneName);
+    void AddCastle(Whos whos, HeroControll* castle);
+    // Into the side's first free place; nothing when there is none.
+    void AddTower(Whos whos, HeroControll* tower);
+    int AddStar(Whos whos, int star);
+    float GetMaxHealth(Whos whos) const;
+    // The castle's health, plus that of the side's towers active in the scene.
+    float GetTotalHealth(Whos whos) const;
+    void ResetEnemyList();
+    void AddEnemyList(std::string_view enemyName);
+    void AddRewardItem(int itemId, int value);
+    int GetRewardItemCount() const { return static_cast<int>(rewardItems.size()); }
+    // Null outside the list.
+    const RewardItem* GetRewardItem(int index) const;
+    void RemoveRewardItem(int index);
+    void RemoveRewardItemAll() { rewardItems.clear(); }
+};
+
+// Loads data/stages.json and data/stage_data.json into the registry.
+void LoadStageData(engine::Engine& e);

@@ -18,4 +18,7 @@ VexConnector* VexConnector::Instance() {
     return instance.get();
 }
 
-void VexConnector::SetCurrencyLog(int, std::string_view, std::string_view, int, int) {}
+void VexConnector::SetCurrencyLog(int level, std::string_view type, std::string_view label, int value,
+                                  int total) {
+    currencyLogs.push_back({level, std::string(type), std::string(label), value, total});
+}

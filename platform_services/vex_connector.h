@@ -4,6 +4,7 @@
 // client.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine.h"
 
@@ -18,6 +19,17 @@ class VexConnector : public engine::Component {
 
     // The currency log (command 23); its reply is not awaited and a failure is dropped.
     void SetCurrencyLog(int level, std::string_view type, std::string_view label, int value, int total);
+
+    struct CurrencyLog {
+        int level = 0;
+        std::string type;
+        std::string label;
+        int value = 0;
+        int total = 0;
+        bool operator==(const CurrencyLog&) const = default;
+    };
+    // The currency logs asked for, kept until the client posts them.
+    std::vector<CurrencyLog> currencyLogs;
 
   private:
     std::string uniqID_;

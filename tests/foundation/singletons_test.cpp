@@ -93,7 +93,9 @@ TEST(VersionProperty, ShowsTheVersionAndTheBuildNumber) {
     auto config = testsupport::DefaultTestConfig();
     config.version = "1.0.4";
     testsupport::Driver d(config);
-    d.engine().data().Emplace<PlayerData>(PlayerData::Settings{12});
+    PlayerData::Settings settings;
+    settings.bundleVersionCode = 12;
+    d.engine().data().Emplace<PlayerData>(settings);
     engine::Ref<engine::Text> text;
     d.RegisterScene("S", [&](engine::Scene) {
         auto* canvas = engine::CreateCanvas("Canvas");

@@ -1,0 +1,69 @@
+#include "foundation/title_scenes.h"
+
+#include "engine/settings.h"
+#include "engine/ui.h"
+#include "foundation/app_manager.h"
+#include "foundation/loading_manager.h"
+#include "foundation/localization.h"
+#include "foundation/title_manager.h"
+#include "services/gpg_manager.h"
+
+namespace {
+
+engine::GameObject* Box(const std::string& name, engine::GameObject* parent, engine::Vector2 position,
+                        engine::Vector2 size) {
+    engine::GameObject* go = engine::CreateUIObject(name, parent);
+    engine::RectTransform* rt = engine::GetRectTransform(go);
+    rt->SetSizeDelta(size);
+    rt->SetAnchoredPosition(position);
+    return go;
+}
+
+}  // namespace
+
+void BuildLoadingScene() {
+    BuildAppManager();
+    BuildTopBanner();
+    engine::GameObject* loader = engine::GameObject::Create("LoadingManager");
+    loader->AddComponent<LoadingManager>();
+    auto* call = loader->AddComponent<InvokeOnStart>();
+    call->target = loader;
+    call->method = "DoLoading";
+}
+
+void BuildTitleScene(bool withGamesService) {
+    engine::GameObject* canvas = engine::CreateCanvas("TitleCanvas");
+    engine::GameObject* background = engine::CreateUIObject("Background", canvas);
+    engine::RectTransform* rt = engine::GetRectTransform(background);
+    rt->SetAnchors({0, 0}, {1, 1});
+    rt->SetSizeDelta({0, 0});
+    background->AddComponent<engine::Image>()->sprite = engine::Sprite("bg_title");
+
+    auto* title = Box("Title", canvas, {0, 200}, {640, 120})->AddComponent<engine::Text>();
+    const Localization* texts = Localization::Instance();
+    title->text = texts ? texts->GetString(0) : std::string();
+    title->fontSize = 64;
+    title->alignment = engine::TextAlign::MiddleCenter;
+
+    engine::GameObject* track = Box("BarBack", canvas, {0, -400}, {560, 36});
+    track->AddComponent<engine::Image>()->sprite = engine::Sprite("bar_title_back");
+    engine::GameObject* fill = engine::CreateUIObject("Bar", track);
+    engine::RectTransform* fillRect = engine::GetRectTransform(fill);
+    fillRect->SetAnchors({0, 0}, {1, 1});
+    fillRect->SetSizeDelta({-8, -8});
+    auto* bar = fill->AddComponent<engine::Image>();
+    bar->sprite = engine::Sprite("bar_title_fill");
+    bar->type = engine::Image::Type::Filled;
+    bar->fillMethod = engine::FillMethod::Horizontal;
+
+    auto* manager = canvas->AddComponent<TitleManager>();
+    manager->bar = bar;
+    if (withGamesService) BuildGamesServiceAdapter();
+}
+
+void RegisterTitleScenes(engine::Engine& e) {
+    e.RegisterScene("LoadingScene", [](engine::Scene) { BuildLoadingScene(); });
+    e.RegisterScene("TitleScene", [](engine::Scene) {
+        BuildTitleScene(engine::Settings::Get().GetBool("gamesServicePresent", false));
+    });
+}

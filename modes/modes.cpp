@@ -1,0 +1,20 @@
+#include "modes/modes.h"
+
+#include "engine/camera.h"
+#include "engine/ui.h"
+
+void RegisterModes(engine::Engine& e) {
+    // Scaffolding: the idle battle issue fills this scene; until then a camera and the scene's name.
+    e.RegisterScene("IdleBattleScene", [](engine::Scene) {
+        engine::GameObject* camera = engine::GameObject::Create("Main Camera");
+        camera->SetTag("MainCamera");
+        camera->AddComponent<engine::Camera>();
+        engine::GameObject* canvas = engine::CreateCanvas("IdleBattleCanvas");
+        engine::GameObject* label = engine::CreateUIObject("SceneName", canvas);
+        engine::GetRectTransform(label)->SetSizeDelta({640, 100});
+        auto* text = label->AddComponent<engine::Text>();
+        text->text = "IdleBattleScene";
+        text->fontSize = 48;
+        text->alignment = engine::TextAlign::MiddleCenter;
+    });
+}

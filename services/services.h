@@ -1,0 +1,5 @@
+#pragma once
+#include "engine/engine.h"
+
+// The outside-service adapters: sets the in-process kits up from the settings' "localServices".
+void RegisterServices(engine::Engine& e);

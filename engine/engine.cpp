@@ -102,7 +102,8 @@ void Engine::Step(double dt) {
         systems_[i]->BeginFrame();
     // 2. input
     input_.ApplyQueued();
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->InputApplied();
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->InputApplied();
     // 3. Start
     RunStarts();
     // 4. trigger contacts
@@ -565,24 +566,18 @@ size_t Engine::objectCount() const {
 // ---------------------------------------------------------------- templates
 
 GameObject* Engine::Instantiate(std::string_view templateName, GameObject* parent) {
-    auto it = templates_.find(templateName);
-    if (it == templates_.end())
-        throw std::invalid_argument("no template named '" + std::string(templateName) + "'");
-    BeginBuild();
-    GameObject* root = nullptr;
-    try {
-        root = GameObject::Create(std::string(templateName), parent);
-        it->second(*root);
-    } catch (...) {
-        EndBuild();
-        throw;
-    }
-    EndBuild();
-    return root;
+    return Build(templateName, parent, nullptr);
 }
 
 GameObject* Engine::Instantiate(std::string_view templateName, Vector3 position, Quaternion rotation,
                                 GameObject* parent) {
+    std::pair<Vector3, Quaternion> place{position, rotation};
+    return Build(templateName, parent, &place);
+}
+
+// The root is placed before the build ends, so Awake already sees where the instance stands.
+GameObject* Engine::Build(std::string_view templateName, GameObject* parent,
+                          const std::pair<Vector3, Quaternion>* place) {
     auto it = templates_.find(templateName);
     if (it == templates_.end())
         throw std::invalid_argument("no template named '" + std::string(templateName) + "'");
@@ -591,8 +586,10 @@ GameObject* Engine::Instantiate(std::string_view templateName, Vector3 position,
     try {
         root = GameObject::Create(std::string(templateName), parent);
         it->second(*root);
-        root->transform_->SetPosition(position);
-        root->transform_->SetRotation(rotation);
+        if (place) {
+            root->transform_->SetPosition(place->first);
+            root->transform_->SetRotation(place->second);
+        }
     } catch (...) {
         EndBuild();
         throw;

@@ -43,12 +43,12 @@ struct EngineConfig {
 class EngineSystem {
   public:
     virtual ~EngineSystem() = default;
-    virtual void BeginFrame() {}  // after time advanced, before input
+    virtual void BeginFrame() {}    // after time advanced, before input
     virtual void InputApplied() {}  // step 2, after the queued input is applied (UI pointer routing)
-    virtual void Contacts() {}    // step 4
-    virtual void Animate() {}     // step 7
-    virtual void Draw() {}        // step 9
-    virtual void EndFrame() {}    // after the end-of-frame step
+    virtual void Contacts() {}      // step 4
+    virtual void Animate() {}       // step 7
+    virtual void Draw() {}          // step 9
+    virtual void EndFrame() {}      // after the end-of-frame step
 };
 
 using TemplateBuilder = std::function<void(GameObject& root)>;
@@ -228,6 +228,8 @@ class Engine {
         return it->second.items;
     }
     TypeBucket MakeBucket(bool (*matches)(Component*)) const;
+    GameObject* Build(std::string_view templateName, GameObject* parent,
+                      const std::pair<Vector3, Quaternion>* place);
 
     // frame steps
     void RunStarts();

@@ -150,8 +150,14 @@ RectTransform* GetRectTransform(const GameObject* go) {
 }
 
 GameObject* CreateUIObject(std::string name, GameObject* parent) {
+    return CreateUIObject(std::move(name), parent, {0, 0}, {100, 100});
+}
+
+GameObject* CreateUIObject(std::string name, GameObject* parent, Vector2 anchoredPosition, Vector2 size) {
     GameObject* go = GameObject::Create(std::move(name), parent);
-    go->AddComponent<RectTransform>()->SetAnchoredPosition({0, 0});
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->SetSizeDelta(size);
+    rt->SetAnchoredPosition(anchoredPosition);
     return go;
 }
 

@@ -76,5 +76,7 @@ RectTransform* GetRectTransform(const GameObject* go);
 // A new UI object under `parent` with a rect transform at anchored position 0 (default anchors and pivot
 // in the middle, 100 x 100).
 GameObject* CreateUIObject(std::string name, GameObject* parent);
+// The same, at `anchoredPosition` with `size`.
+GameObject* CreateUIObject(std::string name, GameObject* parent, Vector2 anchoredPosition, Vector2 size);
 
 }  // namespace engine

@@ -41,15 +41,6 @@ void Stretch(engine::GameObject* go) {
     rt->SetAnchoredPosition({0, 0});
 }
 
-engine::GameObject* Box(const std::string& name, engine::GameObject* parent, engine::Vector2 position,
-                        engine::Vector2 size) {
-    engine::GameObject* go = engine::CreateUIObject(name, parent);
-    engine::RectTransform* rt = engine::GetRectTransform(go);
-    rt->SetSizeDelta(size);
-    rt->SetAnchoredPosition(position);
-    return go;
-}
-
 engine::Text* Label(engine::GameObject* go, int fontSize) {
     auto* text = go->AddComponent<engine::Text>();
     text->fontSize = fontSize;
@@ -60,7 +51,7 @@ engine::Text* Label(engine::GameObject* go, int fontSize) {
 
 engine::Text* ButtonWithLabel(const std::string& name, engine::GameObject* parent, engine::Vector2 position,
                               engine::GameObject* target, const std::string& method) {
-    engine::GameObject* go = Box(name, parent, position, {220, 80});
+    engine::GameObject* go = engine::CreateUIObject(name, parent, position, {220, 80});
     go->AddComponent<engine::Image>()->sprite = engine::Sprite("popup_button");
     go->AddComponent<engine::Button>()->onClick.AddMessageListener(target, method);
     engine::GameObject* labelObject = engine::CreateUIObject("Label", go);
@@ -86,11 +77,11 @@ void BuildQuitPopup(engine::GameObject* root, engine::GameObject* appManager) {
     popup->titleIndex = Settings().quitPopupTitleRow;
     popup->contentIndex = Settings().quitPopupContentRow;
 
-    engine::GameObject* frame = Box("Frame", canvas, {0, 0}, {600, 380});
+    engine::GameObject* frame = engine::CreateUIObject("Frame", canvas, {0, 0}, {600, 380});
     frame->AddComponent<engine::Image>()->sprite = engine::Sprite("popup_frame");
     popup->frameRect = frame;
-    popup->titleText = Label(Box("Title", frame, {0, 130}, {560, 70}), 40);
-    popup->contentText = Label(Box("Content", frame, {0, 20}, {560, 130}), 30);
+    popup->titleText = Label(engine::CreateUIObject("Title", frame, {0, 130}, {560, 70}), 40);
+    popup->contentText = Label(engine::CreateUIObject("Content", frame, {0, 20}, {560, 130}), 30);
     popup->okButtonText = ButtonWithLabel("OkButton", frame, {-130, -120}, appManager, "OnQuit");
     popup->noButtonText = ButtonWithLabel("NoButton", frame, {130, -120}, canvas, "OnClose");
 }
@@ -100,7 +91,7 @@ engine::GameObject* BuildWaitOverlay(engine::GameObject* root) {
     engine::GameObject* cover = engine::CreateUIObject("Cover", canvas);
     Stretch(cover);
     cover->AddComponent<engine::Image>()->color = engine::Color(0, 0, 0, 0.6f);  // also takes the pointer
-    engine::GameObject* spinner = Box("Spinner", canvas, {0, 0}, {120, 120});
+    engine::GameObject* spinner = engine::CreateUIObject("Spinner", canvas, {0, 0}, {120, 120});
     auto* icon = spinner->AddComponent<engine::Image>();
     icon->sprite = engine::Sprite("wait_spinner");
     icon->raycastTarget = false;

@@ -8,19 +8,6 @@
 #include "foundation/title_manager.h"
 #include "services/gpg_manager.h"
 
-namespace {
-
-engine::GameObject* Box(const std::string& name, engine::GameObject* parent, engine::Vector2 position,
-                        engine::Vector2 size) {
-    engine::GameObject* go = engine::CreateUIObject(name, parent);
-    engine::RectTransform* rt = engine::GetRectTransform(go);
-    rt->SetSizeDelta(size);
-    rt->SetAnchoredPosition(position);
-    return go;
-}
-
-}  // namespace
-
 void BuildLoadingScene() {
     BuildAppManager();
     BuildTopBanner();
@@ -39,13 +26,13 @@ void BuildTitleScene(bool withGamesService) {
     rt->SetSizeDelta({0, 0});
     background->AddComponent<engine::Image>()->sprite = engine::Sprite("bg_title");
 
-    auto* title = Box("Title", canvas, {0, 200}, {640, 120})->AddComponent<engine::Text>();
+    auto* title = engine::CreateUIObject("Title", canvas, {0, 200}, {640, 120})->AddComponent<engine::Text>();
     const Localization* texts = Localization::Instance();
     title->text = texts ? texts->GetString(0) : std::string();
     title->fontSize = 64;
     title->alignment = engine::TextAlign::MiddleCenter;
 
-    engine::GameObject* track = Box("BarBack", canvas, {0, -400}, {560, 36});
+    engine::GameObject* track = engine::CreateUIObject("BarBack", canvas, {0, -400}, {560, 36});
     track->AddComponent<engine::Image>()->sprite = engine::Sprite("bar_title_back");
     engine::GameObject* fill = engine::CreateUIObject("Bar", track);
     engine::RectTransform* fillRect = engine::GetRectTransform(fill);

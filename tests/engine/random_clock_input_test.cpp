@@ -76,11 +76,15 @@ TEST(Clock, TimeZonesWithAndWithoutSummerTime) {
         int64_t at;
         int offset;
     } cases[] = {
-        {utc(2026, 1, 15, 12), 3600},    {utc(2026, 3, 29, 0, 59), 3600},   // summer time starts 01:00 UTC on
-                                                                            // the last Sunday of March
-        {utc(2026, 3, 29, 1, 0), 7200},  {utc(2026, 10, 25, 0, 59), 7200},  // and ends 01:00 UTC on the last
-                                                                            // Sunday of October
-        {utc(2026, 10, 25, 1, 0), 3600}, {utc(1970, 1, 1, 0), 3600},       {utc(2020, 7, 1, 0), 7200},
+        {utc(2026, 1, 15, 12), 3600},
+        {utc(2026, 3, 29, 0, 59), 3600},  // summer time starts 01:00 UTC on
+                                          // the last Sunday of March
+        {utc(2026, 3, 29, 1, 0), 7200},
+        {utc(2026, 10, 25, 0, 59), 7200},  // and ends 01:00 UTC on the last
+                                           // Sunday of October
+        {utc(2026, 10, 25, 1, 0), 3600},
+        {utc(1970, 1, 1, 0), 3600},
+        {utc(2020, 7, 1, 0), 7200},
     };
     for (const auto& c : cases)
         EXPECT_EQ(cet->OffsetAt(c.at), c.offset) << c.at;

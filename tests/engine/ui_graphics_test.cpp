@@ -169,7 +169,7 @@ TEST(UIText, ColorTagsSplitIntoRuns) {
           {"e", base}}},
         {"<COLOR=\"#00FF00\">x</COLOR>", {{"x", green}}},
         {"<color=nope>x</color>", {{"<color=nope>x</color>", base}}},  // not a colour: kept as written
-        {"<b>bold</b> <i>it</i>", {{"bold it", base}}},  // style tags never show
+        {"<b>bold</b> <i>it</i>", {{"bold it", base}}},                // style tags never show
         {"<color=red>open", {{"open", Color::red()}}},
         {"</color>stray", {{"</color>stray", base}}},
     };

@@ -242,22 +242,21 @@ TweenHandle Tween::Add(Entry e) {
     return TweenHandle{entries_.back().id};
 }
 
-TweenHandle Tween::MoveTo(GameObject* go, Vector3 position, TweenArgs args) {
+TweenHandle Tween::AddTransform(Kind kind, GameObject* go, Vector3 to, TweenArgs args) {
     Entry e;
-    e.kind = Kind::Move;
+    e.kind = kind;
     e.go = go;
-    e.to = position;
+    e.to = to;
     e.args = std::move(args);
-    return Get().Add(std::move(e));
+    return Add(std::move(e));
+}
+
+TweenHandle Tween::MoveTo(GameObject* go, Vector3 position, TweenArgs args) {
+    return Get().AddTransform(Kind::Move, go, position, std::move(args));
 }
 
 TweenHandle Tween::MoveLocalTo(GameObject* go, Vector3 localPosition, TweenArgs args) {
-    Entry e;
-    e.kind = Kind::MoveLocal;
-    e.go = go;
-    e.to = localPosition;
-    e.args = std::move(args);
-    return Get().Add(std::move(e));
+    return Get().AddTransform(Kind::MoveLocal, go, localPosition, std::move(args));
 }
 
 TweenHandle Tween::MoveFrom(GameObject* go, Vector3 position, TweenArgs args) {
@@ -268,30 +267,15 @@ TweenHandle Tween::MoveFrom(GameObject* go, Vector3 position, TweenArgs args) {
 }
 
 TweenHandle Tween::ScaleTo(GameObject* go, Vector3 scale, TweenArgs args) {
-    Entry e;
-    e.kind = Kind::Scale;
-    e.go = go;
-    e.to = scale;
-    e.args = std::move(args);
-    return Get().Add(std::move(e));
+    return Get().AddTransform(Kind::Scale, go, scale, std::move(args));
 }
 
 TweenHandle Tween::RotateBy(GameObject* go, Vector3 degrees, TweenArgs args) {
-    Entry e;
-    e.kind = Kind::Rotate;
-    e.go = go;
-    e.to = degrees;
-    e.args = std::move(args);
-    return Get().Add(std::move(e));
+    return Get().AddTransform(Kind::Rotate, go, degrees, std::move(args));
 }
 
 TweenHandle Tween::PunchScale(GameObject* go, Vector3 amount, TweenArgs args) {
-    Entry e;
-    e.kind = Kind::Punch;
-    e.go = go;
-    e.to = amount;
-    e.args = std::move(args);
-    return Get().Add(std::move(e));
+    return Get().AddTransform(Kind::Punch, go, amount, std::move(args));
 }
 
 TweenHandle Tween::ColorTo(Graphic* graphic, Color color, TweenArgs args) {

@@ -131,6 +131,8 @@ class Tween final : public EngineSystem {
     static Channel ChannelOf(Kind k);
     static Tween& Get();
     TweenHandle Add(Entry e);
+    // Move, local move, scale, rotation and punch: a target vector on the object's transform.
+    TweenHandle AddTransform(Kind kind, GameObject* go, Vector3 to, TweenArgs args);
     void Begin(Entry& e);
     void Apply(Entry& e, float t);
 

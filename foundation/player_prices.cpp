@@ -78,23 +78,20 @@ bool PlayerData::UseGold(int n) {
 bool PlayerData::UseCristal(int n, std::string_view reason) {
     if (cristal < n) return false;
     PlayCoins();
-    SetCristal(SaturatingAdd(cristal, Negated(n)));
-    SetCurrencyLog("Gem", Negated(n), cristal, reason);
+    AddCristal(Negated(n), reason);  // a spend is a logged gain of -n
     return true;
 }
 
 bool PlayerData::UseSoulStone(int n, std::string_view reason) {
     if (soulStone < n) return false;
     PlayCoins();
-    SetSoulStone(SaturatingAdd(soulStone, Negated(n)));
-    SetCurrencyLog("SoulStone", Negated(n), soulStone, reason);
+    AddSoulStone(Negated(n), reason);
     return true;
 }
 
 bool PlayerData::UseTicket(int n, std::string_view reason) {
     if (ticket < n) return false;
-    SetTicket(SaturatingAdd(ticket, Negated(n)));
-    SetCurrencyLog("Ticket", Negated(n), ticket, reason);
+    AddTicket(Negated(n), reason);
     return true;
 }
 

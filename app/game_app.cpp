@@ -11,14 +11,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app/preference_setup.h"
-#include "engine/app_folders.h"
-#include "engine/audio.h"
+#include "engine/audio/audio.h"
 #include "engine/desktop/desktop_window.h"
 #include "engine/desktop/input_replay.h"
 #include "engine/desktop/screenshot.h"
 #include "engine/desktop/sdl_audio.h"
 #include "engine/desktop/software_renderer.h"
-#include "engine/draw_list.h"
+#include "engine/render/draw_list.h"
+#include "engine/storage/app_folders.h"
 #include "foundation/foundation.h"
 
 namespace app {

@@ -1,8 +1,8 @@
 #include "app/preference_setup.h"
 
-#include "engine/app_folders.h"
-#include "engine/preference_store.h"
-#include "engine/preferences.h"
+#include "engine/storage/app_folders.h"
+#include "engine/storage/preference_store.h"
+#include "engine/storage/preferences.h"
 
 namespace app {
 

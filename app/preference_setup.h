@@ -1,8 +1,8 @@
 #pragma once
 // The game's two preference stores on disk, in the persistent data folder: "prefs.db" (encrypted with the
 // settings' "preferenceSecret") and "prefs_plain.db".
-#include "engine/engine.h"
-#include "engine/result.h"
+#include "engine/core/engine.h"
+#include "engine/core/result.h"
 
 namespace app {
 

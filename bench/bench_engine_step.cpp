@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace {
 std::atomic<long long> g_allocations{0};

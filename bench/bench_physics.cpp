@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/physics2d.h"
+#include "engine/core/engine.h"
+#include "engine/physics/physics2d.h"
 
 namespace {
 

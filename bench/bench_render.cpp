@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/desktop/software_renderer.h"
-#include "engine/draw_list.h"
+#include "engine/render/draw_list.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/crypto.h"
-#include "engine/preference_store.h"
+#include "engine/codec/crypto.h"
+#include "engine/storage/preference_store.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "foundation/app_manager.h"
 
-#include "engine/animator.h"
-#include "engine/audio.h"
-#include "engine/ui.h"
+#include "engine/animation/animator.h"
+#include "engine/audio/audio.h"
+#include "engine/ui/ui.h"
 #include "foundation/content.h"
 #include "foundation/fade_image.h"
 #include "foundation/game_manager.h"

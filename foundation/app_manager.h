@@ -3,8 +3,8 @@
 // so that both use the same hierarchy. Numbers and names come from data/app_manager.json.
 #include <string>
 
-#include "engine/engine.h"
-#include "engine/json_record.h"
+#include "engine/codec/json_record.h"
+#include "engine/core/engine.h"
 
 class AppManagerSettings : public engine::DataObject {
   public:

@@ -1,6 +1,6 @@
 #include "foundation/content.h"
 
-#include "engine/app_folders.h"
+#include "engine/storage/app_folders.h"
 
 std::filesystem::path ContentPath(std::string_view fileName) {
     return engine::Engine::Get().config().contentDir / fileName;

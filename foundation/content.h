@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/engine.h"
-#include "engine/json_record.h"
+#include "engine/codec/json_record.h"
+#include "engine/core/engine.h"
 
 std::filesystem::path ContentPath(std::string_view fileName);
 [[noreturn]] void ThrowContentError(std::string_view fileName, std::string_view problem);

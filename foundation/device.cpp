@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "engine/app_folders.h"
-#include "engine/engine.h"
+#include "engine/core/engine.h"
+#include "engine/storage/app_folders.h"
 #include "foundation/engine_local.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // they come from the environment and from the id file in the persistent data folder.
 #include <string>
 
-#include "engine/device_info.h"
+#include "engine/net/device_info.h"
 
 class Device {
   public:

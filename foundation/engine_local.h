@@ -2,7 +2,7 @@
 // Class-level state of the game's classes (static fields, singleton instances), kept per engine: every
 // test builds a fresh engine, so nothing leaks from one to the next; the app has one engine, in which
 // this is simply the classes' shared state.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 template <class T>
 class EngineLocal final : public engine::EngineSystem {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/device_info.h"
+#include "engine/net/device_info.h"
 
 template <class E>
 struct EnumMember {

@@ -2,7 +2,7 @@
 // The full-screen fade overlay that hides scene changes. It lives below the app manager and is driven by
 // GameManager::Fade. Fades run on the scaled frame time, so a paused game (time scale 0) resets the scale
 // before it fades.
-#include "engine/ui.h"
+#include "engine/ui/ui.h"
 
 enum class FADE {
     OUT = 0,  // clear the screen

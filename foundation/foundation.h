@@ -7,7 +7,7 @@
 // (GameManager::backPopups(), TalkManager::isPlay()); the values are kept per engine (engine_local.h).
 // Data objects are loaded from data/ by the loaders registered here and reached through
 // SingletonScriptableObject<T>::Instance(); the preference stores through engine::Prefs.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 // Data loaders of the foundation: player.json, strings.json, levels.json, pools.json, sound.json and
 // app_manager.json (plus the stage and hero data objects).

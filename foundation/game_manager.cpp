@@ -4,10 +4,10 @@
 #include <limits>
 #include <stdexcept>
 
-#include "engine/app_folders.h"
-#include "engine/format.h"
-#include "engine/http.h"
-#include "engine/png.h"
+#include "engine/codec/format.h"
+#include "engine/net/http.h"
+#include "engine/render/png.h"
+#include "engine/storage/app_folders.h"
 #include "foundation/engine_local.h"
 #include "foundation/heros_data.h"
 #include "foundation/localization.h"

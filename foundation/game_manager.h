@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/result.h"
-#include "engine/texture.h"
+#include "engine/core/engine.h"
+#include "engine/core/result.h"
+#include "engine/render/texture.h"
 #include "foundation/fade_image.h"
 #include "platform_services/global_define.h"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/json_record.h"
-#include "engine/sprite.h"
+#include "engine/animation/sprite.h"
+#include "engine/codec/json_record.h"
 #include "foundation/extension_methods.h"
 #include "foundation/player_dec.h"
 #include "foundation/singletons.h"

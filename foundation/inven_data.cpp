@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/preferences.h"
+#include "engine/storage/preferences.h"
 #include "foundation/game_manager.h"
 #include "foundation/heros_data.h"
 #include "foundation/int_math.h"

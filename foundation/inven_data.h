@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/json_record.h"
+#include "engine/codec/json_record.h"
 #include "foundation/singletons.h"
 
 struct Item {

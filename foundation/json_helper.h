@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/json_record.h"
+#include "engine/codec/json_record.h"
 
 class JsonHelper {
   public:

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/device_info.h"
-#include "engine/json_record.h"
+#include "engine/codec/json_record.h"
+#include "engine/net/device_info.h"
 #include "foundation/singletons.h"
 
 struct LevelDBData {

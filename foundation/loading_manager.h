@@ -3,7 +3,7 @@
 // name on its first frame (the first scene calls LoadingManager.DoLoading so).
 #include <string>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 class LoadingManager : public engine::Component {
   public:

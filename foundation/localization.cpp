@@ -1,6 +1,6 @@
 #include "foundation/localization.h"
 
-#include "engine/preferences.h"
+#include "engine/storage/preferences.h"
 #include "foundation/content.h"
 #include "foundation/device.h"
 #include "foundation/extension_methods.h"

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/device_info.h"
-#include "engine/json_record.h"
-#include "engine/ui.h"
+#include "engine/codec/json_record.h"
+#include "engine/net/device_info.h"
+#include "engine/ui/ui.h"
 #include "foundation/singletons.h"
 
 // One row of the string table; rows are addressed by their position, not by `key`.

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/json_record.h"
+#include "engine/codec/json_record.h"
+#include "engine/core/engine.h"
 
 // Components of pooled objects that want to hear when they are handed out.
 class IPooledObject {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/app_folders.h"
-#include "engine/preferences.h"
+#include "engine/storage/app_folders.h"
+#include "engine/storage/preferences.h"
 #include "foundation/content.h"
 #include "foundation/device.h"
 #include "foundation/game_manager.h"

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/bytes.h"
-#include "engine/json_record.h"
-#include "engine/result.h"
+#include "engine/codec/json_record.h"
+#include "engine/core/bytes.h"
+#include "engine/core/result.h"
 #include "foundation/game_types.h"
 #include "foundation/player_dec.h"
 #include "foundation/save_mirror.h"

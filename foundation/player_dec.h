@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/json_record.h"
+#include "engine/codec/json_record.h"
 
 struct PlayerSlot {
     std::string key;  // empty: the slot is empty

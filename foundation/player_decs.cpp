@@ -1,5 +1,5 @@
 // The squads: one hero per tier in each, saved together under "PlayerDecs".
-#include "engine/preferences.h"
+#include "engine/storage/preferences.h"
 #include "foundation/game_manager.h"
 #include "foundation/heros_data.h"
 #include "foundation/int_math.h"

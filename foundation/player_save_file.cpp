@@ -1,8 +1,8 @@
 // The save file "GH5150.qvd": the save mirror as four JSON texts in one JSON object, under the text cipher.
 #include <limits>
 
-#include "engine/app_folders.h"
-#include "engine/preferences.h"
+#include "engine/storage/app_folders.h"
+#include "engine/storage/preferences.h"
 #include "foundation/game_manager.h"
 #include "foundation/inven_data.h"
 #include "foundation/player_data.h"

@@ -1,8 +1,8 @@
 #pragma once
 // A two-button confirmation popup whose texts come from the string table; the app manager's quit popup
 // is one. Its buttons are bound by method name ("OnOpen", "OnClose", "DoSelect", "Refresh").
-#include "engine/animator.h"
-#include "engine/ui.h"
+#include "engine/animation/animator.h"
+#include "engine/ui/ui.h"
 
 class PopupManager : public engine::Component {
   public:

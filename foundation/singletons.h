@@ -1,7 +1,7 @@
 #pragma once
 // The generic singleton bases: scene components reached by type, and data objects reached by type.
-#include "engine/data_registry.h"
-#include "engine/engine.h"
+#include "engine/core/data_registry.h"
+#include "engine/core/engine.h"
 #include "foundation/engine_local.h"
 #include "foundation/type_name.h"
 

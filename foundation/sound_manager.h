@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/json_record.h"
+#include "engine/audio/audio.h"
+#include "engine/codec/json_record.h"
 
 class SoundManager : public engine::Component {
   public:

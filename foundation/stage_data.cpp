@@ -1,7 +1,7 @@
 // The stage table and the player's progress through it.
 #include <algorithm>
 
-#include "engine/preferences.h"
+#include "engine/storage/preferences.h"
 #include "foundation/content.h"
 #include "foundation/int_math.h"
 #include "foundation/json_helper.h"

@@ -1,9 +1,9 @@
 // The text cipher of the app manager (see GameManager::Encrypt).
 #include <array>
 
-#include "engine/crypto.h"
-#include "engine/settings.h"
-#include "engine/text_encoding.h"
+#include "engine/codec/crypto.h"
+#include "engine/codec/text_encoding.h"
+#include "engine/storage/settings.h"
 #include "foundation/game_manager.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "foundation/title_manager.h"
 
-#include "engine/preferences.h"
+#include "engine/storage/preferences.h"
 #include "foundation/game_manager.h"
 #include "foundation/object_pooler.h"
 #include "screens/talk_manager.h"

@@ -2,8 +2,8 @@
 // The title scene's controller: it shows the object pools' fill progress, lets a games-service sign-in
 // settle, gives a device without a local save the chance of a cloud restore, then changes to the player's
 // last mode (the idle battle or the main menu) behind the fade.
-#include "engine/engine.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/ui/ui.h"
 
 class TitleManager : public engine::Component {
   public:

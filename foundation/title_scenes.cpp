@@ -1,7 +1,7 @@
 #include "foundation/title_scenes.h"
 
-#include "engine/settings.h"
-#include "engine/ui.h"
+#include "engine/storage/settings.h"
+#include "engine/ui/ui.h"
 #include "foundation/app_manager.h"
 #include "foundation/loading_manager.h"
 #include "foundation/localization.h"

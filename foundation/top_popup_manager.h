@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/ui.h"
+#include "engine/animation/animator.h"
+#include "engine/ui/ui.h"
 
 class TopPopupManager : public engine::Component {
   public:

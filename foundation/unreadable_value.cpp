@@ -1,6 +1,6 @@
 #include "foundation/unreadable_value.h"
 
-#include "engine/preferences.h"
+#include "engine/storage/preferences.h"
 
 std::string UnreadableKey(std::string_view key) {
     return std::string(key) + ".unreadable";

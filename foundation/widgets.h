@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/ui.h"
+#include "engine/ui/ui.h"
 #include "foundation/singletons.h"
 
 // Every frame while its object is active: the back key hides the window it sits on.

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "kits/callback.h"
 #include "kits/dispatcher.h"
 

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/object.h"
+#include "engine/core/object.h"
 
 namespace kits {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
-#include "engine/app_folders.h"
-#include "engine/crypto.h"
-#include "engine/json_record.h"
-#include "engine/log.h"
+#include "engine/codec/crypto.h"
+#include "engine/codec/json_record.h"
+#include "engine/core/log.h"
+#include "engine/storage/app_folders.h"
 
 namespace kits {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/bytes.h"
-#include "engine/engine.h"
-#include "engine/result.h"
+#include "engine/core/bytes.h"
+#include "engine/core/engine.h"
+#include "engine/core/result.h"
 #include "kits/callback.h"
 #include "kits/dispatcher.h"
 

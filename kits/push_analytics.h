@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "kits/callback.h"
 #include "kits/dispatcher.h"
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine.h"
-#include "engine/json_record.h"
-#include "engine/result.h"
+#include "engine/codec/json_record.h"
+#include "engine/core/engine.h"
+#include "engine/core/result.h"
 #include "kits/advertising.h"
 #include "kits/games_service.h"
 #include "kits/local_notifications.h"

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "engine/app_folders.h"
+#include "engine/storage/app_folders.h"
 
 namespace kits {
 

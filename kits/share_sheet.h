@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/bytes.h"
-#include "engine/result.h"
+#include "engine/core/bytes.h"
+#include "engine/core/result.h"
 
 namespace kits {
 

@@ -1,6 +1,6 @@
 #include "kits/social_network.h"
 
-#include "engine/json_record.h"
+#include "engine/codec/json_record.h"
 
 namespace kits {
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/bytes.h"
-#include "engine/engine.h"
-#include "engine/texture.h"
+#include "engine/core/bytes.h"
+#include "engine/core/engine.h"
+#include "engine/render/texture.h"
 #include "kits/callback.h"
 #include "kits/dispatcher.h"
 

@@ -1,7 +1,7 @@
 #include "modes/modes.h"
 
-#include "engine/camera.h"
-#include "engine/ui.h"
+#include "engine/render/camera.h"
+#include "engine/ui/ui.h"
 
 void RegisterModes(engine::Engine& e) {
     // Scaffolding: the idle battle issue fills this scene; until then a camera and the scene's name.

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 // The single-player battle modes' scenes.
 void RegisterModes(engine::Engine& e);

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 // The platform-services client's data loaders and scenes.
 void RegisterPlatformServices(engine::Engine& e);

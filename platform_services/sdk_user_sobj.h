@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/json_record.h"
+#include "engine/codec/json_record.h"
+#include "engine/core/engine.h"
 #include "platform_services/global_define.h"
 
 struct ItemData {

@@ -3,7 +3,7 @@
 // popup's entry point; granting, the reveal and its cards come with the box screens.
 #include <string_view>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "foundation/singletons.h"
 
 class OpenBoxManager : public engine::Component {

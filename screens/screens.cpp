@@ -1,7 +1,7 @@
 #include "screens/screens.h"
 
-#include "engine/camera.h"
-#include "engine/ui.h"
+#include "engine/render/camera.h"
+#include "engine/ui/ui.h"
 #include "screens/box_data.h"
 
 void RegisterScreens(engine::Engine& e) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 // The menu screens' data loaders and scenes.
 void RegisterScreens(engine::Engine& e);

@@ -1,6 +1,6 @@
 #include "screens/setting_manager.h"
 
-#include "engine/preferences.h"
+#include "engine/storage/preferences.h"
 #include "foundation/game_manager.h"
 #include "foundation/level_data.h"
 #include "foundation/localization.h"

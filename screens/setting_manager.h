@@ -2,7 +2,7 @@
 // The settings window. Scaffolding: what the game relies on before the window is built — the saved mutes
 // applied to the sound service when it starts, and the language steps saved at once; the window's
 // switches, texts and service buttons come with the menu screens.
-#include "engine/device_info.h"
+#include "engine/net/device_info.h"
 #include "foundation/singletons.h"
 
 class SoundManager;

@@ -1,6 +1,6 @@
 #include "services/ad_manager.h"
 
-#include "engine/settings.h"
+#include "engine/storage/settings.h"
 #include "foundation/engine_local.h"
 #include "kits/services.h"
 

@@ -5,7 +5,7 @@
 // outside-service adapters.
 #include <memory>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "kits/advertising.h"
 
 class ADManager : public engine::Component {

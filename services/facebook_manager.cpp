@@ -1,6 +1,6 @@
 #include "services/facebook_manager.h"
 
-#include "engine/settings.h"
+#include "engine/storage/settings.h"
 #include "kits/services.h"
 
 void FacebookManager::FeedShare(std::string_view caption, std::string_view description) {

@@ -1,6 +1,6 @@
 #include "services/gpg_manager.h"
 
-#include "engine/preferences.h"
+#include "engine/storage/preferences.h"
 #include "foundation/engine_local.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"

@@ -1,6 +1,6 @@
 #include "services/services.h"
 
-#include "engine/settings.h"
+#include "engine/storage/settings.h"
 #include "foundation/content.h"
 #include "kits/services.h"
 

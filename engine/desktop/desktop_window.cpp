@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/log.h"
 #include "engine/desktop/software_renderer.h"
-#include "engine/log.h"
 
 namespace engine {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/input.h"
-#include "engine/math.h"
+#include "engine/core/input.h"
+#include "engine/core/math.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

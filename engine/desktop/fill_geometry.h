@@ -3,8 +3,8 @@
 // v up). The polygon is a fan around its first point, so triangles (0, i, i + 1) cover it.
 #include <vector>
 
-#include "engine/draw_list.h"
-#include "engine/math.h"
+#include "engine/core/math.h"
+#include "engine/render/draw_list.h"
 
 namespace engine {
 

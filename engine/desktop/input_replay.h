@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/input.h"
+#include "engine/core/input.h"
 
 namespace engine {
 

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "engine/clock.h"
+#include "engine/core/clock.h"
 #include "engine/desktop/software_renderer.h"
-#include "engine/png.h"
+#include "engine/render/png.h"
 
 namespace engine {
 

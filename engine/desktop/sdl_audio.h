@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/audio.h"
+#include "engine/audio/audio.h"
 
 struct Mix_Chunk;
 

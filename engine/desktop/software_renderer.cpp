@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/desktop/fill_geometry.h"
 #include "engine/desktop/sprite_styles.h"
 #include "engine/desktop/text_layout.h"
-#include "engine/log.h"
-#include "engine/png.h"
+#include "engine/render/png.h"
 
 namespace engine {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/draw_list.h"
-#include "engine/texture.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/texture.h"
 
 struct SDL_Surface;
 

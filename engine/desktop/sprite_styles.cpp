@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/log.h"
 #include "engine/desktop/text_layout.h"
-#include "engine/log.h"
 
 namespace engine {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/math.h"
-#include "engine/ui_graphics.h"
+#include "engine/core/math.h"
+#include "engine/ui/ui_graphics.h"
 
 namespace engine {
 

@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "app/preference_setup.h"
-#include "engine/app_folders.h"
-#include "engine/preferences.h"
+#include "engine/storage/app_folders.h"
+#include "engine/storage/preferences.h"
 #include "tests/support/driver.h"
 #include "tests/support/temp_dir.h"
 

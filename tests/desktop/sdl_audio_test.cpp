@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "engine/audio.h"
+#include "engine/audio/audio.h"
 #include "engine/desktop/sdl_audio.h"
 #include "tests/support/driver.h"
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/engine.h"
 #include "engine/desktop/screenshot.h"
 #include "engine/desktop/software_renderer.h"
-#include "engine/engine.h"
-#include "engine/png.h"
+#include "engine/render/png.h"
 
 using engine::Color;
 using engine::DrawCommand;

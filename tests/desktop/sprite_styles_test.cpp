@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/engine.h"
 #include "engine/desktop/sprite_styles.h"
-#include "engine/engine.h"
 
 using engine::PlaceholderShape;
 using engine::SpriteStyles;

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/animator.h"
+#include "engine/animation/animator.h"
 #include "tests/support/driver.h"
 
 using engine::Animator;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "engine/app_folders.h"
-#include "engine/device_info.h"
-#include "engine/engine.h"
+#include "engine/core/engine.h"
+#include "engine/net/device_info.h"
+#include "engine/storage/app_folders.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "engine/audio.h"
+#include "engine/audio/audio.h"
 #include "tests/support/driver.h"
 
 using engine::AudioClip;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/camera.h"
+#include "engine/render/camera.h"
 #include "tests/support/driver.h"
 
 using engine::Camera;

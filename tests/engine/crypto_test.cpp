@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/crypto.h"
-#include "engine/text_encoding.h"
+#include "engine/codec/crypto.h"
+#include "engine/codec/text_encoding.h"
 
 using engine::AsBytes;
 using engine::Bytes;

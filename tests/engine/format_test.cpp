@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/format.h"
+#include "engine/codec/format.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/http.h"
-#include "engine/json_record.h"
-#include "engine/png.h"
+#include "engine/codec/json_record.h"
+#include "engine/net/http.h"
+#include "engine/render/png.h"
 #include "tests/support/driver.h"
 #include "tests/support/temp_dir.h"
 

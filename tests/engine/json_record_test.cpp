@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/json_record.h"
+#include "engine/codec/json_record.h"
 
 namespace {
 

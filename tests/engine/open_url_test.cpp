@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/app_folders.h"
-#include "engine/open_url.h"
+#include "engine/net/open_url.h"
+#include "engine/storage/app_folders.h"
 #include "tests/support/temp_dir.h"
 
 TEST(OpenUrl, OnlyHttpAndHttpsAddressesAreOpenable) {

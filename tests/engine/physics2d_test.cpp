@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "engine/camera.h"
-#include "engine/physics2d.h"
+#include "engine/physics/physics2d.h"
+#include "engine/render/camera.h"
 #include "tests/support/driver.h"
 
 using engine::BoxCollider2D;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/png.h"
+#include "engine/render/png.h"
 
 TEST(Png, RoundTripKeepsEveryPixel) {
     engine::Texture2D t(3, 2);

@@ -10,8 +10,8 @@
 #include <limits>
 #include <random>
 
-#include "engine/app_folders.h"
-#include "engine/preference_store.h"
+#include "engine/storage/app_folders.h"
+#include "engine/storage/preference_store.h"
 #include "tests/support/temp_dir.h"
 
 using engine::Bytes;

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "engine/preferences.h"
-#include "engine/settings.h"
+#include "engine/storage/preferences.h"
+#include "engine/storage/settings.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

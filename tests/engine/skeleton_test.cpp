@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/animation_system.h"
-#include "engine/animator.h"
-#include "engine/skeleton.h"
+#include "engine/animation/animation_system.h"
+#include "engine/animation/animator.h"
+#include "engine/animation/skeleton.h"
 #include "tests/support/driver.h"
 
 using engine::GameObject;

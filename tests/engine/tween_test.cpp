@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui.h"
+#include "engine/ui/ui.h"
 #include "tests/support/driver.h"
 
 using engine::Ease;

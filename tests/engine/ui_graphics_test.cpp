@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui.h"
+#include "engine/ui/ui.h"
 #include "tests/support/driver.h"
 #include "tests/support/ui_builder.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/ui.h"
+#include "engine/ui/ui.h"
 #include "tests/support/driver.h"
 #include "tests/support/ui_builder.h"
 

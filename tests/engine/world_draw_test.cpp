@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "engine/camera.h"
-#include "engine/draw_list.h"
-#include "engine/particles.h"
-#include "engine/skeleton.h"
-#include "engine/sprite_renderer.h"
+#include "engine/animation/particles.h"
+#include "engine/animation/skeleton.h"
+#include "engine/animation/sprite_renderer.h"
+#include "engine/render/camera.h"
+#include "engine/render/draw_list.h"
 #include "tests/support/driver.h"
 
 using engine::DrawCommand;

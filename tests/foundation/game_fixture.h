@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/preferences.h"
+#include "engine/audio/audio.h"
+#include "engine/storage/preferences.h"
 #include "foundation/app_manager.h"
 #include "foundation/device.h"
 #include "foundation/foundation.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/preferences.h"
+#include "engine/storage/preferences.h"
 #include "foundation/json_helper.h"
 #include "screens/talk_manager.h"
 #include "tests/foundation/player_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "engine/app_folders.h"
+#include "engine/storage/app_folders.h"
 #include "tests/foundation/player_fixture.h"
 
 using testgame::PlayerGame;

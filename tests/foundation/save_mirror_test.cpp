@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/preferences.h"
+#include "engine/storage/preferences.h"
 #include "foundation/player_data.h"
 
 namespace {

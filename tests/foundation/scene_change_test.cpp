@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/app_folders.h"
-#include "engine/png.h"
+#include "engine/render/png.h"
+#include "engine/storage/app_folders.h"
 #include "foundation/localization.h"
 #include "foundation/player_data.h"
 #include "foundation/popup_manager.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/app_folders.h"
-#include "engine/settings.h"
+#include "engine/storage/app_folders.h"
+#include "engine/storage/settings.h"
 #include "foundation/title_manager.h"
 #include "foundation/title_scenes.h"
 #include "screens/talk_manager.h"

@@ -1,7 +1,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "engine/app_folders.h"
+#include "engine/storage/app_folders.h"
 #include "tests/kits/kit_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/app_folders.h"
+#include "engine/storage/app_folders.h"
 #include "tests/kits/kit_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "engine/json_record.h"
+#include "engine/codec/json_record.h"
 #include "tests/kits/kit_fixture.h"
 
 using kits::DialogOutcome;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/settings.h"
+#include "engine/storage/settings.h"
 #include "kits/services.h"
 #include "services/ad_manager.h"
 #include "services/facebook_manager.h"

@@ -3,7 +3,7 @@
 // corner and size, in the parent's pixels), images, texts and buttons that count their clicks.
 #include <string>
 
-#include "engine/ui.h"
+#include "engine/ui/ui.h"
 
 namespace testsupport {
 

@@ -13,14 +13,14 @@
 #include <iterator>
 
 #include "app/game_app.h"
-#include "engine/camera.h"
+#include "engine/animation/sprite_renderer.h"
+#include "engine/core/engine.h"
 #include "engine/desktop/desktop_window.h"
 #include "engine/desktop/software_renderer.h"
-#include "engine/draw_list.h"
-#include "engine/engine.h"
-#include "engine/png.h"
-#include "engine/sprite_renderer.h"
-#include "engine/ui.h"
+#include "engine/render/camera.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/png.h"
+#include "engine/ui/ui.h"
 #include "tests/support/ui_builder.h"
 
 namespace fs = std::filesystem;

@@ -1,0 +1,207 @@
+#include "engine/codec/crypto.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/kdf.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+namespace engine {
+
+namespace {
+
+struct CipherCtxFree {
+    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+
+constexpr size_t kAesBlock = 16;
+constexpr size_t kGcmNonce = 12;
+constexpr size_t kGcmTag = 16;
+
+Error Fail(std::string message) {
+    return Error{std::move(message)};
+}
+
+bool FitsInt(size_t n) {
+    return n <= static_cast<size_t>(INT_MAX) - 2 * kAesBlock;
+}
+
+Result<Bytes> Aes128Cbc(bool encrypt, ByteView key, ByteView iv, ByteView in) {
+    if (key.size() != 16) return Fail("AES-128 needs a 16-byte key");
+    if (iv.size() != kAesBlock) return Fail("AES-CBC needs a 16-byte initialisation vector");
+    if (!FitsInt(in.size())) return Fail("text too long to encrypt");
+    if (!encrypt) {
+        if (in.empty()) return Fail("no cipher bytes to decrypt");
+        if (in.size() % kAesBlock != 0) return Fail("cipher length is not a whole number of 16-byte blocks");
+    }
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) return Fail("out of memory");
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1)
+        return Fail("cipher set-up failed");
+    Bytes out(in.size() + kAesBlock);
+    int n1 = 0, n2 = 0;
+    if (EVP_CipherUpdate(ctx.get(), out.data(), &n1, in.data(), static_cast<int>(in.size())) != 1)
+        return Fail("cipher failed");
+    if (EVP_CipherFinal_ex(ctx.get(), out.data() + n1, &n2) != 1)
+        return Fail(encrypt ? "cipher failed" : "wrong padding after decryption (wrong key or damaged data)");
+    out.resize(static_cast<size_t>(n1 + n2));
+    return out;
+}
+
+}  // namespace
+
+Result<Bytes> Aes128CbcEncrypt(ByteView key, ByteView iv, ByteView plain) {
+    return Aes128Cbc(true, key, iv, plain);
+}
+
+Result<Bytes> Aes128CbcDecrypt(ByteView key, ByteView iv, ByteView cipher) {
+    return Aes128Cbc(false, key, iv, cipher);
+}
+
+Sha1Digest Sha1(ByteView data) {
+    Sha1Digest d{};
+    unsigned int n = 0;
+    EVP_Digest(data.data(), data.size(), d.data(), &n, EVP_sha1(), nullptr);
+    return d;
+}
+
+Sha256Digest Sha256(ByteView data) {
+    Sha256Digest d{};
+    unsigned int n = 0;
+    EVP_Digest(data.data(), data.size(), d.data(), &n, EVP_sha256(), nullptr);
+    return d;
+}
+
+Sha256Digest HmacSha256(ByteView key, ByteView data) {
+    Sha256Digest d{};
+    unsigned int n = 0;
+    static const uint8_t kNoKey = 0;  // HMAC takes a null key as "no key given"; an empty one is a key
+    HMAC(EVP_sha256(), key.empty() ? &kNoKey : key.data(), static_cast<int>(key.size()), data.data(),
+         data.size(), d.data(), &n);
+    return d;
+}
+
+Result<Bytes> HkdfSha256(ByteView secret, ByteView salt, std::string_view info, size_t length) {
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(
+        EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr), &EVP_PKEY_CTX_free);
+    Bytes out(length);
+    size_t outLen = length;
+    if (!ctx || EVP_PKEY_derive_init(ctx.get()) <= 0 ||
+        EVP_PKEY_CTX_set_hkdf_md(ctx.get(), EVP_sha256()) <= 0 ||
+        EVP_PKEY_CTX_set1_hkdf_salt(ctx.get(), salt.data(), static_cast<int>(salt.size())) <= 0 ||
+        EVP_PKEY_CTX_set1_hkdf_key(ctx.get(), secret.data(), static_cast<int>(secret.size())) <= 0 ||
+        EVP_PKEY_CTX_add1_hkdf_info(ctx.get(), reinterpret_cast<const unsigned char*>(info.data()),
+                                    static_cast<int>(info.size())) <= 0 ||
+        EVP_PKEY_derive(ctx.get(), out.data(), &outLen) <= 0 || outLen != length)
+        return Fail("key derivation failed");
+    return out;
+}
+
+Result<Bytes> Aes256GcmSeal(ByteView key, ByteView associated, ByteView plain) {
+    if (key.size() != 32) return Fail("AES-256 needs a 32-byte key");
+    if (!FitsInt(plain.size()) || !FitsInt(associated.size())) return Fail("text too long to seal");
+    Bytes out(kGcmNonce + plain.size() + kGcmTag);
+    if (RAND_bytes(out.data(), static_cast<int>(kGcmNonce)) != 1)
+        return Fail("no random bytes for the nonce");
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    int n = 0, tail = 0;
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), out.data()) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), nullptr, &n, associated.data(), static_cast<int>(associated.size())) !=
+            1 ||
+        EVP_EncryptUpdate(ctx.get(), out.data() + kGcmNonce, &n, plain.data(),
+                          static_cast<int>(plain.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), out.data() + kGcmNonce + n, &tail) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTag),
+                            out.data() + kGcmNonce + plain.size()) != 1)
+        return Fail("sealing failed");
+    return out;
+}
+
+Result<Bytes> Aes256GcmOpen(ByteView key, ByteView associated, ByteView sealed) {
+    if (key.size() != 32) return Fail("AES-256 needs a 32-byte key");
+    if (sealed.size() < kGcmNonce + kGcmTag) return Fail("sealed value too short");
+    if (!FitsInt(sealed.size()) || !FitsInt(associated.size())) return Fail("sealed value too long");
+    const size_t bodyLen = sealed.size() - kGcmNonce - kGcmTag;
+    Bytes out(bodyLen);
+    uint8_t tag[kGcmTag];
+    std::copy(sealed.end() - kGcmTag, sealed.end(), tag);
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    int n = 0, tail = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), sealed.data()) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), nullptr, &n, associated.data(), static_cast<int>(associated.size())) !=
+            1 ||
+        EVP_DecryptUpdate(ctx.get(), out.data(), &n, sealed.data() + kGcmNonce, static_cast<int>(bodyLen)) !=
+            1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kGcmTag), tag) != 1)
+        return Fail("opening failed");
+    if (EVP_DecryptFinal_ex(ctx.get(), out.data() + n, &tail) != 1)
+        return Fail("sealed value failed its check (wrong key, moved or damaged)");
+    return out;
+}
+
+Result<Bytes> RandomBytes(size_t count) {
+    Bytes out(count);
+    if (count > static_cast<size_t>(INT_MAX)) return Fail("too many random bytes asked for");
+    if (count && RAND_bytes(out.data(), static_cast<int>(count)) != 1)
+        return Fail("no random bytes available");
+    return out;
+}
+
+bool ConstantTimeEqual(ByteView a, ByteView b) {
+    return a.size() == b.size() && (a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+std::string Base64Encode(ByteView bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+    if (bytes.empty()) return out;
+    // EVP_EncodeBlock takes an int length; encode in pieces that are a multiple of 3 bytes.
+    constexpr size_t kChunk = 3 * (1 << 20);
+    size_t written = 0;
+    for (size_t at = 0; at < bytes.size(); at += kChunk) {
+        size_t n = std::min(kChunk, bytes.size() - at);
+        written += static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
+                                                       bytes.data() + at, static_cast<int>(n)));
+    }
+    out.resize(written);
+    return out;
+}
+
+Result<Bytes> Base64Decode(std::string_view text) {
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    if (text.size() % 4 != 0) return Fail("Base64 length is not a multiple of 4");
+    size_t pad = 0;
+    if (!text.empty() && text.back() == '=') pad = text[text.size() - 2] == '=' ? 2 : 1;
+    Bytes out;
+    out.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        const size_t digits = last ? 4 - pad : 4;
+        uint32_t group = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            int v = k < digits ? value(text[i + k]) : (text[i + k] == '=' ? 0 : -1);
+            if (v < 0)
+                return Fail("not Base64: bad character or misplaced padding at " + std::to_string(i + k));
+            group = (group << 6) | static_cast<uint32_t>(v);
+        }
+        out.push_back(static_cast<uint8_t>(group >> 16));
+        if (digits > 2) out.push_back(static_cast<uint8_t>(group >> 8));
+        if (digits > 3) out.push_back(static_cast<uint8_t>(group));
+        if ((digits == 2 && (group & 0xffff)) || (digits == 3 && (group & 0xff)))
+            return Fail("not Base64: stray bits before the padding");
+    }
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,326 @@
+#pragma once
+// The engine: one current instance per process owns every object, scene, routine and service.
+// Engine::Step(dt) runs one frame in the documented order (see Step).
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/core/component.h"
+#include "engine/core/data_registry.h"
+#include "engine/core/game_object.h"
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/random.h"
+#include "engine/core/routine.h"
+#include "engine/core/routine_scheduler.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+
+namespace engine {
+
+struct EngineConfig {
+    double fixedDeltaTime = 1.0 / 60.0;  // headless frames
+    std::filesystem::path contentDir;    // the game's data/ folder
+    std::filesystem::path dataDir;       // saves and caches; empty: the per-user default
+    int screenWidth = 720;
+    int screenHeight = 1280;
+    RuntimePlatform platform = RuntimePlatform::Android;
+    uint64_t randomSeed = 0x5eed;
+    std::string version = "0.0.0";
+};
+
+// A service the frame calls at fixed points (physics, animation, drawing, transports).
+class EngineSystem {
+  public:
+    virtual ~EngineSystem() = default;
+    virtual void BeginFrame() {}    // after time advanced, before input
+    virtual void InputApplied() {}  // step 2, after the queued input is applied (UI pointer routing)
+    virtual void Contacts() {}      // step 4
+    virtual void Animate() {}       // step 7
+    virtual void Draw() {}          // step 9
+    virtual void EndFrame() {}      // after the end-of-frame step
+};
+
+using TemplateBuilder = std::function<void(GameObject& root)>;
+
+class Engine {
+  public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine* Current();
+    static Engine& Get();  // throws when no engine exists
+
+    // ---- setup ----
+    void RegisterScene(std::string name, SceneBuilder builder, SceneOptions options = {});
+    bool HasScene(std::string_view name) const;
+    void RegisterTemplate(std::string name, TemplateBuilder builder);
+    bool HasTemplate(std::string_view name) const;
+    void RegisterDataLoader(std::function<void(Engine&)> loader);
+    // Runs the data loaders once (Start does it too).
+    void LoadData();
+    // Loads the data and builds the first scene before the first frame.
+    void Start(std::string_view firstScene);
+
+    // ---- the frame ----
+    void Step(double dt);
+    void Step() { Step(config_.fixedDeltaTime); }
+    // Asks for step 9 to draw in this frame even without a window (screenshots).
+    void RequestDraw() { drawRequested_ = true; }
+    bool drawThisFrame() const { return drawThisFrame_; }
+    void SetAlwaysDraw(bool draw) { alwaysDraw_ = draw; }
+
+    bool quitRequested() const { return quit_; }
+    void RequestQuit() { quit_ = true; }
+
+    // ---- services ----
+    const EngineConfig& config() const { return config_; }
+    TimeState& time() { return time_; }
+    InputState& input() { return input_; }
+    ClockService& clock() { return clock_; }
+    RandomStream& gameplayRandom() { return gameplayRandom_; }
+    RandomStream& cosmeticRandom() { return cosmeticRandom_; }
+    RoutineScheduler& routines() { return routines_; }
+    DataRegistry& data() { return data_; }
+    void SetLogSink(Log::Sink sink) { logSink_ = std::move(sink); }
+    const Log::Sink& logSink() const { return logSink_; }
+
+    template <class T>
+    T* FindSystem() const {
+        auto it = systemIndex_.find(std::type_index(typeid(T)));
+        return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    // The system of type T, created on first use (T takes Engine&).
+    template <class T>
+    T& System() {
+        if (T* s = FindSystem<T>()) return *s;
+        auto owned = std::make_unique<T>(*this);
+        T* raw = owned.get();
+        systems_.push_back(std::move(owned));
+        systemIndex_[std::type_index(typeid(T))] = raw;
+        return *raw;
+    }
+
+    // ---- objects ----
+    GameObject* Instantiate(std::string_view templateName, GameObject* parent = nullptr);
+    GameObject* Instantiate(std::string_view templateName, Vector3 position, Quaternion rotation,
+                            GameObject* parent = nullptr);
+    void Destroy(GameObject* obj);
+    void Destroy(Component* c);
+    void DestroyImmediate(GameObject* obj);
+    void DestroyImmediate(Component* c);
+
+    // First component of type T on an object active in the hierarchy (enabled or not), in creation order.
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) {
+        for (Component* c : Bucket<T>())
+            if (Findable(c, includeInactive)) return dynamic_cast<T*>(c);
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+        std::vector<T*> out;
+        for (Component* c : Bucket<T>())
+            if (Findable(c, includeInactive)) out.push_back(dynamic_cast<T*>(c));
+        return out;
+    }
+    GameObject* FindByNameOrPath(std::string_view nameOrPath) const;
+    GameObject* FindWithTag(std::string_view tag) const;
+    std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    size_t objectCount() const;
+
+    // ---- scenes ----
+    void LoadScene(std::string_view name, LoadSceneMode mode);
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name, LoadSceneMode mode);
+    std::shared_ptr<AsyncOperation> UnloadSceneAsync(std::string_view name);
+    Scene activeScene() const { return Scene(activeScene_); }
+    bool SetActiveScene(Scene s);
+    Scene SceneByName(std::string_view name) const;
+    int loadedSceneCount() const;
+    Scene LoadedSceneAt(int index) const;
+    int AddSceneLoaded(SceneManager::LoadedCallback cb);
+    int AddSceneUnloaded(SceneManager::UnloadedCallback cb);
+    void RemoveSceneCallback(int id);
+    bool IsSceneValid(int handle) const;
+    bool IsSceneLoaded(int handle) const;
+    const std::string& SceneName(int handle) const;
+    std::vector<GameObject*> RootsOf(int handle) const;
+    int survivorSceneHandle() const { return kSurvivorScene; }
+    void MarkSurvivor(GameObject* obj);
+
+    // Layers by number and name.
+    int NameToLayer(std::string_view name) const;
+    std::string LayerToName(int layer) const;
+    void SetLayerName(int layer, std::string name);
+
+  private:
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+
+    static constexpr int kSurvivorScene = 1;
+
+    struct SceneRecord {
+        int handle = 0;
+        std::string name;
+        bool loaded = false;
+    };
+    struct RegisteredScene {
+        SceneBuilder builder;
+        SceneOptions options;
+    };
+    struct PendingLoad {
+        std::string name;
+        LoadSceneMode mode = LoadSceneMode::Single;
+        bool unload = false;
+        int framesLoaded = 0;
+        int loadFrames = 0;
+        std::shared_ptr<AsyncOperation> op;
+    };
+    struct TypeBucket {
+        bool (*matches)(Component*);
+        std::vector<Component*> items;  // by (object creation, component creation)
+    };
+
+    // lifecycle
+    void OnObjectCreated(GameObject* go, GameObject* parent);
+    void OnComponentAdded(Component* c);
+    void BeginBuild();
+    void EndBuild();
+    void AwakenObject(GameObject* go);
+    void AwakeComponent(Component* c);
+    void EnableComponent(Component* c);
+    void SetActive(GameObject* go, bool active);
+    void SetEnabled(Component* c, bool enabled);
+    void RefreshActive(GameObject* go);
+    void PropagateActive(GameObject* go, bool parentActive, std::vector<GameObject*>& changed);
+    void DeactivateComponents(GameObject* go);
+    void MarkForDestroy(GameObject* go);
+    void SweepDestroys();
+    void SweepObject(GameObject* root);
+    static void CollectFresh(GameObject* go, std::vector<GameObject*>& fresh);
+    void SweepComponent(Component* c);
+    void FreeSwept();
+    void Retire(std::unique_ptr<Component> c);
+    void OnTagChanged(GameObject* go, const std::string& oldTag);
+    static bool Findable(const Component* c, bool includeInactive);
+
+    template <class T>
+    const std::vector<Component*>& Bucket() {
+        auto key = std::type_index(typeid(T));
+        auto it = buckets_.find(key);
+        if (it == buckets_.end())
+            it = buckets_
+                     .emplace(key, MakeBucket(+[](Component* c) { return dynamic_cast<T*>(c) != nullptr; }))
+                     .first;
+        return it->second.items;
+    }
+    TypeBucket MakeBucket(bool (*matches)(Component*)) const;
+    GameObject* Build(std::string_view templateName, GameObject* parent,
+                      const std::pair<Vector3, Quaternion>* place);
+
+    // frame steps
+    void RunStarts();
+    void RunUpdates(bool late);
+    void EndOfFrame();
+    void ProcessSceneLoads();
+    void ActivateScene(PendingLoad& load);
+    void UnloadScene(int handle);
+    int NewScene(std::string name);
+    void BuildScene(int handle, const RegisteredScene& reg, LoadSceneMode mode);
+
+    EngineConfig config_;
+    Engine* previous_ = nullptr;
+    TimeState time_;
+    InputState input_;
+    ClockService clock_;
+    RandomStream gameplayRandom_;
+    RandomStream cosmeticRandom_;
+    RoutineScheduler routines_;
+    DataRegistry data_;
+    Log::Sink logSink_;
+    bool dataLoaded_ = false;
+    bool quit_ = false;
+    bool drawRequested_ = false;
+    bool drawThisFrame_ = false;
+    bool alwaysDraw_ = false;
+    bool shuttingDown_ = false;
+
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    std::unordered_map<std::type_index, EngineSystem*> systemIndex_;
+    std::vector<std::function<void(Engine&)>> dataLoaders_;
+    std::map<std::string, RegisteredScene, std::less<>> sceneRegistry_;
+    std::map<std::string, TemplateBuilder, std::less<>> templates_;
+
+    uint64_t nextObjectSerial_ = 0;
+    uint64_t nextComponentSerial_ = 0;
+    std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
+    std::vector<Component*> components_;                // creation order
+    std::vector<Component*> startQueue_;                // sorted by creation
+    std::vector<Component*> startIncoming_;
+    std::vector<GameObject*> destroyQueue_;
+    std::vector<Component*> destroyComponentQueue_;
+    std::vector<std::unique_ptr<Component>> deadComponents_;
+    bool anySwept_ = false;
+    int buildDepth_ = 0;
+    std::vector<GameObject*> pendingAwake_;
+    std::vector<int> buildingScene_;
+    std::unordered_map<std::type_index, TypeBucket> buckets_;
+    std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;
+
+    std::vector<SceneRecord> scenes_;  // every scene ever made; handle = index + 1
+    std::vector<int> loadedOrder_;     // loaded scenes (not the survivors) in load order
+    int activeScene_ = 0;
+    std::vector<PendingLoad> pendingLoads_;
+    struct Callback {
+        int id;
+        SceneManager::LoadedCallback loaded;
+        SceneManager::UnloadedCallback unloaded;
+    };
+    std::vector<Callback> sceneCallbacks_;
+    int nextCallbackId_ = 1;
+    std::map<int, std::string> layerNames_;
+};
+
+// The static surface over the current engine.
+GameObject* Instantiate(std::string_view templateName, GameObject* parent = nullptr);
+GameObject* Instantiate(std::string_view templateName, Vector3 position, Quaternion rotation,
+                        GameObject* parent = nullptr);
+void Destroy(GameObject* obj);
+void Destroy(Component* c);
+void DestroyImmediate(GameObject* obj);
+void DestroyImmediate(Component* c);
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+    return Engine::Get().FindObjectOfType<T>(includeInactive);
+}
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    return Engine::Get().FindObjectsOfType<T>(includeInactive);
+}
+// The first loaded data object of a type.
+template <class T>
+T* FindData() {
+    return Engine::Get().data().FindFirst<T>();
+}
+
+class LayerMask {
+  public:
+    static int NameToLayer(std::string_view name) { return Engine::Get().NameToLayer(name); }
+    static std::string LayerToName(int layer) { return Engine::Get().LayerToName(layer); }
+    static int GetMask(std::initializer_list<std::string_view> names);
+};
+
+}  // namespace engine

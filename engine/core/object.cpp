@@ -1,0 +1,16 @@
+#include "engine/core/object.h"
+
+namespace engine {
+
+namespace {
+uint64_t g_nextInstanceId = 0;  // ids only need to be unique within the process
+}
+
+Object::Object() : life_(new detail::LifeBlock), id_(++g_nextInstanceId) {}
+
+Object::~Object() {
+    life_->alive = false;
+    detail::Release(life_);
+}
+
+}  // namespace engine

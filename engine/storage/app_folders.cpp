@@ -1,0 +1,161 @@
+#include "engine/storage/app_folders.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "engine/codec/crypto.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return fs::current_path();
+}
+
+// XDG base folders must be absolute; anything else is ignored, as the XDG rules say.
+fs::path XdgFolder(const char* variable, const fs::path& fallback) {
+    if (const char* v = std::getenv(variable); v && *v && fs::path(v).is_absolute()) return v;
+    return fallback;
+}
+
+std::string ErrnoText(const char* what, const fs::path& path) {
+    return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+}
+
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { Close(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int Close() {
+        int rc = fd_ >= 0 ? ::close(fd_) : 0;
+        fd_ = -1;
+        return rc;
+    }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+AppFolders::AppFolders(fs::path dataDir, std::string appName) {
+    if (!dataDir.empty()) {
+        persistent_ = fs::absolute(dataDir).lexically_normal();
+        cache_ = persistent_ / "cache";
+        pictures_ = persistent_ / "pictures";
+        return;
+    }
+    const fs::path home = HomeFolder();
+    persistent_ = XdgFolder("XDG_DATA_HOME", home / ".local" / "share") / appName;
+    cache_ = XdgFolder("XDG_CACHE_HOME", home / ".cache") / appName;
+    pictures_ = XdgFolder("XDG_PICTURES_DIR", home / "Pictures") / appName;
+}
+
+AppFolders AppFolders::ForConfig(const EngineConfig& config) {
+    return AppFolders(config.dataDir);
+}
+
+fs::path AppFolders::Ensure(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        fs::create_directories(folder, ec);
+        if (ec) Log::Error("cannot create the folder " + folder.string() + ": " + ec.message());
+    }
+    return folder;
+}
+
+Result<fs::path> AppFolders::Join(const fs::path& folder, std::string_view name) {
+    if (name.empty()) return Error{"empty file name"};
+    if (name.find('\0') != std::string_view::npos) return Error{"file name holds a NUL character"};
+    const fs::path rel(name);
+    if (rel.is_absolute() || rel.has_root_path()) return Error{"file name is absolute: " + std::string(name)};
+    for (const fs::path& part : rel)
+        if (part == ".." || part == ".")
+            return Error{"file name may not hold \".\" or \"..\": " + std::string(name)};
+    return folder / rel;
+}
+
+Status WriteFileAtomic(const fs::path& path, ByteView bytes) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (path.filename().empty()) return Error{"no file name in " + path.string()};
+    auto random = RandomBytes(6);
+    if (!random) return random.error();
+    std::string tmpName = "." + path.filename().string() + ".tmp" + std::to_string(getpid()) + "-";
+    for (uint8_t b : *random)
+        tmpName += "0123456789abcdef"[b & 15];
+    const fs::path tmp = folder / tmpName;
+
+    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (fd.get() < 0) return Error{ErrnoText("cannot create", tmp)};
+    auto fail = [&](const char* what) {
+        Error e{ErrnoText(what, tmp)};
+        fd.Close();
+        ::unlink(tmp.c_str());
+        return e;
+    };
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail("cannot write");
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0) return fail("cannot flush");
+    if (fd.Close() != 0) {
+        Error e{ErrnoText("cannot close", tmp)};
+        ::unlink(tmp.c_str());
+        return e;
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        Error e{ErrnoText("cannot rename over", path)};
+        ::unlink(tmp.c_str());
+        return e;
+    }
+    // The rename is only durable once the folder's entry is on disk.
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || ::fsync(dir.get()) != 0) return Error{ErrnoText("cannot flush the folder", folder)};
+    return Status::Ok();
+}
+
+Status WriteFileAtomic(const fs::path& path, std::string_view text) {
+    return WriteFileAtomic(path, AsBytes(text));
+}
+
+Result<Bytes> ReadFile(const fs::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return Error{ErrnoText("cannot open", path)};
+    Bytes out;
+    uint8_t buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Error{ErrnoText("cannot read", path)};
+        if (n == 0) break;
+        out.insert(out.end(), buffer, buffer + n);
+    }
+    return out;
+}
+
+Result<std::string> ReadTextFile(const fs::path& path) {
+    auto bytes = ReadFile(path);
+    if (!bytes) return bytes.error();
+    return AsText(*bytes);
+}
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+// The application's folders (persistent data, cache, pictures) and whole-file reads and atomic writes.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "engine/core/bytes.h"
+#include "engine/core/result.h"
+
+namespace engine {
+
+struct EngineConfig;
+
+class AppFolders {
+  public:
+    // With `dataDir` (from --data-dir) everything lives below it: the folder itself for persistent data,
+    // "cache" and "pictures" inside it. Without, the per-user XDG folders: $XDG_DATA_HOME/<app>,
+    // $XDG_CACHE_HOME/<app> and $XDG_PICTURES_DIR/<app> (defaults ~/.local/share, ~/.cache, ~/Pictures).
+    explicit AppFolders(std::filesystem::path dataDir = {}, std::string appName = "HeroMerge");
+    static AppFolders ForConfig(const EngineConfig& config);
+
+    // Each folder is created when asked for; a folder that cannot be made is logged, and the writes into it
+    // then report their own errors.
+    std::filesystem::path persistentDataPath() const { return Ensure(persistent_); }
+    std::filesystem::path temporaryCachePath() const { return Ensure(cache_); }
+    std::filesystem::path picturesPath() const { return Ensure(pictures_); }
+
+    // A path below `folder` for a name the game gives ("saves/slot1.dat" is fine); refuses empty and absolute
+    // names, "." and ".." components and NUL characters, so a name never reaches outside the folder.
+    static Result<std::filesystem::path> Join(const std::filesystem::path& folder, std::string_view name);
+
+  private:
+    static std::filesystem::path Ensure(const std::filesystem::path& folder);
+    std::filesystem::path persistent_, cache_, pictures_;
+};
+
+// Writes the whole file so that a reader sees either the old content or the new, never a part: a temporary
+// file in the same folder, flushed to disk, renamed over the old one, then the folder flushed. On failure the
+// old file is untouched and the temporary file removed.
+Status WriteFileAtomic(const std::filesystem::path& path, ByteView bytes);
+Status WriteFileAtomic(const std::filesystem::path& path, std::string_view text);
+Result<Bytes> ReadFile(const std::filesystem::path& path);
+Result<std::string> ReadTextFile(const std::filesystem::path& path);
+
+}  // namespace engine

@@ -1,0 +1,445 @@
+#include "engine/storage/preference_store.h"
+
+#include <openssl/crypto.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <vector>
+
+#include "engine/codec/crypto.h"
+#include "engine/core/log.h"
+#include "engine/storage/app_folders.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- value encoding, shared by every store
+
+namespace {
+
+template <class U>
+Bytes LittleEndian(U bits) {
+    Bytes out(sizeof(U));
+    for (size_t i = 0; i < sizeof(U); ++i)
+        out[i] = static_cast<uint8_t>(bits >> (8 * i));
+    return out;
+}
+
+template <class U>
+std::optional<U> FromLittleEndian(const Bytes& b) {
+    if (b.size() != sizeof(U)) return std::nullopt;
+    U bits = 0;
+    for (size_t i = 0; i < sizeof(U); ++i)
+        bits |= static_cast<U>(b[i]) << (8 * i);
+    return bits;
+}
+
+template <class To, class From>
+To Bits(From v) {
+    static_assert(sizeof(To) == sizeof(From));
+    To out;
+    std::memcpy(&out, &v, sizeof out);
+    return out;
+}
+
+}  // namespace
+
+bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
+    return Write(key, PreferenceKind::String, AsBytes(value));
+}
+bool PreferenceStore::SetInt(std::string_view key, int32_t value) {
+    return Write(key, PreferenceKind::Int, LittleEndian(Bits<uint32_t>(value)));
+}
+bool PreferenceStore::SetFloat(std::string_view key, float value) {
+    return Write(key, PreferenceKind::Float, LittleEndian(Bits<uint32_t>(value)));
+}
+bool PreferenceStore::SetDouble(std::string_view key, double value) {
+    return Write(key, PreferenceKind::Double, LittleEndian(Bits<uint64_t>(value)));
+}
+bool PreferenceStore::SetBool(std::string_view key, bool value) {
+    const uint8_t b = value ? 1 : 0;
+    return Write(key, PreferenceKind::Bool, ByteView(&b, 1));
+}
+bool PreferenceStore::SetBytes(std::string_view key, ByteView value) {
+    return Write(key, PreferenceKind::Bytes, value);
+}
+
+std::optional<Bytes> PreferenceStore::ReadKind(std::string_view key, PreferenceKind kind) const {
+    std::optional<Value> v = Read(key);
+    if (!v || v->kind != kind) return std::nullopt;
+    return std::move(v->payload);
+}
+
+std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    auto b = ReadKind(key, PreferenceKind::String);
+    return b ? AsText(*b) : std::string(defaultValue);
+}
+int32_t PreferenceStore::GetInt(std::string_view key, int32_t defaultValue) const {
+    auto b = ReadKind(key, PreferenceKind::Int);
+    auto bits = b ? FromLittleEndian<uint32_t>(*b) : std::nullopt;
+    return bits ? Bits<int32_t>(*bits) : defaultValue;
+}
+float PreferenceStore::GetFloat(std::string_view key, float defaultValue) const {
+    auto b = ReadKind(key, PreferenceKind::Float);
+    auto bits = b ? FromLittleEndian<uint32_t>(*b) : std::nullopt;
+    return bits ? Bits<float>(*bits) : defaultValue;
+}
+double PreferenceStore::GetDouble(std::string_view key, double defaultValue) const {
+    auto b = ReadKind(key, PreferenceKind::Double);
+    auto bits = b ? FromLittleEndian<uint64_t>(*b) : std::nullopt;
+    return bits ? Bits<double>(*bits) : defaultValue;
+}
+bool PreferenceStore::GetBool(std::string_view key, bool defaultValue) const {
+    auto b = ReadKind(key, PreferenceKind::Bool);
+    return b && b->size() == 1 ? (*b)[0] != 0 : defaultValue;
+}
+Bytes PreferenceStore::GetBytes(std::string_view key, Bytes defaultValue) const {
+    auto b = ReadKind(key, PreferenceKind::Bytes);
+    return b ? std::move(*b) : std::move(defaultValue);
+}
+
+// ---------------------------------------------------------------- in memory
+
+bool MemoryPreferenceStore::Write(std::string_view key, PreferenceKind kind, ByteView payload) {
+    values_.insert_or_assign(std::string(key), Value{kind, Bytes(payload.begin(), payload.end())});
+    return true;
+}
+std::optional<PreferenceStore::Value> MemoryPreferenceStore::Read(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+bool MemoryPreferenceStore::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
+bool MemoryPreferenceStore::DeleteKey(std::string_view key) {
+    if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+    return true;
+}
+bool MemoryPreferenceStore::DeleteAll() {
+    values_.clear();
+    return true;
+}
+
+// ---------------------------------------------------------------- SQLite
+
+namespace {
+
+constexpr const char* kPlainFormat = "preference-store/1 plain";
+constexpr const char* kEncryptedFormat = "preference-store/1 encrypted";
+constexpr size_t kSaltSize = 16;
+
+struct Stmt {
+    sqlite3_stmt* s = nullptr;
+    Stmt() = default;
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    ~Stmt() { sqlite3_finalize(s); }
+};
+
+StoreError Err(StoreErrorKind kind, const fs::path& path, const std::string& what) {
+    return StoreError{kind, "preference store " + path.string() + ": " + what};
+}
+
+bool IsDamage(int rc) {
+    rc &= 0xff;
+    return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+void BindBlob(sqlite3_stmt* s, int index, ByteView b) {
+    // A zero-length blob with a null pointer would bind as NULL.
+    static const uint8_t kEmpty = 0;
+    sqlite3_bind_blob(s, index, b.empty() ? &kEmpty : b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+}
+
+Bytes ColumnBlob(sqlite3_stmt* s, int col) {
+    const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(s, col));
+    const int n = sqlite3_column_bytes(s, col);
+    return p && n > 0 ? Bytes(p, p + n) : Bytes{};
+}
+
+struct Keys {
+    Bytes names, values, check;
+};
+
+Result<Keys> DeriveKeys(const std::string& secret, ByteView salt) {
+    auto names = HkdfSha256(AsBytes(secret), salt, "preference store: key names", 32);
+    auto values = HkdfSha256(AsBytes(secret), salt, "preference store: values", 32);
+    auto check = HkdfSha256(AsBytes(secret), salt, "preference store: check", 32);
+    if (!names || !values || !check) return Error{"key derivation failed"};
+    return Keys{std::move(*names), std::move(*values), std::move(*check)};
+}
+
+void Wipe(Bytes& b) {
+    if (!b.empty()) OPENSSL_cleanse(b.data(), b.size());
+    b.clear();
+}
+
+}  // namespace
+
+Result<std::unique_ptr<SqlitePreferenceStore>, StoreError> SqlitePreferenceStore::Open(
+    const fs::path& path, const PreferenceStoreOptions& options) {
+    using K = StoreErrorKind;
+    if (options.encrypted && options.secret.empty()) return Err(K::NoSecret, path, "no secret given");
+
+    std::error_code ec;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec)) return Err(K::CannotOpen, path, "the folder does not exist");
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) return Err(K::CannotOpen, path, "not a file");
+    if (::access(folder.c_str(), W_OK) != 0) return Err(K::CannotOpen, path, "the folder is not writable");
+
+    std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore());
+    store->path_ = path;
+    store->encrypted_ = options.encrypted;
+    int rc = sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3* db = store->db_;
+    auto dbError = [&](const char* what) { return std::string(what) + ": " + sqlite3_errmsg(db); };
+    if (rc != SQLITE_OK) return Err(K::CannotOpen, path, dbError("cannot open"));
+    if (sqlite3_db_readonly(db, "main") == 1) return Err(K::CannotOpen, path, "the file is not writable");
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_extended_result_codes(db, 1);
+
+    // Only reads until the file is known to be ours, so a foreign or damaged file is never changed.
+    {
+        Stmt check;
+        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check.s, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(check.s);
+        if (IsDamage(rc)) return Err(K::Damaged, path, dbError("damaged"));
+        if (rc != SQLITE_ROW) return Err(K::CannotOpen, path, dbError("cannot read"));
+        const char* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.s, 0));
+        if (!verdict || std::strcmp(verdict, "ok") != 0)
+            return Err(K::Damaged, path, std::string("damaged: ") + (verdict ? verdict : "?"));
+    }
+    int tables = 0;
+    bool ours = false;
+    {
+        Stmt list;
+        rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &list.s,
+                                nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(list.s)) == SQLITE_ROW) {
+            rc = SQLITE_OK;
+            ++tables;
+            const char* name = reinterpret_cast<const char*>(sqlite3_column_text(list.s, 0));
+            if (name && std::strcmp(name, "meta") == 0) ours = true;
+        }
+        if (IsDamage(rc)) return Err(K::Damaged, path, dbError("damaged"));
+        if (rc != SQLITE_DONE) return Err(K::CannotOpen, path, dbError("cannot read"));
+    }
+    if (tables > 0 && (!ours || tables != 2)) return Err(K::NotAStore, path, "a database of something else");
+
+    {
+        Stmt wal;
+        rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &wal.s, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(wal.s);
+        const char* mode =
+            rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(wal.s, 0)) : nullptr;
+        if (!mode || std::strcmp(mode, "wal") != 0)
+            return Err(K::CannotOpen, path, dbError("no WAL journal"));
+    }
+    const char* sync = options.flushEveryWrite ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL";
+    if (sqlite3_exec(db, sync, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Err(K::CannotOpen, path, dbError("cannot set the sync mode"));
+
+    const char* format = options.encrypted ? kEncryptedFormat : kPlainFormat;
+    Bytes salt, checkValue;
+    if (tables == 0) {
+        // A new store, made in one transaction: a crash leaves either nothing or all of it.
+        if (options.encrypted) {
+            auto s = RandomBytes(kSaltSize);
+            if (!s) return Err(K::CannotOpen, path, s.error().message);
+            salt = std::move(*s);
+            auto keys = DeriveKeys(options.secret, salt);
+            if (!keys) return Err(K::CannotOpen, path, keys.error().message);
+            checkValue = keys->check;
+        }
+        bool made =
+            sqlite3_exec(db,
+                         "BEGIN IMMEDIATE;"
+                         "CREATE TABLE meta(name TEXT PRIMARY KEY, value BLOB NOT NULL);"
+                         "CREATE TABLE prefs(key BLOB PRIMARY KEY, value BLOB NOT NULL) WITHOUT ROWID;",
+                         nullptr, nullptr, nullptr) == SQLITE_OK;
+        Stmt put;
+        made = made && sqlite3_prepare_v2(db, "INSERT INTO meta(name, value) VALUES(?1, ?2)", -1, &put.s,
+                                          nullptr) == SQLITE_OK;
+        auto putMeta = [&](const char* name, ByteView value) {
+            sqlite3_reset(put.s);
+            sqlite3_bind_text(put.s, 1, name, -1, SQLITE_STATIC);
+            BindBlob(put.s, 2, value);
+            return sqlite3_step(put.s) == SQLITE_DONE;
+        };
+        made = made && putMeta("format", AsBytes(format));
+        if (options.encrypted) made = made && putMeta("salt", salt) && putMeta("check", checkValue);
+        made = made && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!made) {
+            std::string why = dbError("cannot create the store");
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return Err(K::CannotOpen, path, why);
+        }
+    } else {
+        std::string storedFormat;
+        Stmt meta;
+        rc = sqlite3_prepare_v2(db, "SELECT name, value FROM meta", -1, &meta.s, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(meta.s)) == SQLITE_ROW) {
+            rc = SQLITE_OK;
+            const char* name = reinterpret_cast<const char*>(sqlite3_column_text(meta.s, 0));
+            Bytes value = ColumnBlob(meta.s, 1);
+            if (!name) continue;
+            if (std::strcmp(name, "format") == 0) storedFormat = AsText(value);
+            if (std::strcmp(name, "salt") == 0) salt = std::move(value);
+            if (std::strcmp(name, "check") == 0) checkValue = std::move(value);
+        }
+        if (IsDamage(rc)) return Err(K::Damaged, path, dbError("damaged"));
+        if (rc != SQLITE_DONE) return Err(K::CannotOpen, path, dbError("cannot read"));
+        if (storedFormat == kPlainFormat || storedFormat == kEncryptedFormat) {
+            if (storedFormat != format)
+                return Err(K::WrongKind, path,
+                           options.encrypted ? "a plain store, not an encrypted one" : "an encrypted store");
+        } else {
+            return Err(K::NotAStore, path, "unknown store format");
+        }
+        if (options.encrypted && (salt.size() != kSaltSize || checkValue.size() != 32))
+            return Err(K::Damaged, path, "the key check is missing");
+    }
+
+    if (options.encrypted) {
+        auto keys = DeriveKeys(options.secret, salt);
+        if (!keys) return Err(K::CannotOpen, path, keys.error().message);
+        const bool match = ConstantTimeEqual(keys->check, checkValue);
+        Wipe(keys->check);
+        if (!match) {
+            Wipe(keys->names);
+            Wipe(keys->values);
+            return Err(K::WrongSecret, path, "the secret does not match this store");
+        }
+        store->nameKey_ = std::move(keys->names);
+        store->valueKey_ = std::move(keys->values);
+    }
+
+    const std::pair<sqlite3_stmt**, const char*> statements[] = {
+        {&store->put_, "INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2)"},
+        {&store->get_, "SELECT value FROM prefs WHERE key = ?1"},
+        {&store->delete_, "DELETE FROM prefs WHERE key = ?1"},
+        {&store->deleteAll_, "DELETE FROM prefs"},
+    };
+    for (const auto& [stmt, sql] : statements)
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) != SQLITE_OK)
+            return Err(K::CannotOpen, path, dbError("cannot prepare"));
+    return store;
+}
+
+SqlitePreferenceStore::~SqlitePreferenceStore() {
+    for (sqlite3_stmt* s : {put_, get_, delete_, deleteAll_})
+        sqlite3_finalize(s);
+    if (db_) sqlite3_close_v2(db_);
+    Wipe(nameKey_);
+    Wipe(valueKey_);
+}
+
+Bytes SqlitePreferenceStore::StoredKey(std::string_view key) const {
+    if (!encrypted_) return Bytes(AsBytes(key).begin(), AsBytes(key).end());
+    Sha256Digest d = HmacSha256(nameKey_, AsBytes(key));
+    return Bytes(d.begin(), d.end());
+}
+
+bool SqlitePreferenceStore::Run(sqlite3_stmt* stmt, const char* what) const {
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc == SQLITE_DONE) return true;
+    // Key names and values stay out of the log: the encrypted store hides them.
+    Log::Error("preference store " + path_.string() + ": cannot " + what + ": " + sqlite3_errstr(rc) + " (" +
+               sqlite3_errmsg(db_) + ")");
+    return false;
+}
+
+bool SqlitePreferenceStore::Write(std::string_view key, PreferenceKind kind, ByteView payload) {
+    Bytes record;
+    record.reserve(payload.size() + 1);
+    record.push_back(static_cast<uint8_t>(kind));
+    record.insert(record.end(), payload.begin(), payload.end());
+    const Bytes stored = StoredKey(key);
+    if (encrypted_) {
+        auto sealed = Aes256GcmSeal(valueKey_, stored, record);
+        OPENSSL_cleanse(record.data(), record.size());
+        if (!sealed) {
+            Log::Error("preference store " + path_.string() + ": " + sealed.error().message);
+            return false;
+        }
+        record = std::move(*sealed);
+    }
+    BindBlob(put_, 1, stored);
+    BindBlob(put_, 2, record);
+    return Run(put_, "write");
+}
+
+std::optional<PreferenceStore::Value> SqlitePreferenceStore::Read(std::string_view key) const {
+    const Bytes stored = StoredKey(key);
+    BindBlob(get_, 1, stored);
+    const int rc = sqlite3_step(get_);
+    Bytes record = rc == SQLITE_ROW ? ColumnBlob(get_, 0) : Bytes{};
+    sqlite3_reset(get_);
+    sqlite3_clear_bindings(get_);
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) {
+        Log::Error("preference store " + path_.string() + ": cannot read: " + sqlite3_errstr(rc));
+        return std::nullopt;
+    }
+    if (encrypted_) {
+        auto opened = Aes256GcmOpen(valueKey_, stored, record);
+        if (!opened) {
+            Log::Error("preference store " + path_.string() + ": a value " + opened.error().message);
+            return std::nullopt;
+        }
+        record = std::move(*opened);
+    }
+    if (record.empty() || record[0] < static_cast<uint8_t>(PreferenceKind::String) ||
+        record[0] > static_cast<uint8_t>(PreferenceKind::Bytes)) {
+        Log::Error("preference store " + path_.string() + ": a value of unknown kind");
+        return std::nullopt;
+    }
+    Value v{static_cast<PreferenceKind>(record[0]), Bytes(record.begin() + 1, record.end())};
+    if (encrypted_) OPENSSL_cleanse(record.data(), record.size());
+    return v;
+}
+
+bool SqlitePreferenceStore::HasKey(std::string_view key) const {
+    const Bytes stored = StoredKey(key);
+    BindBlob(get_, 1, stored);
+    const int rc = sqlite3_step(get_);
+    sqlite3_reset(get_);
+    sqlite3_clear_bindings(get_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        Log::Error("preference store " + path_.string() + ": cannot read: " + sqlite3_errstr(rc));
+    return rc == SQLITE_ROW;
+}
+
+bool SqlitePreferenceStore::DeleteKey(std::string_view key) {
+    BindBlob(delete_, 1, StoredKey(key));
+    return Run(delete_, "delete");
+}
+
+bool SqlitePreferenceStore::DeleteAll() {
+    return Run(deleteAll_, "delete all");
+}
+
+// ---------------------------------------------------------------- the secret from the settings
+
+Result<std::string> ReadPreferenceSecret(const fs::path& settingsFile) {
+    auto text = ReadTextFile(settingsFile);
+    if (!text) return text.error();
+    auto json = nlohmann::json::parse(*text, nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        return Error{settingsFile.string() + " is not a JSON object"};
+    auto it = json.find("preferenceSecret");
+    if (it == json.end() || !it->is_string())
+        return Error{settingsFile.string() + " has no \"preferenceSecret\" text"};
+    std::string secret = it->get<std::string>();
+    if (secret.size() < 16) return Error{"\"preferenceSecret\" is shorter than 16 characters"};
+    return secret;
+}
+
+}  // namespace engine

@@ -1,5 +1,6 @@
 #include "foundation/foundation.h"
 
+#include "combat/combat.h"
 #include "foundation/app_manager.h"
 #include "foundation/content.h"
 #include "foundation/heros_data.h"
@@ -66,6 +67,7 @@ void RegisterFoundation(engine::Engine& e) {
 
 void RegisterGame(engine::Engine& e) {
     RegisterFoundation(e);
+    RegisterCombat(e);
     RegisterModes(e);
     RegisterScreens(e);
     RegisterServices(e);

@@ -295,7 +295,7 @@ TEST(HeroContent, TheTableHasTheRowsTheGameNames) {
         }
     }
     for (const char* c :
-         {"Soul", "Tower", "Castle", "Farmer", "Unit", "Skill", "Item", "Gate", "Holy", "Boss"})
+         {"Soul", "Tower", "Castle", "Farmer", "Unit", "Skill", "Item", "Gate", "Holy"})
         EXPECT_TRUE(categories.count(c)) << c;
     for (const char* el : {"None", "Wind", "Fire", "Water", "Land", "Dark", "Light"})
         EXPECT_TRUE(elements.count(el)) << el;

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr float kTickSeconds = 1.0f / 30.0f;
+constexpr float kDamageLevelStep = 0.006666667f;
 
 void Show(const engine::Ref<engine::GameObject>& obj, bool show) {
     if (engine::GameObject* o = obj.get()) o->SetActive(show);
@@ -186,8 +187,10 @@ void HeroControll::Tick(float elapsed) {
     if (noHitFrame > 0) --noHitFrame;
     if (firstShield > 0) firstShield -= 1;
     if (stat.damageLevel() > 0) {
-        stat.SetDamageLevel(stat.damageLevel() - 0.006666667f);
-        if (stat.damageLevel() < 0) stat.SetDamageLevel(0);
+        // 150 float steps of 1/150 leave a few millionths; what is left of less than a thousandth of a
+        // step is nothing, so a full level runs out on the 150th tick.
+        const float next = stat.damageLevel() - kDamageLevelStep;
+        stat.SetDamageLevel(next < kDamageLevelStep * 0.001f ? 0.0f : next);
     }
     if (whos == Whos::Player && playerData) {
         if (playerData->isMagicHealer) health = stat.maxHealth;

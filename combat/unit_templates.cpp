@@ -171,8 +171,12 @@ void BuildUnit(GameObject& root, const UnitPrefab& prefab, bool battle) {
     // The tier label at the feet, with the arena spell icon beside it.
     GameObject* tierCanvas = AddWorldCanvas(&root, "TierCanvas", {0, -0.2f, 0});
     unit->tierCanvas = tierCanvas;
-    AddImage(tierCanvas, "TierPlate", "tier_plate", {0, 0}, {44, 30});
-    unit->tierText = AddText(tierCanvas, "TierText", {0, 0}, {44, 30}, 24);
+    // The plate is drawn by the text's own object, so hiding the text hides its plate too.
+    engine::Image* plate = AddImage(tierCanvas, "TierText", "tier_plate", {0, 0}, {44, 30});
+    unit->tierText = plate->gameObject()->AddComponent<engine::Text>();
+    unit->tierText->fontSize = 24;
+    unit->tierText->alignment = engine::TextAlign::MiddleCenter;
+    unit->tierText->raycastTarget = false;
     unit->spellIcon = AddImage(tierCanvas, "SpellIcon", "icon_spell", {40, 0}, {28, 28});
     unit->spellIcon->gameObject()->SetActive(false);
 

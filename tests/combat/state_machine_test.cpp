@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "combat/effects.h"
+#include "combat/move_controll.h"
 #include "tests/combat/combat_fixture.h"
 
 using namespace combattest;
@@ -239,4 +240,77 @@ TEST(FrameTick, HoldToActBarIdleRecordAndBlockBattleHealth) {
     h.Step(2);
     EXPECT_EQ(Stage().idleEnemyUnitsHealth[3], enemy->health);
     EXPECT_EQ(Stage().idleEnemyUnitsHealth[4], 0);  // only enemy units write the record
+}
+
+TEST(Runner, OneShotRoutinesRunToTheirEnd) {
+    struct Case {
+        CS state;
+        double seconds;  // until the routine has ended
+        bool backInPool;
+        const char* trigger;
+    };
+    const Case cases[] = {{CS::Create, 3.0, false, "Create"},
+                          {CS::LevelUp, 1.0, false, "LevelUp"},
+                          {CS::WindUp, 3.0, false, "WindUp"},
+                          {CS::Spawn, 1.5, true, "Spawn"},
+                          {CS::GoAway, 2.0, true, "GoAway"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(EnumName(c.state));
+        BattleHarness h;
+        HeroControll* unit = h.Spawn(Whos::Player, "SheepKnight", 1, At(-2));
+        unit->moveControll->MoveTo({-5, 0}, 1);
+        unit->SetState(c.state);
+        ASSERT_GT(FramesUntilStart(h, unit, c.state), 0);
+        EXPECT_TRUE(unit->anim->GetBool(c.trigger) ||
+                    unit->anim->GetCurrentAnimatorStateInfo().name == c.trigger);
+        if (c.state == CS::LevelUp) EXPECT_EQ(unit->moveControll->GetSpeed(), 0);
+        Starts starts(unit);
+        h.StepSeconds(c.seconds - 0.05);
+        EXPECT_TRUE(starts.list.empty());
+        EXPECT_TRUE(unit->gameObject()->activeSelf());
+        h.StepSeconds(0.1);
+        if (c.backInPool)
+            EXPECT_FALSE(unit->gameObject()->activeSelf());
+        else
+            EXPECT_EQ(starts.list, std::vector<CS>{CS::Idle});
+    }
+}
+
+TEST(Runner, LeavingTheTileFadesTheShadowsOut) {
+    BattleHarness h;
+    HeroControll* figure = h.SpawnFigure(Whos::Player, "SheepKnight", 4, At(0));
+    figure->selectedBlockUI->SetActive(true);
+    figure->SetState(CS::Spawn);
+    ASSERT_GT(FramesUntilStart(h, figure, CS::Spawn), 0);
+    EXPECT_FALSE(figure->selectedBlockUI->activeSelf());
+    EXPECT_TRUE(figure->selectedShadow->gameObject()->activeSelf());
+    h.StepSeconds(0.6);
+    EXPECT_NEAR(figure->shadow->color.a, 0.5f, 0.03f);
+    EXPECT_NEAR(figure->selectedShadow->color.a, 0.5f, 0.03f);
+    h.StepSeconds(0.65);
+    EXPECT_LE(figure->shadow->color.a, 0.0f);
+}
+
+TEST(SpineAnimationBehaviour, AClipThatDoesNotLoopLeavesItsStateOnceItHasPlayedThrough) {
+    BattleHarness h;
+    HeroControll* unit = h.Spawn(Whos::Player, "SheepKnight", 1, At(-2));
+    h.Step();
+    engine::Animator* anim = unit->anim.get();
+    EXPECT_EQ(anim->currentStateName(), "Idle");
+    EXPECT_EQ(unit->runtimeSkeletonAnimation->GetCurrent(0)->animationName(), "Idle");
+    anim->SetTrigger("Hit");  // a 0.4 s clip
+    h.Step();
+    EXPECT_EQ(anim->currentStateName(), "Hit");
+    EXPECT_EQ(unit->runtimeSkeletonAnimation->GetCurrent(0)->animationName(), "Hit");
+    int hitFrames = 1;
+    while (anim->currentStateName() == "Hit" && hitFrames < 100) {
+        h.Step();
+        ++hitFrames;
+    }
+    EXPECT_GE(hitFrames, 24);  // the whole clip, then "Transition"
+    EXPECT_LE(hitFrames, 26);
+    EXPECT_EQ(anim->currentStateName(), "Idle");
+    h.StepSeconds(3.0);  // a looping clip never fires it
+    EXPECT_EQ(anim->currentStateName(), "Idle");
+    EXPECT_FALSE(anim->GetBool("Transition"));
 }

@@ -22,7 +22,9 @@ struct KeyAndVector {
 // block: files written by earlier clients are read only with exactly this layout.
 KeyAndVector Derive(std::string_view password) {
     engine::Bytes seed(password.begin(), password.end());
-    const std::string salt = std::to_string(password.size());
+    // The length counts UTF-16 code units, as the files' first writers counted characters.
+    auto units = engine::Utf8ToUtf16Le(password);
+    const std::string salt = std::to_string(units ? units->size() / 2 : password.size());
     seed.insert(seed.end(), salt.begin(), salt.end());
     engine::Sha1Digest b = engine::Sha1(seed);
     for (int i = 0; i < 98; ++i)

@@ -131,6 +131,35 @@ bool NeedsSession(int cmd) {
     }
 }
 
+// Operations that change nothing in the store.
+bool OnlyReads(int cmd) {
+    switch (cmd) {
+        case 1:
+        case 4:
+        case 15:
+        case 24:
+        case 25:
+        case 27:
+        case 29:
+        case 35:
+        case 36:
+        case 37:
+        case 38:
+        case 41:
+        case 42:
+        case 43:
+        case 44:
+        case 47:
+        case 48:
+        case 51:
+        case 53:
+        case 57:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // ---------------------------------------------------------------- reading the body
 
 size_t Characters(std::string_view s) {
@@ -1141,7 +1170,7 @@ ApiReply Service::Handle(const ApiRequest& request) {
 
         for (int attempt = 1;; ++attempt) {
             try {
-                auto tx = store_.Begin();
+                auto tx = store_.Begin(OnlyReads(cmd) ? Access::Read : Access::Write);
                 Call c(*body, *tx);
                 c.cmd = cmd;
                 c.now = now;

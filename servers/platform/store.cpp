@@ -128,10 +128,14 @@ class SqliteStore;
 
 class SqliteTransaction final : public Transaction {
   public:
-    SqliteTransaction(Pool<SqliteConnection>& pool, std::unique_ptr<SqliteConnection> conn)
+    // Writers of this process take turns on `writers` rather than in SQLite's busy wait; writers of other
+    // processes on the same file still wait there.
+    SqliteTransaction(Pool<SqliteConnection>& pool, std::unique_ptr<SqliteConnection> conn, Access access,
+                      std::mutex& writers)
         : pool_(pool), conn_(std::move(conn)) {
+        if (access == Access::Write) turn_ = std::unique_lock(writers);
         // Taking the write lock at the start keeps two transactions from both reading and then both writing.
-        conn_->Exec("BEGIN IMMEDIATE");
+        conn_->Exec(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");
     }
     ~SqliteTransaction() override {
         if (!conn_) return;
@@ -156,6 +160,7 @@ class SqliteTransaction final : public Transaction {
     Pool<SqliteConnection>& pool_;
     std::unique_ptr<SqliteConnection> conn_;
     bool done_ = false;
+    std::unique_lock<std::mutex> turn_;  // released after the connection went back
 };
 
 class SqliteStore final : public Store {
@@ -165,16 +170,17 @@ class SqliteStore final : public Store {
     }
     Backend backend() const override { return Backend::Sqlite; }
     const std::string& name() const override { return name_; }
-    std::unique_ptr<Transaction> Begin() override {
+    std::unique_ptr<Transaction> Begin(Access access) override {
         auto conn = pool_.Take();
         if (!conn) conn = std::make_unique<SqliteConnection>(path_, name_);
-        return std::make_unique<SqliteTransaction>(pool_, std::move(conn));
+        return std::make_unique<SqliteTransaction>(pool_, std::move(conn), access, writers_);
     }
 
   private:
     std::string path_;
     std::string name_;
     Pool<SqliteConnection> pool_;
+    std::mutex writers_;
 };
 
 // ---------------------------------------------------------------- PostgreSQL
@@ -330,7 +336,7 @@ class PgStore final : public Store {
     }
     Backend backend() const override { return Backend::Postgres; }
     const std::string& name() const override { return name_; }
-    std::unique_ptr<Transaction> Begin() override {
+    std::unique_ptr<Transaction> Begin(Access) override {
         auto conn = pool_.Take();
         if (!conn) conn = std::make_unique<PgConnection>(uri_, name_);
         return std::make_unique<PgTransaction>(pool_, std::move(conn));

@@ -51,6 +51,9 @@ class StoreError : public std::runtime_error {
 
 enum class Backend { Sqlite, Postgres };
 
+// A transaction that only reads can run beside others; one that writes may wait for the other writers.
+enum class Access { Read, Write };
+
 // One transaction. Ended without Commit it rolls back.
 class Transaction {
   public:
@@ -73,7 +76,7 @@ class Store {
     virtual Backend backend() const = 0;
     // How logs and messages name the store: never a password.
     virtual const std::string& name() const = 0;
-    virtual std::unique_ptr<Transaction> Begin() = 0;
+    virtual std::unique_ptr<Transaction> Begin(Access access = Access::Write) = 0;
 
     // Runs `body` in a transaction and commits it, running it again when it lost a conflict.
     template <class F>

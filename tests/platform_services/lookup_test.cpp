@@ -88,15 +88,16 @@ TEST(Lookup, TakesTheAddressOfTheBuildAndRefusesDocumentsItCannotUse) {
         std::string base;
     };
     const std::vector<Case> cases = {
-        {"release", 200, R"({"release_ip":"http://rel.example:81/","debug_ip":"http://dbg.example/"})", false, true,
-         "http://rel.example:81/v1.2/"},
-        {"debug", 200, R"({"release_ip":"http://rel.example/","debug_ip":"https://dbg.example/api/"})", true, true,
-         "https://dbg.example/api/v1.2/"},
+        {"release", 200, R"({"release_ip":"http://rel.example:81/","debug_ip":"http://dbg.example/"})", false,
+         true, "http://rel.example:81/v1.2/"},
+        {"debug", 200, R"({"release_ip":"http://rel.example/","debug_ip":"https://dbg.example/api/"})", true,
+         true, "https://dbg.example/api/v1.2/"},
         {"a missing slash", 200, R"({"release_ip":"http://rel.example:81"})", false, true,
          "http://rel.example:81/v1.2/"},
         {"an HTML error page", 500, "<html><body>error</body></html>", false, false, fallback},
         {"a JSON error status", 500, R"({"release_ip":"http://rel.example/"})", false, false, fallback},
-        {"an empty address", 200, R"({"release_ip":"","debug_ip":"http://dbg.example/"})", false, false, fallback},
+        {"an empty address", 200, R"({"release_ip":"","debug_ip":"http://dbg.example/"})", false, false,
+         fallback},
         {"a relative address", 200, R"({"release_ip":"/api/"})", false, false, fallback},
         {"another scheme", 200, R"({"release_ip":"ftp://rel.example/"})", false, false, fallback},
         {"a number", 200, R"({"release_ip":12})", false, false, fallback},

@@ -29,15 +29,21 @@ TEST(Replies, FollowTheOperationsTable) {
     c.OnNoticeList.Add([&](const auto& list) { note("notices " + std::to_string(list.size())); });
     c.OnLogin.Add([&](bool ok) { note(ok ? "login" : "no login"); });
     c.OnGetUniqId.Add([&](const std::string& id) { note("uniqid " + id); });
-    c.OnRankingList.Add([&](Command cmd, const std::string& local, const auto& list, int rank, int64_t score) {
-        note("ranking " + std::to_string(static_cast<int>(cmd)) + " " + local + " " + std::to_string(list.size()) +
-             " " + std::to_string(rank) + " " + std::to_string(score));
-    });
+    c.OnRankingList.Add(
+        [&](Command cmd, const std::string& local, const auto& list, int rank, int64_t score) {
+            note("ranking " + std::to_string(static_cast<int>(cmd)) + " " + local + " " +
+                 std::to_string(list.size()) + " " + std::to_string(rank) + " " + std::to_string(score));
+        });
     c.OnCouponVerify.Add([&](int r, const std::string& m, const RewardData* reward) {
-        note("coupon " + std::to_string(r) + " " + m + (reward ? " reward " + reward->item_id : " no reward"));
+        note("coupon " + std::to_string(r) + " " + m +
+             (reward ? " reward " + reward->item_id : " no reward"));
     });
-    c.OnGiftLog.Add([&](int no, bool ok, const std::string&) { note("gift " + std::to_string(no) + (ok ? " ok" : " no")); });
-    c.OnMailChecked.Add([&](int no, bool ok, const std::string&) { note("mail " + std::to_string(no) + (ok ? " ok" : " no")); });
+    c.OnGiftLog.Add([&](int no, bool ok, const std::string&) {
+        note("gift " + std::to_string(no) + (ok ? " ok" : " no"));
+    });
+    c.OnMailChecked.Add([&](int no, bool ok, const std::string&) {
+        note("mail " + std::to_string(no) + (ok ? " ok" : " no"));
+    });
     c.OnSendMailResult.Add([&](int r, const std::string&) { note("sent " + std::to_string(r)); });
 
     struct Case {
@@ -48,17 +54,19 @@ TEST(Replies, FollowTheOperationsTable) {
         {R"({"cmd":"25","result":-1})", {"count -1"}},
         {R"({"cmd":"25","result":0,"count":3})", {"count 3"}},
         {R"({"cmd":25,"result":0,"count":4})", {"count 4"}},
-        {R"({"cmd":"24","result":0,"notice_list":[{"notice_no":1},{"notice_no":2,"notice_type":20}]})", {"notices 2"}},
+        {R"({"cmd":"24","result":0,"notice_list":[{"notice_no":1},{"notice_no":2,"notice_type":20}]})",
+         {"notices 2"}},
         {R"({"cmd":"24","result":-3})", {}},
         {R"({"cmd":"9","result":0,"uniqid":"U1"})", {"login"}},
         {R"({"cmd":"9","result":-1})", {"no login"}},
-        {R"({"cmd":"9","uniqid":"U2"})", {"no login"}},        // no result
+        {R"({"cmd":"9","uniqid":"U2"})", {"no login"}},           // no result
         {R"({"cmd":"9","result":0,"uniqid":""})", {"no login"}},  // no id
         {R"({"cmd":"8","result":0,"uniqid":""})", {}},
         {R"({"cmd":"37","result":0,"local":"jp","my_rank":4,"my_point":90,"rank_list":[{"rank":1,"score":99}]})",
          {"ranking 37 jp 1 4 90"}},
         {R"({"cmd":"30","result":-2,"result_message":"used"})", {"coupon -2 used no reward"}},
-        {R"({"cmd":"30","result":0,"reward":{"coupon_no":3,"item_id":"100","item_count":1}})", {"coupon 0  reward 100"}},
+        {R"({"cmd":"30","result":0,"reward":{"coupon_no":3,"item_id":"100","item_count":1}})",
+         {"coupon 0  reward 100"}},
         {R"({"cmd":"28","result":-2,"gift_no":5})", {"gift 5 no"}},
         {R"({"cmd":"49","result":0,"mail_no":6})", {"mail 6 ok"}},
         {R"({"cmd":"50","result":-1,"result_message":"no such receiver"})", {"sent -1"}},
@@ -88,7 +96,8 @@ TEST(Replies, AdListsGrowAndServerTimeComesOnlyFromTheRowsThatCarryIt) {
     Offline o;
     VexConnector& c = *o.connector;
     for (int i = 0; i < 2; ++i)
-        c.OnHttpRequest(R"({"cmd":"42","result":0.0,"ad_list":[{"ad_banner_url":"a"},{"ad_banner_url":"b"}]})");
+        c.OnHttpRequest(
+            R"({"cmd":"42","result":0.0,"ad_list":[{"ad_banner_url":"a"},{"ad_banner_url":"b"}]})");
     EXPECT_EQ(c.ADExitWindowList().size(), 4u);
     c.OnHttpRequest(R"({"cmd":"43","result":-1.0,"ad_list":[{"ad_banner_url":"c"}]})");
     EXPECT_TRUE(c.ADNewsBannerList().empty());
@@ -146,7 +155,8 @@ struct Snapshot {
 };
 
 Snapshot Take(VexConnector& c) {
-    return {c.UniqID(), c.userData().m_session_key, c.GiftList().size(), c.NoticeList().size(), c.GetServerTime()};
+    return {c.UniqID(), c.userData().m_session_key, c.GiftList().size(), c.NoticeList().size(),
+            c.GetServerTime()};
 }
 
 TEST(Failures, LeaveTheUserSessionCachesAndServerTimeAsTheyWere) {
@@ -177,12 +187,14 @@ TEST(Failures, LeaveTheUserSessionCachesAndServerTimeAsTheyWere) {
         EXPECT_EQ(Take(c), before);
         EXPECT_EQ(lists, listsBefore);
     };
-    failing("a reversed range", [&] { c.GetTalkList(0, 0, 5, 4); }, "refused");
+    failing(
+        "a reversed range", [&] { c.GetTalkList(0, 0, 5, 4); }, "refused");
     EXPECT_NE(c.lastError()->message.find("-106"), std::string::npos);
     EXPECT_EQ(c.lastError()->path, "talk/getList");
     const std::string password = c.m_AppPassword;
     c.m_AppPassword = "0000";
-    failing("a wrong app password", [&] { c.GetGiftList(); }, "refused");
+    failing(
+        "a wrong app password", [&] { c.GetGiftList(); }, "refused");
     c.m_AppPassword = password;
     failing(
         "a wrong session",
@@ -197,11 +209,13 @@ TEST(Failures, LeaveTheUserSessionCachesAndServerTimeAsTheyWere) {
 
     c.settings().timeoutSeconds = 1;
     g.server->Pause();
-    failing("a stall past the timeout", [&] { c.GetNoticeList(); }, "timeout");
+    failing(
+        "a stall past the timeout", [&] { c.GetNoticeList(); }, "timeout");
     g.server->Resume();
     c.settings().timeoutSeconds = 30;
     ASSERT_EQ(g.server->Stop(), 0);
-    failing("a stopped server", [&] { c.GetGiftList(); }, "no reply");
+    failing(
+        "a stopped server", [&] { c.GetGiftList(); }, "no reply");
     EXPECT_EQ(lists, 2);
 }
 

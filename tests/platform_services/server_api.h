@@ -41,9 +41,9 @@ class Api {
     void Seed(const std::string& json) { platform::Seed(*store_, json, now.load()); }
 
     static Json Common(const std::string& uniqid, const std::string& country = "kr") {
-        return {{"appid", "1"},     {"apppw", "1234"},  {"appver", "0.1"}, {"appvc", "1"},
-                {"country", country}, {"language", "ko"}, {"dmodel", ""},    {"dos", ""},
-                {"market", "20"},   {"scrwidth", "0"},  {"scrheight", "0"}, {"uniqid", uniqid}};
+        return {{"appid", "1"},       {"apppw", "1234"},  {"appver", "0.1"},  {"appvc", "1"},
+                {"country", country}, {"language", "ko"}, {"dmodel", ""},     {"dos", ""},
+                {"market", "20"},     {"scrwidth", "0"},  {"scrheight", "0"}, {"uniqid", uniqid}};
     }
 
     platform::ApiReply Raw(const std::string& path, const Json& body, const std::string& session = "") {

@@ -95,7 +95,8 @@ TEST_P(Program, ANewerSchemaIsRefused) {
     }
     auto run = testsupport::RunPlatformServer({"serve", "--port", "0", "--storage", fresh.url()});
     EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.err.find("holds schema version 2, newer than this server's 1"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("holds schema version 2, newer than this server's 1"), std::string::npos)
+        << run.err;
     EXPECT_TRUE(run.out.empty());
 }
 
@@ -110,8 +111,13 @@ TEST_P(Program, ARestartKeepsTheDataAndTwoServersShareOneStore) {
         user = c.Login("device-1");
         ASSERT_FALSE(user.id.empty());
         EXPECT_EQ(c.Post("rank/setScore", 33,
-                         {{"period", "20"}, {"keyword", "Adventure"}, {"point", "12"}, {"level", "3"},
-                          {"name", "Rin"}, {"photo_url", ""}, {"info", ""}},
+                         {{"period", "20"},
+                          {"keyword", "Adventure"},
+                          {"point", "12"},
+                          {"level", "3"},
+                          {"name", "Rin"},
+                          {"photo_url", ""},
+                          {"info", ""}},
                          &user)["result"],
                   0);
         EXPECT_EQ(server.Stop(), 0);
@@ -119,7 +125,10 @@ TEST_P(Program, ARestartKeepsTheDataAndTwoServersShareOneStore) {
     PlatformServer a(fresh.url()), b(fresh.url());
     Client ca(a), cb(b);
     Json around = cb.Post("rank/getListAroundMe", 36,
-                          {{"local", "0"}, {"period", "20"}, {"keyword", "Adventure"}, {"range_upper", "0"},
+                          {{"local", "0"},
+                           {"period", "20"},
+                           {"keyword", "Adventure"},
+                           {"range_upper", "0"},
                            {"row_count", "5"}},
                           &user);
     EXPECT_EQ(around["my_point"], 12);
@@ -141,9 +150,10 @@ TEST_P(Program, SigtermEndsTheServerAfterTheRequestUnderWay) {
     body["keyword"] = "late-device";
     body["email"] = "";
     const std::string text = engine::DumpJson(body);
-    const std::string head = "POST /v1.2/user/getUniqID HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                             "Connection: close\r\nContent-Length: " +
-                             std::to_string(text.size()) + "\r\n\r\n";
+    const std::string head =
+        "POST /v1.2/user/getUniqID HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+        "Connection: close\r\nContent-Length: " +
+        std::to_string(text.size()) + "\r\n\r\n";
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -220,14 +230,15 @@ TEST(PlatformServerProgram, ServesItsRootDocumentAndThePicturesBelowItsFolderOnl
     httplib::Client c("127.0.0.1", server.port());
     auto doc = c.Get("/zembrix_api.json");
     ASSERT_TRUE(doc);
-    EXPECT_EQ(doc->body, R"({"release_ip":")" + server.address() + R"(","debug_ip":")" + server.address() + "\"}");
+    EXPECT_EQ(doc->body,
+              R"({"release_ip":")" + server.address() + R"(","debug_ip":")" + server.address() + "\"}");
     auto picture = c.Get("/files/banners/new.png");
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->status, 200);
     EXPECT_EQ(picture->body, "PNGDATA");
     EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
-    for (const char* path : {"/files/../secret.txt", "/files/banners/%2e%2e/%2e%2e/secret.txt", "/files/link.txt",
-                             "/files/banners", "/files/.hidden", "/files/none.png"}) {
+    for (const char* path : {"/files/../secret.txt", "/files/banners/%2e%2e/%2e%2e/secret.txt",
+                             "/files/link.txt", "/files/banners", "/files/.hidden", "/files/none.png"}) {
         SCOPED_TRACE(path);
         auto res = c.Get(path);
         ASSERT_TRUE(res);

@@ -57,7 +57,8 @@ TEST_P(Stores, AGiftIsListedUntilReceivedAndReceivedOnce) {
 
     std::vector<int> results(8);
     Race(8, [&](int i) {
-        results[static_cast<size_t>(i)] = api.Post("gift/setLog", 28, {{"gift_no", std::to_string(mine)}}, &a)["result"];
+        results[static_cast<size_t>(i)] =
+            api.Post("gift/setLog", 28, {{"gift_no", std::to_string(mine)}}, &a)["result"];
     });
     EXPECT_EQ(std::count(results.begin(), results.end(), 0), 1);
     EXPECT_EQ(std::count(results.begin(), results.end(), -2), 7);
@@ -97,10 +98,16 @@ TEST_P(Stores, ALimitOneCouponRacedByEightUsersGoesToOne) {
     EXPECT_EQ(api.Post("coupon/verify", 30, {{"coupon_num", "NONE"}}, &users[1])["result"], -1);
 }
 
-Json Score(Api& api, const User& u, const char* path, int cmd, int point, int level = 1, const char* country = "kr") {
+Json Score(Api& api, const User& u, const char* path, int cmd, int point, int level = 1,
+           const char* country = "kr") {
     return api.Post(path, cmd,
-                    {{"period", "20"}, {"keyword", "Adventure"}, {"point", std::to_string(point)},
-                     {"level", std::to_string(level)}, {"name", "n" + u.id}, {"photo_url", nullptr}, {"info", nullptr}},
+                    {{"period", "20"},
+                     {"keyword", "Adventure"},
+                     {"point", std::to_string(point)},
+                     {"level", std::to_string(level)},
+                     {"name", "n" + u.id},
+                     {"photo_url", nullptr},
+                     {"info", nullptr}},
                     &u, country);
 }
 
@@ -123,24 +130,29 @@ TEST_P(Stores, RankingsKeepSetAddAndPostRulesAndBreakTiesByWhoCameFirst) {
     EXPECT_EQ(Score(api, u[2], "rank/addScore", 34, 20)["my_score"], 50);  // 50, after u0's 50
     Score(api, u[3], "rank/setScore", 33, 90, 1, "us");
     EXPECT_EQ(Score(api, u[3], "rank/setScore", 33, 10, 1, "us")["my_score"], 10);  // set replaces
-    Score(api, u[4], "rank/setScore", 33, 50);                                       // ties u0 and u2, last
-    Json top = api.Post("rank/getList", 35, {{"local", "0"}, {"period", "20"}, {"keyword", "Adventure"},
-                                            {"range_min", "0"}, {"range_max", "10"}},
-                        &u[2]);
+    Score(api, u[4], "rank/setScore", 33, 50);                                      // ties u0 and u2, last
+    Json top = api.Post(
+        "rank/getList", 35,
+        {{"local", "0"}, {"period", "20"}, {"keyword", "Adventure"}, {"range_min", "0"}, {"range_max", "10"}},
+        &u[2]);
     EXPECT_EQ(Ids(top), (std::vector<std::string>{u[1].id, u[0].id, u[2].id, u[4].id, u[3].id}));
     EXPECT_EQ(top["my_rank"], 2);  // zero-based
     EXPECT_EQ(top["my_point"], 50);
     EXPECT_EQ(top["rank_list"][2]["rank"], 3);
-    Json local = api.Post("rank/getList", 37, {{"local", "kr"}, {"period", "20"}, {"keyword", "Adventure"},
-                                              {"range_min", "1"}, {"range_max", "3"}},
-                          &u[4]);
+    Json local = api.Post(
+        "rank/getList", 37,
+        {{"local", "kr"}, {"period", "20"}, {"keyword", "Adventure"}, {"range_min", "1"}, {"range_max", "3"}},
+        &u[4]);
     EXPECT_EQ(Ids(local), (std::vector<std::string>{u[0].id, u[2].id}));
     EXPECT_EQ(local["my_rank"], 3);
 
     auto around = [&](const User& who, int upper, int count) {
         return api.Post("rank/getListAroundMe", 36,
-                        {{"local", "0"}, {"period", "20"}, {"keyword", "Adventure"},
-                         {"range_upper", std::to_string(upper)}, {"row_count", std::to_string(count)}},
+                        {{"local", "0"},
+                         {"period", "20"},
+                         {"keyword", "Adventure"},
+                         {"range_upper", std::to_string(upper)},
+                         {"row_count", std::to_string(count)}},
                         &who);
     };
     Json first = around(u[1], 2, 3);  // at the top: starts at the first row
@@ -188,8 +200,13 @@ TEST(ServerOperations, MailCarriesOnlyTheChallengeAndIsCheckedOnce) {
     User a = api.Login("a"), b = api.Login("b");
     auto send = [&](const User& from, const std::string& sender, const std::string& title, int item) {
         return api.Post("pobox/send", 50,
-                        {{"sender_id", sender}, {"sender_name", "A"}, {"receiver", b.id}, {"title", title},
-                         {"message", "Come on!!"}, {"item_id", std::to_string(item)}, {"item_count", "1"}},
+                        {{"sender_id", sender},
+                         {"sender_name", "A"},
+                         {"receiver", b.id},
+                         {"title", title},
+                         {"message", "Come on!!"},
+                         {"item_id", std::to_string(item)},
+                         {"item_count", "1"}},
                         &from);
     };
     EXPECT_EQ(send(a, a.id, "Fight", 900)["result"], 0);
@@ -214,26 +231,35 @@ TEST(ServerOperations, TalkAndSupportListsRunNewestFirstAndMarkWhatIsRead) {
     User a = api.Login("a");
     for (int i = 0; i < 3; ++i)
         api.Post("talk/post", 52,
-                 {{"type", "30"}, {"parent_no", "0"}, {"group_no", "0"}, {"user_id", a.id}, {"user_name", "A"},
-                  {"user_photo", ""}, {"title", "talk"}, {"content", "post " + std::to_string(i)},
+                 {{"type", "30"},
+                  {"parent_no", "0"},
+                  {"group_no", "0"},
+                  {"user_id", a.id},
+                  {"user_name", "A"},
+                  {"user_photo", ""},
+                  {"title", "talk"},
+                  {"content", "post " + std::to_string(i)},
                   {"security", "111"}},
                  &a);
-    Json talks = api.Post("talk/getList", 51, {{"group_no", "0"}, {"type", "0"}, {"range_min", "1"}, {"range_max", "3"}},
-                          &a);
+    Json talks = api.Post("talk/getList", 51,
+                          {{"group_no", "0"}, {"type", "0"}, {"range_min", "1"}, {"range_max", "3"}}, &a);
     ASSERT_EQ(talks["talk_list"].size(), 2u);
     EXPECT_EQ(talks["talk_list"][0]["content"], "post 1");
     EXPECT_EQ(talks["talk_list"][1]["content"], "post 0");
     EXPECT_EQ(talks["talk_list"][0]["write_date"], "2026-01-06 00:00:00");
 
     auto cs = [&] {
-        return api.Post("cs/getList", 53, {{"user_id", a.id}, {"category", "qna"}, {"range_min", "0"}, {"range_max", "20"}},
+        return api.Post("cs/getList", 53,
+                        {{"user_id", a.id}, {"category", "qna"}, {"range_min", "0"}, {"range_max", "20"}},
                         &a);
     };
-    api.Post("cs/post", 54, {{"user_id", a.id}, {"user_name", "A"}, {"user_photo", ""}, {"category", "qna"},
-                             {"message", "help"}},
-             &a);
+    api.Post(
+        "cs/post", 54,
+        {{"user_id", a.id}, {"user_name", "A"}, {"user_photo", ""}, {"category", "qna"}, {"message", "help"}},
+        &a);
     EXPECT_EQ(cs()["cstalk_list"][0]["read_cnt"], 1);
-    api.Seed(R"({"answers": [{"appid": 1, "user": ")" + a.id + R"(", "gm_name": "Support", "message": "done"}]})");
+    api.Seed(R"({"answers": [{"appid": 1, "user": ")" + a.id +
+             R"(", "gm_name": "Support", "message": "done"}]})");
     Json list = cs();
     ASSERT_EQ(list["cstalk_list"].size(), 2u);
     EXPECT_EQ(list["cstalk_list"][0]["gm_name"], "Support");
@@ -245,7 +271,8 @@ TEST(ServerOperations, TalkAndSupportListsRunNewestFirstAndMarkWhatIsRead) {
     EXPECT_EQ(api.Post("cs/getUnreadCount", 57, {{"user_id", a.id}, {"category", "qna"}}, &a)["count"], 0);
     // Another user's support conversation is not reachable with one's own session.
     User b = api.Login("b");
-    EXPECT_EQ(api.Post("cs/getList", 53, {{"user_id", a.id}, {"category", "qna"}, {"range_min", "0"}, {"range_max", "5"}},
+    EXPECT_EQ(api.Post("cs/getList", 53,
+                       {{"user_id", a.id}, {"category", "qna"}, {"range_min", "0"}, {"range_max", "5"}},
                        &b)["result"],
               -105);
 }
@@ -300,8 +327,8 @@ TEST(ServerOperations, RefusalsNameTheirCauseAndAreNotAccepted) {
              R"(,"group_no":"0","type":"0","range_min":"5","range_max":"4"})",
          mine, -106, 400},
         {"a text over its length", "coupon/verify",
-         with("cmd", "30").substr(0, with("cmd", "30").size() - 1) + R"(,"coupon_num":")" + std::string(101, 'x') +
-             "\"}",
+         with("cmd", "30").substr(0, with("cmd", "30").size() - 1) + R"(,"coupon_num":")" +
+             std::string(101, 'x') + "\"}",
          mine, -106, 400},
     };
     for (const Case& c : cases) {

@@ -23,7 +23,8 @@ TEST(SecureIO, MatchesKnownAnswersAndRoundTrips) {
     const Case cases[] = {
         {"", "TestPassword", "ePO63r1YwqPXrvY4vbkBmg=="},
         {"Hello, 세계", "TestPassword", "B5S9d9dmUCCJZZLbw/KlK0JEGjwmCeUXan47p27jhTA="},
-        {R"({"_uniqId":""})", "a much longer password of thirty-eight", "T0muZwfiN+5SdW+lBocezrd30pLTWsDphrYaL97ncww="},
+        {R"({"_uniqId":""})", "a much longer password of thirty-eight",
+         "T0muZwfiN+5SdW+lBocezrd30pLTWsDphrYaL97ncww="},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plain);
@@ -48,8 +49,9 @@ TEST(SettingsFiles, StartFreshAndKeepWhatWasSavedAcrossRuns) {
     testsupport::TempDir dir;
     {
         testgame::Game game(testgame::GameConfig(dir.path()));
-        EXPECT_EQ(engine::ToJson(HVXSetting::configData()),
-                  R"({"_uniqId":"","_isPushNotificationOn":false,"_userCountryISO2":"","_userCountryName":"","_userLanguage":""})");
+        EXPECT_EQ(
+            engine::ToJson(HVXSetting::configData()),
+            R"({"_uniqId":"","_isPushNotificationOn":false,"_userCountryISO2":"","_userCountryName":"","_userLanguage":""})");
         EXPECT_EQ(engine::ToJson(GlobalSetting::configData()), R"({"_uniqId":""})");
         EXPECT_FALSE(std::filesystem::exists(HVXSetting::path()));
         HVXSetting::configData()._uniqId = "41";
@@ -61,8 +63,9 @@ TEST(SettingsFiles, StartFreshAndKeepWhatWasSavedAcrossRuns) {
         const std::string text = FileText(dir / "HVXConfigData");
         EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
                   std::string::npos);
-        EXPECT_EQ(HVXSecureIO::DecryptString(text),
-                  R"({"_uniqId":"41","_isPushNotificationOn":false,"_userCountryISO2":"CI","_userCountryName":"Côte d’Ivoire","_userLanguage":""})");
+        EXPECT_EQ(
+            HVXSecureIO::DecryptString(text),
+            R"({"_uniqId":"41","_isPushNotificationOn":false,"_userCountryISO2":"CI","_userCountryName":"Côte d’Ivoire","_userLanguage":""})");
         EXPECT_TRUE(game.errors.empty());
     }
     testgame::Game next(testgame::GameConfig(dir.path()));
@@ -99,13 +102,15 @@ TEST(SettingsFiles, ADamagedOrEmptyFileGivesAFreshRecordAndALogLine) {
         // The next save writes a readable file in its place.
         HVXSetting::configData()._uniqId = "5";
         HVXSetting::saveConfigData();
-        EXPECT_EQ(HVXSecureIO::DecryptString(FileText(dir / "HVXConfigData")).substr(0, 15), R"({"_uniqId":"5",)");
+        EXPECT_EQ(HVXSecureIO::DecryptString(FileText(dir / "HVXConfigData")).substr(0, 15),
+                  R"({"_uniqId":"5",)");
     }
 }
 
 TEST(SettingsFiles, TheDeviceKindFollowsThePlatformAndTheFilesStayInTheDataFolder) {
-    for (auto [platform, device] : {std::pair{engine::RuntimePlatform::Android, GlobalDefine::Device::Android},
-                                    std::pair{engine::RuntimePlatform::LinuxPlayer, GlobalDefine::Device::PC}}) {
+    for (auto [platform, device] :
+         {std::pair{engine::RuntimePlatform::Android, GlobalDefine::Device::Android},
+          std::pair{engine::RuntimePlatform::LinuxPlayer, GlobalDefine::Device::PC}}) {
         testsupport::TempDir dir;
         engine::EngineConfig config = testgame::GameConfig(dir.path());
         config.platform = platform;

@@ -32,15 +32,18 @@ TEST(Wire, EveryRequestCarriesTheCommonFieldsThenItsOwnInOrder) {
     const std::vector<Case> cases = {
         {"v1.2/log/setCurrencyLog", [&] { c.SetCurrencyLog(12, "Gem", "상자 보상", 30, 530); },
          R"("cmd":"23","level":"12","type":"Gem","label":"상자 보상","value":"30","total":"530"})"},
-        {"v1.2/rank/postScore", [&] { c.PostScore(20, "Adventure", 7, 3, std::nullopt, std::nullopt, std::nullopt); },
+        {"v1.2/rank/postScore",
+         [&] { c.PostScore(20, "Adventure", 7, 3, std::nullopt, std::nullopt, std::nullopt); },
          R"("cmd":"32","period":"20","keyword":"Adventure","point":"7","level":"3","name":null,"photo_url":null,"info":null})"},
         {"v1.2/rank/addScore", [&] { c.AddScore(20, std::nullopt, 1, 1, "Rin", "", "i"); },
          R"("cmd":"34","period":"20","keyword":null,"point":"1","level":"1","name":"Rin","photo_url":"","info":"i"})"},
         {"v1.2/rank/getListAroundMe", [&] { c.GetRankingListAroundMe("0", 20, "Adventure", 0, 15); },
          R"("cmd":"36","local":"0","period":"20","keyword":"Adventure","range_upper":"0","row_count":"15"})"},
-        {"v1.2/rank/getFriendList", [&] { c.GetFriendRankingList("kr", 20, "Adventure", std::nullopt, 0, 10); },
+        {"v1.2/rank/getFriendList",
+         [&] { c.GetFriendRankingList("kr", 20, "Adventure", std::nullopt, 0, 10); },
          R"("cmd":"38","local":"jp","period":"20","keyword":"Adventure","friend_list":null,"range_min":"0","range_max":"10"})"},
-        {"v1.2/ad/getList", [&] { c.GetAdmobList(); }, R"("cmd":"44","screen_width":0,"ad_type":30,"limit":"5"})"},
+        {"v1.2/ad/getList", [&] { c.GetAdmobList(); },
+         R"("cmd":"44","screen_width":0,"ad_type":30,"limit":"5"})"},
         {"v1.2/ad/setView/7", [&] { c.SetAdView(7); }, R"("cmd":"45","ad_no":"7"})"},
         {"v1.2/pobox/send", [&] { c.SendMail(me, "Rin", "77", "Fight", "Come on!!", 900, 1); },
          R"("cmd":"50","sender_id":")" + me +
@@ -49,10 +52,12 @@ TEST(Wire, EveryRequestCarriesTheCommonFieldsThenItsOwnInOrder) {
          R"("cmd":"52","type":"30","parent_no":"0","group_no":"0","user_id":")" + me +
              R"(","user_name":"Rin","user_photo":"","title":"talk","content":"hi","security":"111"})"},
         {"v1.2/cs/post", [&] { c.PostCSTalk("ignored", "Rin", "", "qna", "help"); },
-         R"("cmd":"54","user_id":")" + me + R"(","user_name":"Rin","user_photo":"","category":"qna","message":"help"})"},
+         R"("cmd":"54","user_id":")" + me +
+             R"(","user_name":"Rin","user_photo":"","category":"qna","message":"help"})"},
         {"v1.2/user/savePlayerData", [&] { c.SavePlayerData(me, "slot", "{}"); },
          R"("cmd":"14","keyword":"slot","data":"{}"})"},
-        {"v1.2/user/login", [&] { c.Login("someone-else", "", ""); }, R"("cmd":"9","password":"","userid":""})"},
+        {"v1.2/user/login", [&] { c.Login("someone-else", "", ""); },
+         R"("cmd":"9","password":"","userid":""})"},
         {"v1.2/app/pingCheck", [&] { c.PingCheck(); }, R"("cmd":"4"})"},
     };
     for (const auto& k : cases)
@@ -61,8 +66,7 @@ TEST(Wire, EveryRequestCarriesTheCommonFieldsThenItsOwnInOrder) {
     std::map<std::string, std::string> byPath;
     for (const auto& line : journal)
         byPath[line.path] = line.body;
-    EXPECT_EQ(journal.front().body,
-              Common("") + R"("cmd":"8","keyword":"device-under-test","email":""})");
+    EXPECT_EQ(journal.front().body, Common("") + R"("cmd":"8","keyword":"device-under-test","email":""})");
     for (const auto& k : cases) {
         SCOPED_TRACE(k.path);
         EXPECT_EQ(byPath[k.path], Common(me) + k.own);
@@ -80,8 +84,10 @@ TEST(Wire, AppVersionCountryAndLanguageGoAsTheServerReadsThem) {
         std::string sent;
     };
     const Case cases[] = {
-        {"0.1", false, "0.1"},          {"0.1", true, "D0.1"},
-        {"1.2.3.4.5.6", false, "1.2.3.4.5."},  {"123456789", true, "D123456789"},
+        {"0.1", false, "0.1"},
+        {"0.1", true, "D0.1"},
+        {"1.2.3.4.5.6", false, "1.2.3.4.5."},
+        {"123456789", true, "D123456789"},
         {"1234567890", true, "D123456789"},
     };
     for (const Case& k : cases) {
@@ -130,9 +136,11 @@ TEST(Wire, TheGamePostsItsScoresAndCurrencyLogs) {
     std::map<std::string, std::string> byPath;
     for (const auto& line : journal)
         byPath[line.path] = line.body;
-    EXPECT_EQ(byPath["v1.2/rank/setScore"],
-              Common(me) + R"("cmd":"33","period":"20","keyword":"Adventure","point":"42","level":"7","name":"Vaelkin)" +
-                  me + R"(","photo_url":"https://example.com/me.png","info":""})");
+    EXPECT_EQ(
+        byPath["v1.2/rank/setScore"],
+        Common(me) +
+            R"("cmd":"33","period":"20","keyword":"Adventure","point":"42","level":"7","name":"Vaelkin)" +
+            me + R"(","photo_url":"https://example.com/me.png","info":""})");
     EXPECT_NE(byPath["v1.2/log/setCurrencyLog"].find(R"("type":"Gem","label":"상자 보상","value":"30")"),
               std::string::npos);
 }

@@ -25,8 +25,10 @@ namespace testsupport {
 namespace {
 
 std::filesystem::path MakeTempDir(const char* prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error(std::string("mkdtemp failed: ") + std::strerror(errno));
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error(std::string("mkdtemp failed: ") + std::strerror(errno));
     return pattern;
 }
 
@@ -103,9 +105,7 @@ ProgramRun RunPlatformServer(const std::vector<std::string>& args, std::chrono::
 
 void SeedPlatformStore(const std::string& storage, const std::string& json) {
     const auto dir = MakeTempDir("heromerge-seed");
-    {
-        std::ofstream(dir / "seed.json") << json;
-    }
+    { std::ofstream(dir / "seed.json") << json; }
     ProgramRun run = RunPlatformServer({"seed", "--storage", storage, (dir / "seed.json").string()});
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -114,7 +114,8 @@ void SeedPlatformStore(const std::string& storage, const std::string& json) {
 
 // ---------------------------------------------------------------- the server process
 
-PlatformServer::PlatformServer(std::string storage, std::vector<std::string> extra) : storage_(std::move(storage)) {
+PlatformServer::PlatformServer(std::string storage, std::vector<std::string> extra)
+    : storage_(std::move(storage)) {
     errFile_ = MakeTempDir("heromerge-server") / "stderr";
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -231,11 +232,11 @@ PostgresCluster::PostgresCluster() {
     }
     try {
         const auto log = dir_ / "setup.log";
-        RunTool({Tool("initdb"), "-D", (dir_ / "data").string(), "-U", "platform", "-A", "trust", "-N", "-E", "UTF8",
-                 "--locale=C", "--no-instructions"},
+        RunTool({Tool("initdb"), "-D", (dir_ / "data").string(), "-U", "platform", "-A", "trust", "-N", "-E",
+                 "UTF8", "--locale=C", "--no-instructions"},
                 user_, log);
-        RunTool({Tool("pg_ctl"), "-D", (dir_ / "data").string(), "-l", (dir_ / "server.log").string(), "-w", "-s",
-                 "-t", "60", "-o", "-k " + dir_.string() + " -c listen_addresses='' -F", "start"},
+        RunTool({Tool("pg_ctl"), "-D", (dir_ / "data").string(), "-l", (dir_ / "server.log").string(), "-w",
+                 "-s", "-t", "60", "-o", "-k " + dir_.string() + " -c listen_addresses='' -F", "start"},
                 user_, log);
     } catch (...) {
         std::error_code ec;
@@ -246,8 +247,8 @@ PostgresCluster::PostgresCluster() {
 
 PostgresCluster::~PostgresCluster() {
     try {
-        RunTool({Tool("pg_ctl"), "-D", (dir_ / "data").string(), "-w", "-s", "-m", "immediate", "stop"}, user_,
-                dir_ / "setup.log");
+        RunTool({Tool("pg_ctl"), "-D", (dir_ / "data").string(), "-w", "-s", "-m", "immediate", "stop"},
+                user_, dir_ / "setup.log");
     } catch (const std::exception&) {
     }
     std::error_code ec;

@@ -78,8 +78,8 @@ class PostgresCluster {
     std::string user_;  // the system user the cluster runs as; empty: the tests' own
 };
 
-// A fresh store of the kind named ("sqlite" or "postgresql"): a file in `dir`, or a database of a cluster this
-// object starts.
+// A fresh store of the kind named ("sqlite" or "postgresql"): a file in `dir`, or a database of a cluster
+// this object starts.
 class FreshStore {
   public:
     FreshStore(const std::string& kind, const std::filesystem::path& dir);

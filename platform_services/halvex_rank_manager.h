@@ -1,5 +1,7 @@
 #pragma once
 // The ranking facade of the platform-services client: posts a game mode's score to a server ranking.
+// Scaffolding: its start-up copy of the ranking settings and the operations that open the ranking window come
+// with the overlay.
 #include <string>
 #include <string_view>
 

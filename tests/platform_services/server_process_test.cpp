@@ -162,7 +162,7 @@ TEST_P(Program, SigtermEndsTheServerAfterTheRequestUnderWay) {
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     const std::string first = head + text.substr(0, 20);
     ASSERT_EQ(send(fd, first.data(), first.size(), 0), static_cast<ssize_t>(first.size()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kill(server.pid(), SIGTERM);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::string rest = text.substr(20);

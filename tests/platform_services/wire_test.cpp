@@ -71,6 +71,14 @@ TEST(Wire, EveryRequestCarriesTheCommonFieldsThenItsOwnInOrder) {
         SCOPED_TRACE(k.path);
         EXPECT_EQ(byPath[k.path], Common(me) + k.own);
     }
+    // The ids passed go as "uniqid"; the logout comes last, as it ends the session.
+    c.LoadPlayerData(me, "slot");
+    ASSERT_EQ(g.JournalOf(2 + cases.size()).size(), 2 + cases.size());
+    c.Logout(me);
+    const auto last = g.JournalOf(3 + cases.size());
+    ASSERT_EQ(last.size(), 3 + cases.size());
+    EXPECT_EQ(last[last.size() - 2].body, Common(me) + R"("cmd":"15","keyword":"slot"})");
+    EXPECT_EQ(last.back().body, Common(me) + R"("cmd":"10"})");
 }
 
 TEST(Wire, AppVersionCountryAndLanguageGoAsTheServerReadsThem) {

@@ -3,7 +3,9 @@
 namespace kits {
 
 LocalChat::LocalChat(engine::Engine& engine, std::shared_ptr<LocalHub> hub)
-    : engine_(engine), hub_(hub ? std::move(hub) : std::make_shared<LocalHub>()), client_(hub_->AddChatClient()) {
+    : engine_(engine),
+      hub_(hub ? std::move(hub) : std::make_shared<LocalHub>()),
+      client_(hub_->AddChatClient()) {
     Dispatcher::Of(engine_).EveryFrame(scope_, [this] { OnFrame(); });
 }
 
@@ -142,7 +144,8 @@ bool LocalChat::Deliver(const ChatHubMessage& m) {
                 ChatChannel& ch = public_[name];
                 ch.name = name;
             }
-            if (ChatListener* l = Listener()) l->OnSubscribed(m.channels, std::vector<bool>(m.channels.size(), true));
+            if (ChatListener* l = Listener())
+                l->OnSubscribed(m.channels, std::vector<bool>(m.channels.size(), true));
             break;
         case K::Unsubscribed:
             for (const std::string& name : m.channels)

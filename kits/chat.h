@@ -55,7 +55,8 @@ class ChatListener {
                                 const NetValue& /*message*/) {}
     virtual void OnGetMessages(const std::string& /*channel*/, const std::vector<std::string>& /*senders*/,
                                const std::vector<NetValue>& /*messages*/) {}
-    virtual void OnSubscribed(const std::vector<std::string>& /*channels*/, const std::vector<bool>& /*results*/) {}
+    virtual void OnSubscribed(const std::vector<std::string>& /*channels*/,
+                              const std::vector<bool>& /*results*/) {}
     virtual void OnUnsubscribed(const std::vector<std::string>& /*channels*/) {}
 };
 
@@ -78,7 +79,8 @@ class Chat {
     virtual bool SetOnlineStatus(int status, std::optional<NetValue> message = std::nullopt) = 0;
     virtual bool AddFriends(const std::vector<std::string>& userIds) = 0;
     virtual bool RemoveFriends(const std::vector<std::string>& userIds) = 0;
-    virtual bool SendPrivateMessage(std::string_view target, const NetValue& message, bool encrypt = false) = 0;
+    virtual bool SendPrivateMessage(std::string_view target, const NetValue& message,
+                                    bool encrypt = false) = 0;
     virtual bool Subscribe(const std::vector<std::string>& channels) = 0;
     virtual bool Unsubscribe(const std::vector<std::string>& channels) = 0;
     virtual bool PublishMessage(std::string_view channel, const NetValue& message) = 0;
@@ -114,7 +116,9 @@ class LocalChat final : public Chat {
     bool Unsubscribe(const std::vector<std::string>& channels) override;
     bool PublishMessage(std::string_view channel, const NetValue& message) override;
 
-    const std::map<std::string, ChatChannel, std::less<>>& PrivateChannels() const override { return private_; }
+    const std::map<std::string, ChatChannel, std::less<>>& PrivateChannels() const override {
+        return private_;
+    }
     bool RemovePrivateChannel(std::string_view name) override;
     const std::map<std::string, ChatChannel, std::less<>>& PublicChannels() const override { return public_; }
     ChatChannel* PublicChannel(std::string_view name) override;

@@ -15,9 +15,12 @@ double CleanSeconds(double s) {
 
 std::string TargetName(RpcTarget t) {
     switch (t) {
-        case RpcTarget::Others: return "Others";
-        case RpcTarget::All: return "All";
-        case RpcTarget::MasterClient: return "MasterClient";
+        case RpcTarget::Others:
+            return "Others";
+        case RpcTarget::All:
+            return "All";
+        case RpcTarget::MasterClient:
+            return "MasterClient";
     }
     return "?";
 }
@@ -25,9 +28,12 @@ std::string TargetName(RpcTarget t) {
 std::string ReceiversName(const RaiseEventOptions& o) {
     if (!o.targetActors.empty()) return "Actors";
     switch (o.receivers) {
-        case EventReceivers::Others: return "Others";
-        case EventReceivers::All: return "All";
-        case EventReceivers::MasterClient: return "MasterClient";
+        case EventReceivers::Others:
+            return "Others";
+        case EventReceivers::All:
+            return "All";
+        case EventReceivers::MasterClient:
+            return "MasterClient";
     }
     return "?";
 }
@@ -90,7 +96,8 @@ void LocalHub::RunTimers() {
             const double ttl = room->options.playerTtl / 1000.0;
             std::vector<int> expired;
             for (const PlayerSlot& p : room->players)
-                if (p.state.inactive && now_ + kTolerance >= p.inactiveSince + ttl) expired.push_back(p.state.actor);
+                if (p.state.inactive && now_ + kTolerance >= p.inactiveSince + ttl)
+                    expired.push_back(p.state.actor);
             for (int actor : expired)
                 Forget(*room, actor);
         }
@@ -212,8 +219,8 @@ HubRoomState LocalHub::Describe(const HubRoom& room, int forClient) const {
     return s;
 }
 
-void LocalHub::Log(OutboxEntry::What what, const Client& c, std::string name, std::string target, NetArray args,
-                   PropertyTable props) {
+void LocalHub::Log(OutboxEntry::What what, const Client& c, std::string name, std::string target,
+                   NetArray args, PropertyTable props) {
     OutboxEntry e;
     e.what = what;
     e.sentTime = now_;
@@ -307,8 +314,9 @@ void LocalHub::ListRooms() {
                 continue;
             RoomInfo info;
             info.name = room.name;
-            info.playerCount = static_cast<int>(std::count_if(
-                room.players.begin(), room.players.end(), [](const PlayerSlot& p) { return !p.state.inactive; }));
+            info.playerCount =
+                static_cast<int>(std::count_if(room.players.begin(), room.players.end(),
+                                               [](const PlayerSlot& p) { return !p.state.inactive; }));
             info.maxPlayers = room.options.maxPlayers;
             info.isOpen = room.options.isOpen;
             for (const std::string& key : room.options.customRoomPropertiesForLobby)
@@ -431,7 +439,8 @@ bool LocalHub::RejoinRoom(int client, std::string_view name) {
     for (PlayerSlot& p : room->players)
         if (!c->who.userId.empty() && p.state.userId == c->who.userId) slot = &p;
     if (!slot || !slot->state.inactive) {
-        Failed(client, HubMessage::Join::Rejoin, slot ? RoomError::AlreadyJoined : RoomError::NotInactive, {});
+        Failed(client, HubMessage::Join::Rejoin, slot ? RoomError::AlreadyJoined : RoomError::NotInactive,
+               {});
         return true;
     }
     slot->state.inactive = false;
@@ -600,7 +609,8 @@ bool LocalHub::SetRoomFlags(int client, std::optional<bool> open, std::optional<
 
 // ---------------------------------------------------------------- calls, events, streams, scenes
 
-bool LocalHub::SendRpc(int client, int viewId, std::string_view method, RpcTarget target, const NetArray& args) {
+bool LocalHub::SendRpc(int client, int viewId, std::string_view method, RpcTarget target,
+                       const NetArray& args) {
     Client* c = Find(client);
     HubRoom* room = c ? RoomOf(*c) : nullptr;
     if (!room) return false;
@@ -632,7 +642,8 @@ bool LocalHub::RaiseEvent(int client, int code, const NetValue& content, const R
         });
         return true;
     }
-    if (options.caching == EventCaching::AddToRoomCache) room->cache.push_back({c->actor, code, content, now_});
+    if (options.caching == EventCaching::AddToRoomCache)
+        room->cache.push_back({c->actor, code, content, now_});
     HubMessage m{.kind = HubMessage::Kind::Event};
     m.code = code;
     m.content = content;
@@ -783,7 +794,8 @@ void LocalHub::NotifyStatus(const ChatClient& who) {
     }
 }
 
-bool LocalHub::ChatConnect(int client, std::string_view appId, std::string_view appVersion, std::string_view userId) {
+bool LocalHub::ChatConnect(int client, std::string_view appId, std::string_view appVersion,
+                           std::string_view userId) {
     auto it = chatClients_.find(client);
     if (it == chatClients_.end() || it->second.connected || appId.empty()) return false;
     (void)appVersion;

@@ -72,12 +72,12 @@ struct HubMessage {
     DisconnectCause cause = DisconnectCause::ByClientLogic;  // Disconnected
     Join join = Join::ByName;                                // JoinFailed
     RoomError error = RoomError::None;                       // JoinFailed
-    std::string text;             // JoinFailed: message; Rpc: method; LoadLevel: scene
-    HubRoomState room;            // JoinedRoom; RoomFlags (options.isOpen, options.isVisible)
-    int yourActor = 0;            // JoinedRoom
-    HubPlayerState player;        // PlayerEntered; PlayerLeft, MasterSwitched, PlayerProperties: actor
-    PropertyTable properties;     // RoomProperties, PlayerProperties: the keys of the change
-    int viewId = 0;               // Rpc, Stream
+    std::string text;          // JoinFailed: message; Rpc: method; LoadLevel: scene
+    HubRoomState room;         // JoinedRoom; RoomFlags (options.isOpen, options.isVisible)
+    int yourActor = 0;         // JoinedRoom
+    HubPlayerState player;     // PlayerEntered; PlayerLeft, MasterSwitched, PlayerProperties: actor
+    PropertyTable properties;  // RoomProperties, PlayerProperties: the keys of the change
+    int viewId = 0;            // Rpc, Stream
     RpcTarget target = RpcTarget::Others;
     NetArray args;                // Rpc: arguments; Stream: values
     int code = 0;                 // Event
@@ -88,7 +88,15 @@ struct HubMessage {
 
 // What reaches a chat client.
 struct ChatHubMessage {
-    enum class Kind { Connected, Disconnected, PrivateMessage, StatusUpdate, ChannelMessages, Subscribed, Unsubscribed };
+    enum class Kind {
+        Connected,
+        Disconnected,
+        PrivateMessage,
+        StatusUpdate,
+        ChannelMessages,
+        Subscribed,
+        Unsubscribed
+    };
     Kind kind = Kind::Connected;
     double sentTime = 0.0;
     std::string sender;  // PrivateMessage, ChannelMessages; StatusUpdate: the user whose status changed
@@ -174,7 +182,8 @@ class LocalHub {
     int ActorOf(int client) const;
     void SetNickName(int client, std::string nickName);
     bool JoinLobby(int client);
-    bool CreateRoom(int client, std::string_view name, const RoomOptions& options, const PropertyTable& playerProps);
+    bool CreateRoom(int client, std::string_view name, const RoomOptions& options,
+                    const PropertyTable& playerProps);
     bool JoinRoom(int client, std::string_view name, const PropertyTable& playerProps);
     bool JoinRandomRoom(int client, const PropertyTable& expected, int expectedMaxPlayers,
                         const PropertyTable& playerProps);
@@ -198,7 +207,8 @@ class LocalHub {
     // ---- the chat service, for the clients
     int AddChatClient();
     void RemoveChatClient(int client);
-    bool ChatConnect(int client, std::string_view appId, std::string_view appVersion, std::string_view userId);
+    bool ChatConnect(int client, std::string_view appId, std::string_view appVersion,
+                     std::string_view userId);
     void ChatDisconnect(int client);
     bool ChatIsConnected(int client) const;
     bool ChatSetStatus(int client, int status, std::optional<NetValue> message);

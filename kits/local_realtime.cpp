@@ -74,7 +74,8 @@ bool LocalRealtime::Connect() {
 }
 
 bool LocalRealtime::ReconnectAndRejoin() {
-    if (offline_ || state_ != ClientState::Disconnected || lastRoom_.empty() || settings_.appIdRealtime.empty())
+    if (offline_ || state_ != ClientState::Disconnected || lastRoom_.empty() ||
+        settings_.appIdRealtime.empty())
         return false;
     if (!hub_->Connect(client_, Request(), false)) return false;
     hub_->RejoinRoom(client_, lastRoom_);
@@ -137,14 +138,16 @@ bool LocalRealtime::JoinLobby() {
 }
 
 bool LocalRealtime::JoinRandomRoom(const PropertyTable& expected, int expectedMaxPlayers) {
-    if (!ReadyForRoomOp() || !hub_->JoinRandomRoom(client_, expected, expectedMaxPlayers, outside_->customProperties))
+    if (!ReadyForRoomOp() ||
+        !hub_->JoinRandomRoom(client_, expected, expectedMaxPlayers, outside_->customProperties))
         return false;
     state_ = ClientState::Joining;
     return true;
 }
 
 bool LocalRealtime::CreateRoom(std::string_view name, const RoomOptions& options) {
-    if (!ReadyForRoomOp() || !hub_->CreateRoom(client_, name, options, outside_->customProperties)) return false;
+    if (!ReadyForRoomOp() || !hub_->CreateRoom(client_, name, options, outside_->customProperties))
+        return false;
     state_ = ClientState::Joining;
     return true;
 }
@@ -451,7 +454,8 @@ bool LocalRealtime::HandleInternalEvent(const HubMessage& m) {
     if (!a || a->empty()) return true;
     const int key = (*a)[0].AsInt();
     if (m.code == kDestroyEvent) {
-        auto it = std::find_if(netObjects_.begin(), netObjects_.end(), [&](const NetObject& n) { return n.key == key; });
+        auto it = std::find_if(netObjects_.begin(), netObjects_.end(),
+                               [&](const NetObject& n) { return n.key == key; });
         if (it == netObjects_.end()) return true;
         engine::GameObject* obj = it->obj.get();
         netObjects_.erase(it);
@@ -508,8 +512,8 @@ bool LocalRealtime::Notify(F&& call) {
             if (!o || o->IsDestroying()) continue;
             if (l.behaviour && !l.behaviour->isActiveAndEnabled()) continue;
         }
-        if (!l.behaviour &&
-            std::none_of(targets_.begin(), targets_.end(), [&](const Target& t) { return t.target == l.target; }))
+        if (!l.behaviour && std::none_of(targets_.begin(), targets_.end(),
+                                         [&](const Target& t) { return t.target == l.target; }))
             continue;
         call(*l.target);
         if (alive.expired()) return false;
@@ -546,8 +550,8 @@ void LocalRealtime::SendRpc(NetworkView& view, std::string_view method, RpcTarge
         return;
     }
     if (!InRoom() || view.ViewID() == 0) {
-        engine::Log::Warning("realtime: call '" + name + "' dropped: " +
-                             (InRoom() ? "the view has no id" : "not in a room"));
+        engine::Log::Warning("realtime: call '" + name +
+                             "' dropped: " + (InRoom() ? "the view has no id" : "not in a room"));
         return;
     }
     hub_->SendRpc(client_, view.ViewID(), name, target, args);
@@ -555,11 +559,13 @@ void LocalRealtime::SendRpc(NetworkView& view, std::string_view method, RpcTarge
     if (target == RpcTarget::All) DeliverRpc(view.ViewID(), name, args, own);
 }
 
-bool LocalRealtime::DeliverRpc(int viewId, const std::string& method, const NetArray& args, const MessageInfo& info) {
+bool LocalRealtime::DeliverRpc(int viewId, const std::string& method, const NetArray& args,
+                               const MessageInfo& info) {
     NetworkView* view = viewId ? FindView(viewId) : nullptr;
     if (!view && info.view) view = info.view.get();
     if (!view) {
-        engine::Log::Warning("realtime: call '" + method + "' for view " + std::to_string(viewId) + ", which is not here");
+        engine::Log::Warning("realtime: call '" + method + "' for view " + std::to_string(viewId) +
+                             ", which is not here");
         return true;
     }
     std::vector<engine::Ref<NetworkBehaviour>> receivers;
@@ -576,8 +582,8 @@ bool LocalRealtime::DeliverRpc(int viewId, const std::string& method, const NetA
         if (alive.expired()) return false;
     }
     if (!ran)
-        engine::Log::Warning("realtime: no receiver '" + method + "' taking " + DescribeTypes(args) + " on view " +
-                             std::to_string(viewId));
+        engine::Log::Warning("realtime: no receiver '" + method + "' taking " + DescribeTypes(args) +
+                             " on view " + std::to_string(viewId));
     return true;
 }
 
@@ -606,7 +612,8 @@ void LocalRealtime::WriteStreams() {
     std::weak_ptr<char> alive = alive_;
     for (int id : ids) {
         NetworkView* v = FindView(id);
-        if (!v || v->observedComponents.empty() || !v->gameObject()->activeInHierarchy() || !v->IsMine()) continue;
+        if (!v || v->observedComponents.empty() || !v->gameObject()->activeInHierarchy() || !v->IsMine())
+            continue;
         NetworkStream stream;
         MessageInfo info{local_, ServerTime(), v};
         std::vector<engine::Ref<NetworkBehaviour>> observed = v->observedComponents;
@@ -726,7 +733,8 @@ bool LocalRealtime::Handle(const HubMessage& m) {
                     std::vector<engine::GameObject*> theirs;
                     for (const NetObject& o : netObjects_)
                         if (o.creator == p->actorNumber) theirs.push_back(o.obj.get());
-                    std::erase_if(netObjects_, [&](const NetObject& o) { return o.creator == p->actorNumber; });
+                    std::erase_if(netObjects_,
+                                  [&](const NetObject& o) { return o.creator == p->actorNumber; });
                     for (engine::GameObject* obj : theirs)
                         ReleaseObject(obj);
                 }

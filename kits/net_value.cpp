@@ -39,8 +39,9 @@ std::string NetValue::AsString(std::string_view fallback) const {
 }
 
 std::string_view NetValue::TypeName(size_t index) {
-    static constexpr std::string_view kNames[] = {"null",   "bool",    "int",     "float",      "double", "string",
-                                                  "vector2", "vector3", "quaternion", "bytes", "array"};
+    static constexpr std::string_view kNames[] = {"null",       "bool",   "int",     "float",
+                                                  "double",     "string", "vector2", "vector3",
+                                                  "quaternion", "bytes",  "array"};
     return index < std::size(kNames) ? kNames[index] : "?";
 }
 

@@ -112,7 +112,8 @@ class NetworkBehaviour : public engine::Component, public RealtimeCallbacks {
                       "a remote-call parameter of a type the service does not carry");
         Receiver r;
         r.method = std::move(method);
-        r.types = {detail::kIndexOf<typename detail::NetArg<detail::Bare<std::tuple_element_t<I, Params>>>::Stored>...};
+        r.types = {detail::kIndexOf<
+            typename detail::NetArg<detail::Bare<std::tuple_element_t<I, Params>>>::Stored>...};
         r.call = [self, fn](const NetArray& args, const MessageInfo& info) {
             if constexpr (Info)
                 (self->*fn)(Arg<std::tuple_element_t<I, Params>>(args[I])..., info);

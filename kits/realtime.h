@@ -21,8 +21,8 @@
 
 #include "engine/codec/json_record.h"
 #include "engine/core/math.h"
-#include "engine/core/result.h"
 #include "engine/core/object.h"
+#include "engine/core/result.h"
 #include "kits/net_value.h"
 
 namespace engine {
@@ -110,18 +110,18 @@ struct FriendInfo {
 enum class ClientState { Disconnected, ConnectingToMaster, ConnectedToMaster, Joining, Joined, Leaving };
 
 enum class DisconnectCause {
-    ByClientLogic,     // the game asked
-    ClientTimeout,     // the connection was lost
+    ByClientLogic,  // the game asked
+    ClientTimeout,  // the connection was lost
     ServerTimeout,
     ByServer,
-    InvalidSettings,   // no application id
+    InvalidSettings,  // no application id
 };
 
 // Why a room could not be created or joined.
 enum class RoomError {
     None = 0,
     NotConnected,
-    NoMatch,       // no room fits a random join
+    NoMatch,  // no room fits a random join
     NotFound,
     Full,
     Closed,

@@ -16,11 +16,14 @@ struct ChatEar : engine::Component, kits::ChatListener {
     Lines log;
     void OnConnected() override { log.push_back("Connected"); }
     void OnDisconnected() override { log.push_back("Disconnected"); }
-    void OnPrivateMessage(const std::string& sender, const NetValue& message, const std::string& channel) override {
+    void OnPrivateMessage(const std::string& sender, const NetValue& message,
+                          const std::string& channel) override {
         log.push_back("Private " + sender + " " + message.ToString() + " on " + channel);
     }
-    void OnStatusUpdate(const std::string& user, int status, bool gotMessage, const NetValue& message) override {
-        log.push_back("Status " + user + " " + std::to_string(status) + (gotMessage ? " " + message.ToString() : ""));
+    void OnStatusUpdate(const std::string& user, int status, bool gotMessage,
+                        const NetValue& message) override {
+        log.push_back("Status " + user + " " + std::to_string(status) +
+                      (gotMessage ? " " + message.ToString() : ""));
     }
     void OnGetMessages(const std::string& channel, const std::vector<std::string>& senders,
                        const std::vector<NetValue>& messages) override {

@@ -39,7 +39,8 @@ class Paddle : public kits::NetworkBehaviour {
 class Pool : public kits::NetworkObjectPool {
   public:
     std::vector<std::string> log;
-    engine::GameObject* Instantiate(const std::string& id, engine::Vector3 position, engine::Quaternion) override {
+    engine::GameObject* Instantiate(const std::string& id, engine::Vector3 position,
+                                    engine::Quaternion) override {
         log.push_back("take " + id);
         auto* go = engine::GameObject::Create(id);
         go->AddComponent<kits::NetworkView>();
@@ -101,7 +102,8 @@ TEST(DuelPair, APingPongOfCallsRunsEachReceiverOnItsOwnEngineWithServerTimeStamp
     };
     EXPECT_NE(deviceId(pair.a()), deviceId(pair.b()));
     EXPECT_NE(&kits::Services::Of(pair.a().engine()), &kits::Services::Of(pair.b().engine()));
-    EXPECT_EQ(pair.In(pair.b(), [] { return &kits::Services::Get(); }), &kits::Services::Of(pair.b().engine()));
+    EXPECT_EQ(pair.In(pair.b(), [] { return &kits::Services::Get(); }),
+              &kits::Services::Of(pair.b().engine()));
 }
 
 TEST(DuelPair, ANetworkedObjectIsMadeAndGivenBackThroughEachPlayersPool) {
@@ -113,7 +115,8 @@ TEST(DuelPair, ANetworkedObjectIsMadeAndGivenBackThroughEachPlayersPool) {
     ASSERT_TRUE(pair.JoinOneRoom());
 
     engine::GameObject* made = pair.In(pair.a(), [&] {
-        return pair.realtimeA().NetworkInstantiate("BattleKnight", {-8, 1, 0}, engine::Quaternion::identity());
+        return pair.realtimeA().NetworkInstantiate("BattleKnight", {-8, 1, 0},
+                                                   engine::Quaternion::identity());
     });
     ASSERT_NE(made, nullptr);
     auto* view = made->GetComponent<kits::NetworkView>();

@@ -23,7 +23,9 @@ class Gun : public kits::NetworkBehaviour {
         RegisterRpc("Fire", &Gun::FireAny);
         RegisterRpc("Side", &Gun::SetSide);
     }
-    void FireAt(int to, int from) { log->push_back("Fire " + std::to_string(to) + " " + std::to_string(from)); }
+    void FireAt(int to, int from) {
+        log->push_back("Fire " + std::to_string(to) + " " + std::to_string(from));
+    }
     void FireAny() { log->push_back("Fire"); }
     void SetSide(Side s, const kits::MessageInfo& info) {
         log->push_back("Side " + std::to_string(static_cast<int>(s)) + " from " +
@@ -124,12 +126,8 @@ TEST_F(RealtimeCallTest, ACallReachesOnlyReceiversWhoseArgumentsMatchTypeForType
         Lines ran;
     };
     const Case cases[] = {
-        {"Fire", {3, 4}, {"Fire 3 4"}},
-        {"Fire", {}, {"Fire"}},
-        {"Fire", {3.0f, 4}, {}},
-        {"Fire", {3}, {}},
-        {"Side", {1}, {"Side 1 from 1"}},
-        {"Nobody", {}, {}},
+        {"Fire", {3, 4}, {"Fire 3 4"}},   {"Fire", {}, {"Fire"}}, {"Fire", {3.0f, 4}, {}}, {"Fire", {3}, {}},
+        {"Side", {1}, {"Side 1 from 1"}}, {"Nobody", {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method) + kits::DescribeTypes(c.args));
@@ -206,7 +204,8 @@ TEST_F(RealtimeCallTest, EventsGoToTheirReceiversAndACachedOneReachesALateJoiner
     NewEar();
     ASSERT_TRUE(host.Connect());
     ASSERT_TRUE(host.CreateRoom("r", TwoPlayers()));
-    const NetArray spawn{"BattleKnight", engine::Vector3(-8, 1, 0), engine::Quaternion::identity(), 1001, "Knight", 3};
+    const NetArray spawn{
+        "BattleKnight", engine::Vector3(-8, 1, 0), engine::Quaternion::identity(), 1001, "Knight", 3};
     ASSERT_TRUE(host.RaiseEvent(1, spawn, {.caching = kits::EventCaching::AddToRoomCache}));
     ASSERT_TRUE(host.RaiseEvent(2, NetValue("not kept")));
 

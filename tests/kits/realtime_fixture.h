@@ -35,20 +35,33 @@ class Ear : public kits::NetworkBehaviour {
     void OnCreatedRoom() override { Add("CreatedRoom"); }
     void OnJoinedRoom() override { Add("JoinedRoom"); }
     void OnLeftRoom() override { Add("LeftRoom"); }
-    void OnCreateRoomFailed(kits::RoomError code, const std::string&) override { Add("CreateFailed " + Code(code)); }
-    void OnJoinRoomFailed(kits::RoomError code, const std::string&) override { Add("JoinFailed " + Code(code)); }
-    void OnJoinRandomFailed(kits::RoomError code, const std::string&) override { Add("RandomFailed " + Code(code)); }
-    void OnPlayerEnteredRoom(const kits::PlayerRef& p) override { Add("Entered " + std::to_string(p->actorNumber)); }
+    void OnCreateRoomFailed(kits::RoomError code, const std::string&) override {
+        Add("CreateFailed " + Code(code));
+    }
+    void OnJoinRoomFailed(kits::RoomError code, const std::string&) override {
+        Add("JoinFailed " + Code(code));
+    }
+    void OnJoinRandomFailed(kits::RoomError code, const std::string&) override {
+        Add("RandomFailed " + Code(code));
+    }
+    void OnPlayerEnteredRoom(const kits::PlayerRef& p) override {
+        Add("Entered " + std::to_string(p->actorNumber));
+    }
     void OnPlayerLeftRoom(const kits::PlayerRef& p) override {
         Add("Left " + std::to_string(p->actorNumber) + (p->isInactive ? " inactive" : ""));
     }
-    void OnMasterClientSwitched(const kits::PlayerRef& p) override { Add("Master " + std::to_string(p->actorNumber)); }
-    void OnRoomPropertiesUpdate(const kits::PropertyTable& changed) override { Add("RoomProps" + Keys(changed)); }
+    void OnMasterClientSwitched(const kits::PlayerRef& p) override {
+        Add("Master " + std::to_string(p->actorNumber));
+    }
+    void OnRoomPropertiesUpdate(const kits::PropertyTable& changed) override {
+        Add("RoomProps" + Keys(changed));
+    }
     void OnPlayerPropertiesUpdate(const kits::PlayerRef& p, const kits::PropertyTable& changed) override {
         Add("PlayerProps " + std::to_string(p->actorNumber) + Keys(changed));
     }
     void OnEvent(const kits::RealtimeEvent& e) override {
-        Add("Event " + std::to_string(e.code) + " from " + std::to_string(e.senderActor) + " " + e.content.ToString());
+        Add("Event " + std::to_string(e.code) + " from " + std::to_string(e.senderActor) + " " +
+            e.content.ToString());
     }
     void OnFriendListUpdate(const std::vector<kits::FriendInfo>& friends) override {
         std::string line = "Friends";

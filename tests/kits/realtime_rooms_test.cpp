@@ -35,7 +35,11 @@ TEST_F(RealtimeTest, ARandomJoinFindsOnlyAnOpenVisibleRoomWithRoomWhoseListedPro
         {"no expectations", {}, 0, {}, 0, true},
         {"another value", {{"Rank", 0}}, 2, {}, 0, false},
         {"the same number as a float", {{"Rank", 1.0f}}, 2, {}, 0, false},
-        {"a key the lobby does not list", {{"Rank", 1}}, 2, [](RoomOptions& o) { o.customRoomPropertiesForLobby.clear(); }, 0,
+        {"a key the lobby does not list",
+         {{"Rank", 1}},
+         2,
+         [](RoomOptions& o) { o.customRoomPropertiesForLobby.clear(); },
+         0,
          false},
         {"another player cap", {{"Rank", 1}}, 3, {}, 0, false},
         {"full", {{"Rank", 1}}, 2, {}, 1, false},
@@ -88,7 +92,8 @@ TEST_F(RealtimeTest, JoiningAndLeavingReportEachStepAndThePlayersInJoinOrder) {
     const std::pair<std::function<bool()>, std::string> failures[] = {
         {[&] { return rt().JoinRoom("nowhere"); }, "JoinFailed no such room"},
         {[&] { return rt().CreateRoom("r", {}); }, "CreateFailed a room of that name exists"},
-        {[&] { return rt().CreateRoom("bad", RoomOptions{.maxPlayers = -1}); }, "CreateFailed invalid room options"},
+        {[&] { return rt().CreateRoom("bad", RoomOptions{.maxPlayers = -1}); },
+         "CreateFailed invalid room options"},
     };
     for (const auto& [call, line] : failures) {
         ASSERT_TRUE(call());
@@ -304,6 +309,32 @@ TEST_F(RealtimeTest, FriendsAndCountsComeFromTheHub) {
     ASSERT_TRUE(rt().FindFriends({"S2", "S3", "S4"}));
     Frame();
     EXPECT_EQ(TakeLog(), Lines{"Friends S2+@r S3+ S4-"});
+}
+
+// Other listeners hear the notices too, while their owner lives.
+struct Listener : kits::RealtimeCallbacks {
+    std::vector<std::string> heard;
+    void OnConnectedToMaster() override { heard.push_back("ConnectedToMaster"); }
+};
+
+TEST_F(RealtimeTest, TheNetworkedBaseHearsNoticesWhileEnabledAndAListenerWhileItsOwnerLives) {
+    kittest::Ear* ear = NewEar();
+    Listener listener;
+    kittest::Receiver* owner = NewReceiver();
+    rt().AddCallbackTarget(&listener, owner);
+    ear->SetEnabled(false);
+    Connect();
+    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_EQ(listener.heard, Lines{"ConnectedToMaster"});
+
+    ear->SetEnabled(true);
+    engine::Destroy(owner);
+    ASSERT_TRUE(rt().CreateRoom("r", {}));
+    Frame();
+    ASSERT_TRUE(rt().LeaveRoom());
+    Frame();
+    EXPECT_EQ(TakeLog(), (Lines{"CreatedRoom", "JoinedRoom", "LeftRoom", "ConnectedToMaster"}));
+    EXPECT_EQ(listener.heard.size(), 1u);
 }
 
 TEST_F(RealtimeTest, NoApplicationIdNoConnection) {

@@ -13,7 +13,8 @@ engine::EngineConfig ConfigIn(const std::filesystem::path& dir) {
 }  // namespace
 
 DuelPair::DuelPair(const std::function<void(Driver&)>& setup)
-    : a_(std::make_unique<Driver>(ConfigIn(dirA_.path()))), b_(std::make_unique<Driver>(ConfigIn(dirB_.path()))) {
+    : a_(std::make_unique<Driver>(ConfigIn(dirA_.path()))),
+      b_(std::make_unique<Driver>(ConfigIn(dirB_.path()))) {
     kits::RealtimeSettings settings;
     settings.appIdRealtime = "duel-test";
     settings.appIdChat = "duel-test-chat";

@@ -206,9 +206,10 @@ PlayerRef LocalRealtime::MasterClient() const {
 }
 
 std::shared_ptr<RealtimePlayer> LocalRealtime::PlayerByActor(int actor) const {
+    // The kit made every player it lists; the handles the game holds are read-only.
     if (room_)
         for (const auto& p : room_->players)
-            if (p->actorNumber == actor) return p;
+            if (p->actorNumber == actor) return std::const_pointer_cast<RealtimePlayer>(p);
     return nullptr;
 }
 
@@ -225,7 +226,8 @@ PlayerRef LocalRealtime::Sender(int actor) const {
 void LocalRealtime::RefreshMasterFlags() {
     if (!room_) return;
     for (const auto& p : room_->players)
-        p->isMasterClient = p->actorNumber == room_->masterClientActor;
+        std::const_pointer_cast<RealtimePlayer>(p)->isMasterClient =
+            p->actorNumber == room_->masterClientActor;
 }
 
 void LocalRealtime::PostLocal(HubMessage m) {

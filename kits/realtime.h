@@ -84,7 +84,7 @@ struct RealtimeRoom {
     std::string name;
     RoomOptions options;  // isOpen and isVisible follow the room's current state
     PropertyTable customProperties;
-    std::vector<std::shared_ptr<RealtimePlayer>> players;  // in join order, inactive ones included
+    std::vector<PlayerRef> players;  // in join order, inactive ones included
     int masterClientActor = 0;
 
     int PlayerCount() const;  // active players

@@ -72,8 +72,10 @@ class Services final : public engine::EngineSystem {
     void SetChat(std::unique_ptr<Chat> kit);
 
     // The in-process realtime and chat kits meet other players on a hub. By default each engine has a hub
-    // of its own whose clock follows the frames (an app alone waits in its room); a test puts several
-    // engines and scripted peers on one hub and moves its clock itself. Makes fresh kits on `hub`.
+    // of its own whose clock follows the frames; a test puts several engines and scripted peers on one hub
+    // and moves its clock itself. Makes fresh kits on `hub`.
+    // Until the loopback relay to other processes is built, an app is alone on its hub and waits in its
+    // room.
     void UseHub(std::shared_ptr<LocalHub> hub, bool advanceClock);
     const std::shared_ptr<LocalHub>& hub() const { return hub_; }
     // Also given to the realtime kit in use.

@@ -287,3 +287,5 @@ class PlayerData : public SingletonScriptableObject<PlayerData> {
 void LoadPlayerData(engine::Engine& e);
 // The save file's path in the persistent data folder.
 std::filesystem::path SaveFilePath();
+// Logs a store write that did not take, as every save of the player state does.
+void LogIfNotStored(bool stored, std::string_view key);

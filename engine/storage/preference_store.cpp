@@ -104,6 +104,35 @@ Bytes PreferenceStore::GetBytes(std::string_view key, Bytes defaultValue) const 
 
 // ---------------------------------------------------------------- in memory
 
+bool PreferenceStore::WriteBatch(const std::function<bool()>& writes) {
+    if (!BeginBatch()) return false;
+    bool ok = false;
+    try {
+        ok = writes();
+    } catch (...) {
+        RollbackBatch();
+        throw;
+    }
+    if (ok && CommitBatch()) return true;
+    RollbackBatch();
+    return false;
+}
+
+bool MemoryPreferenceStore::BeginBatch() {
+    if (beforeBatch_) return false;
+    beforeBatch_ = values_;
+    return true;
+}
+bool MemoryPreferenceStore::CommitBatch() {
+    beforeBatch_.reset();
+    return true;
+}
+void MemoryPreferenceStore::RollbackBatch() {
+    if (!beforeBatch_) return;
+    values_ = std::move(*beforeBatch_);
+    beforeBatch_.reset();
+}
+
 bool MemoryPreferenceStore::Write(std::string_view key, PreferenceKind kind, ByteView payload) {
     values_.insert_or_assign(std::string(key), Value{kind, Bytes(payload.begin(), payload.end())});
     return true;
@@ -451,6 +480,24 @@ bool SqlitePreferenceStore::Write(std::string_view key, PreferenceKind kind, Byt
     BindBlob(put_, 1, stored);
     BindBlob(put_, 2, record);
     return Run(put_, "write");
+}
+
+bool SqlitePreferenceStore::BeginBatch() {
+    // IMMEDIATE takes the write lock now, so a busy store refuses before any value is written.
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    Log::Error("preference store " + path_.string() + ": cannot begin a batch: " + sqlite3_errmsg(db_));
+    return false;
+}
+
+bool SqlitePreferenceStore::CommitBatch() {
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    Log::Error("preference store " + path_.string() + ": cannot commit a batch: " + sqlite3_errmsg(db_));
+    return false;
+}
+
+void SqlitePreferenceStore::RollbackBatch() {
+    // A failed statement may have ended the transaction already; then there is nothing to undo.
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 std::optional<PreferenceStore::Value> SqlitePreferenceStore::Read(std::string_view key) const {

@@ -228,7 +228,13 @@ int RunGame(const Options& options, const std::string& contentDir) {
     StopSignals signals;
     nlohmann::json settings;
     if (!ReadSettings(contentDir, settings)) return 1;
-    std::string firstScene = settings.value("firstScene", std::string());
+    const auto named = settings.find("firstScene");
+    if (named == settings.end() || !named->is_string()) {
+        std::cerr << "error: " << (std::filesystem::path(contentDir) / "settings.json").string()
+                  << ": \"firstScene\" should name the first scene as a text\n";
+        return 1;
+    }
+    const std::string firstScene = named->get<std::string>();
 
     // The command line's files are checked before anything in the data folder is touched.
     RunPlan plan;

@@ -113,6 +113,7 @@ void Load(benchmark::State& state, const std::string& kind, bool ranking) {
     }
     httplib::Client c("127.0.0.1", bed->port());
     c.set_keep_alive(true);
+    c.set_tcp_nodelay(true);
     std::vector<double> micros;
     size_t i = static_cast<size_t>(state.thread_index()) * 97;
     for (auto _ : state) {

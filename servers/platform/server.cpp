@@ -214,6 +214,8 @@ int Serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
     server->set_payload_max_length(o.maxBody);
     server->set_keep_alive_max_count(100);
     server->set_keep_alive_timeout(2);
+    // A reply goes out in more than one write; without this, each waits for the client's delayed ACK.
+    server->set_tcp_nodelay(true);
 
     auto api = [&](const httplib::Request& req, httplib::Response& res) {
         ApiRequest r;

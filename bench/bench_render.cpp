@@ -159,11 +159,16 @@ void BM_BattleScreen(benchmark::State& state) {
         if (tween) SetTileSizes(list, frame);
         renderer.Render(list);
     }
+    const uint64_t made = renderer.placeholderPicturesMade();
+    int64_t measured = 0;
     for (auto _ : state) {
         if (tween) SetTileSizes(list, frame++);
         renderer.Render(list);
+        ++measured;
     }
     state.counters["commands"] = static_cast<double>(list.commands.size());
+    state.counters["pictures_per_frame"] = static_cast<double>(renderer.placeholderPicturesMade() - made) /
+                                           static_cast<double>(std::max<int64_t>(1, measured));
 }
 BENCHMARK(BM_BattleScreen)->Arg(0)->Arg(1)->ArgName("tween")->Unit(benchmark::kMillisecond);
 

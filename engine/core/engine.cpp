@@ -116,6 +116,8 @@ void Engine::Step(double dt) {
     // 7. animators, skeletons, tweens
     for (size_t i = 0; i < systems_.size(); ++i)
         systems_[i]->Animate();
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->AnimateTweens();
     // 8. LateUpdate
     RunUpdates(true);
     // 9. drawing
@@ -200,6 +202,8 @@ void Engine::OnObjectCreated(GameObject* go, GameObject* parent) {
         go->awaitingBuild_ = true;
         pendingAwake_.push_back(go);
     }
+    // Born under a dying parent: it dies with it and never wakes.
+    if (parent && parent->destroyMarked_) MarkForDestroy(go);
 }
 
 void Engine::OnComponentAdded(Component* c) {
@@ -218,6 +222,7 @@ void Engine::OnComponentAdded(Component* c) {
             items.insert(std::upper_bound(items.begin(), items.end(), c, less), c);
     }
     GameObject* go = c->gameObject_;
+    if (go->destroyMarked_) c->destroyMarked_ = true;
     if (go->awaitingBuild_) return;  // awakened when the build finishes
     if (go->activeInHierarchy_ && !go->IsDestroying()) {
         AwakeComponent(c);

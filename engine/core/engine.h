@@ -43,12 +43,13 @@ struct EngineConfig {
 class EngineSystem {
   public:
     virtual ~EngineSystem() = default;
-    virtual void BeginFrame() {}    // after time advanced, before input
-    virtual void InputApplied() {}  // step 2, after the queued input is applied (UI pointer routing)
-    virtual void Contacts() {}      // step 4
-    virtual void Animate() {}       // step 7
-    virtual void Draw() {}          // step 9
-    virtual void EndFrame() {}      // after the end-of-frame step
+    virtual void BeginFrame() {}     // after time advanced, before input
+    virtual void InputApplied() {}   // step 2, after the queued input is applied (UI pointer routing)
+    virtual void Contacts() {}       // step 4
+    virtual void Animate() {}        // step 7: animators, skeletons, effects
+    virtual void AnimateTweens() {}  // step 7, after every system's Animate: tweens see the posed frame
+    virtual void Draw() {}           // step 9
+    virtual void EndFrame() {}       // after the end-of-frame step
 };
 
 using TemplateBuilder = std::function<void(GameObject& root)>;

@@ -95,7 +95,10 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         auto div = [](float a, float b) { return b != 0.0f ? a / b : a; };
         localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
     }
-    Engine::Get().RefreshActive(go);
+    Engine& e = Engine::Get();
+    // Under a dying parent it dies too, as if it had been there when the parent was destroyed.
+    if (newParent && newParent->gameObject()->IsDestroying()) e.MarkForDestroy(go);
+    e.RefreshActive(go);
 }
 
 void Transform::SetLocalPosition(Vector3 p) {

@@ -450,6 +450,11 @@ void Physics2DSystem::Sync() {
         sweep_[j] = e;
     }
     inSync_ = true;
+    syncedChanges_ = engine_.transformChanges();
+}
+
+void Physics2DSystem::SyncForQuery() {
+    if (!inSync_ || syncedChanges_ != engine_.transformChanges()) Sync();
 }
 
 std::pair<size_t, size_t> Physics2DSystem::Window(float minX, float maxX) const {
@@ -627,7 +632,7 @@ bool Physics2DSystem::Queryable(const Collider2D* c, int layerMask) const {
 
 void Physics2DSystem::OverlapPointAll(Vector2 point, int layerMask, std::vector<Collider2D*>& out) {
     out.clear();
-    if (!inSync_) Sync();
+    SyncForQuery();
     const auto [first, last] = Window(point.x, point.x);
     for (size_t i = first; i < last; ++i) {
         const SweepEntry& e = sweep_[i];
@@ -652,7 +657,7 @@ RaycastHit2D Physics2DSystem::Raycast(Vector2 origin, Vector2 direction, float d
         return hit;
     }
     Vector2 d = direction / len;
-    if (!inSync_) Sync();
+    SyncForQuery();
     // The x extent the ray sweeps: to the end of its distance, or without end on the side it points to.
     float minX = origin.x, maxX = origin.x;
     if (d.x != 0.0f) {

@@ -135,14 +135,14 @@ class Rigidbody2D : public Component {
 // The contact pass and the queries; created on first use.
 class Physics2DSystem final : public EngineSystem {
   public:
-    explicit Physics2DSystem(Engine&) {}
+    explicit Physics2DSystem(Engine& engine) : engine_(engine) {}
     void Contacts() override;
 
     // Queries see enabled colliders on active objects not marked for destruction, triggers included;
-    // results come in collider creation order. They look through the contact pass's sorted list, so they
-    // see each collider as the latest sync found it: the contact step syncs every frame, and a query
-    // syncs first when a collider was enabled or disabled since. A collider moved (or resized) after
-    // the sync is found at its new place from the next frame's contact step on.
+    // results come in collider creation order. They look through the contact pass's sorted list, taking
+    // the shapes anew first when a collider was enabled or disabled or any transform changed since the
+    // last sync, so they see where things are now. A collider's own fields (size, offset, points) changed
+    // without moving anything are seen from the next contact step.
     Collider2D* OverlapPoint(Vector2 point, int layerMask);
     void OverlapPointAll(Vector2 point, int layerMask, std::vector<Collider2D*>& out);
     // The nearest collider along the ray (ties: the earlier created). A ray that starts inside a collider
@@ -198,6 +198,8 @@ class Physics2DSystem final : public EngineSystem {
     void RebuildBodySlots();
     // Takes every collider's shape from its transform and sorts the list along x.
     void Sync();
+    // Before a query: syncs when the list or any transform changed since the last sync.
+    void SyncForQuery();
     // The part of the sorted list whose x extents may reach [minX, maxX].
     std::pair<size_t, size_t> Window(float minX, float maxX) const;
 
@@ -214,8 +216,10 @@ class Physics2DSystem final : public EngineSystem {
     std::vector<Contact> merged_, exits_, enters_;
     std::vector<uint32_t> contactSlots_;  // the sweep's index of contacts_: position + 1, 0 for empty
     uint32_t pass_ = 0;
-    bool inSync_ = false;  // false once a collider joins or leaves the list after the last sync
-    float widest_ = 0.0f;  // the largest x extent in the list at the last sync
+    Engine& engine_;
+    bool inSync_ = false;         // false once a collider joins or leaves the list after the last sync
+    uint64_t syncedChanges_ = 0;  // the engine's transform change count at the last sync
+    float widest_ = 0.0f;         // the largest x extent in the list at the last sync
     std::vector<Collider2D*> hits_;
     struct Call {
         Collider2D* self;

@@ -394,6 +394,21 @@ TEST(Physics2D, BoundsFollowTheTransform) {
     EXPECT_NEAR(b.center().x, 1.0f, 1e-4f);
 }
 
+TEST(Physics2D, QueriesSeeAColliderWhereItIsNowEvenBetweenSteps) {
+    World w;
+    GameObject* go = nullptr;
+    w.Build([&] { go = Make("Box", {0, 0, 0}, false, false, nullptr); });
+    w.d.StepFrames(1);
+    EXPECT_NE(Physics2D::OverlapPoint({0, 0}), nullptr);
+    go->transform()->SetPosition({5, 0, 0});  // moved after the step's contact pass
+    EXPECT_EQ(Physics2D::OverlapPoint({0, 0}), nullptr);
+    EXPECT_EQ(Physics2D::OverlapPoint({5, 0}), go->GetComponent<BoxCollider2D>());
+    GameObject* holder = GameObject::Create("Holder");
+    go->transform()->SetParent(holder->transform(), false);
+    holder->transform()->SetPosition({-5, 0, 0});  // moved through its parent
+    EXPECT_EQ(Physics2D::Raycast({-8, 0}, {1, 0}, 10).collider, go->GetComponent<BoxCollider2D>());
+}
+
 TEST(Physics2D, BroadPhaseAgreesWithTestingEveryPair) {
     // Units, sights and shots moving at random, some switched off and on, some made mid-run: after each
     // contact step the contacts are exactly the pairs that qualify when every pair is tested.

@@ -81,6 +81,13 @@ class Engine {
         Engine* previous_;
     };
 
+    // Counts changes of any transform (place, turn, scale, parent), so that a system caching world shapes
+    // can tell whether anything moved since it last looked.
+    uint64_t transformChanges() const { return transformChanges_; }
+    static void NoteTransformChange() {
+        if (Engine* e = Current()) ++e->transformChanges_;
+    }
+
     // ---- setup ----
     void RegisterScene(std::string name, SceneBuilder builder, SceneOptions options = {});
     bool HasScene(std::string_view name) const;
@@ -282,6 +289,7 @@ class Engine {
     std::map<std::string, TemplateBuilder, std::less<>> templates_;
 
     uint64_t nextObjectSerial_ = 0;
+    uint64_t transformChanges_ = 0;
     uint64_t nextComponentSerial_ = 0;
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
     std::vector<Component*> components_;                // creation order

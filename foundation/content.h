@@ -22,3 +22,29 @@ T ReadContentRecord(std::string_view fileName) {
         ThrowContentError(fileName, read.message());
     return record;
 }
+
+// Every object of the file's array `arrayName` has exactly T's columns: a missing column would silently
+// keep its default and a misspelt one would be dropped, so either stops the start naming the row.
+template <engine::JsonRecord T>
+void CheckColumns(std::string_view fileName, const engine::OrderedJson& json, const char* arrayName,
+                  const char* keyColumn) {
+    auto rows = json.find(arrayName);
+    if (rows == json.end() || !rows->is_array()) return;
+    for (size_t i = 0; i < rows->size(); ++i) {
+        const engine::OrderedJson& row = (*rows)[i];
+        if (!row.is_object()) continue;
+        std::string at = std::string("\"") + arrayName + "\" row " + std::to_string(i);
+        if (auto key = row.find(keyColumn); key != row.end() && key->is_string())
+            at += " ('" + key->get<std::string>() + "')";
+        auto need = [&](const char* column) {
+            if (!row.contains(column)) ThrowContentError(fileName, at + " has no column \"" + column + "\"");
+        };
+        std::apply([&](const auto&... field) { (need(field.name), ...); }, T::Fields());
+        for (const auto& column : row.items()) {
+            const std::string& name = column.key();
+            const bool known =
+                std::apply([&](const auto&... field) { return ((name == field.name) || ...); }, T::Fields());
+            if (!known) ThrowContentError(fileName, at + " has an unknown column \"" + name + "\"");
+        }
+    }
+}

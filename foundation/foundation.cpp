@@ -1,5 +1,7 @@
 #include "foundation/foundation.h"
 
+#include "engine/storage/settings.h"
+
 #include "combat/combat.h"
 #include "foundation/app_manager.h"
 #include "foundation/content.h"
@@ -18,6 +20,44 @@
 #include "services/services.h"
 
 namespace {
+
+// The game's settings with the kind each must have. A setting of another kind would otherwise be read as
+// its default (and the secrets as missing much later, at the first save), so the start stops instead.
+void CheckSettings() {
+    enum class Kind { Text, Bool, Object };
+    struct Rule {
+        const char* key;
+        Kind kind;
+        bool required;  // a non-empty text
+    };
+    static constexpr Rule kRules[] = {
+        {"firstScene", Kind::Text, false},        {"preferenceSecret", Kind::Text, true},
+        {"textCipherPassword", Kind::Text, true}, {"gamesServicePresent", Kind::Bool, false},
+        {"appTitle", Kind::Text, false},          {"storePageUrl", Kind::Text, false},
+        {"adRewardedUnitId", Kind::Text, false},  {"localServices", Kind::Object, false},
+    };
+    constexpr std::string_view kFile = "settings.json";
+    const engine::OrderedJson& settings = engine::Settings::Get().json();
+    for (const Rule& rule : kRules) {
+        const std::string key = std::string("\"") + rule.key + "\"";
+        auto it = settings.find(rule.key);
+        if (it == settings.end()) {
+            if (rule.required) ThrowContentError(kFile, "has no " + key);
+            continue;
+        }
+        const bool ok = rule.kind == Kind::Text   ? it->is_string()
+                        : rule.kind == Kind::Bool ? it->is_boolean()
+                                                  : it->is_object();
+        if (!ok) {
+            const char* expected = rule.kind == Kind::Text   ? "a text"
+                                   : rule.kind == Kind::Bool ? "true or false"
+                                                             : "an object";
+            ThrowContentError(kFile,
+                              key + " should be " + expected + ", not " + engine::json_detail::TypeName(*it));
+        }
+        if (rule.required && it->get<std::string>().empty()) ThrowContentError(kFile, key + " is empty");
+    }
+}
 
 // What one file needs of another: every player level has a row, every squad fits the battle squad.
 void CheckTablesAgree(engine::Engine& e) {
@@ -51,6 +91,7 @@ void CheckTablesAgree(engine::Engine& e) {
 
 void RegisterFoundation(engine::Engine& e) {
     e.RegisterDataLoader([](engine::Engine& engine) {
+        CheckSettings();
         LoadLocalization(engine);
         LoadLevelData(engine);
         LoadHerosData(engine);

@@ -67,6 +67,13 @@ bool BackKeyPlatform() {
            p == engine::RuntimePlatform::OSXEditor;
 }
 
+// A scene change to a name nothing registers is a fault of its caller: logged, and nothing changes.
+bool SceneExists(std::string_view sceneName) {
+    if (engine::Engine::Get().HasScene(sceneName)) return true;
+    engine::Log::Error("no scene named '" + std::string(sceneName) + "' to change to");
+    return false;
+}
+
 engine::Result<std::filesystem::path> PicturePath(std::string_view pictureName) {
     auto folders = engine::AppFolders::ForConfig(engine::Engine::Get().config());
     return engine::AppFolders::Join(folders.persistentDataPath(), pictureName);
@@ -128,6 +135,7 @@ void GameManager::OnQuit() {
 // ---------------------------------------------------------------- scene changes
 
 void GameManager::LoadScene(std::string_view sceneName) {
+    if (!SceneExists(sceneName)) return;
     ReturnPooledObjects();
     engine::SceneManager::LoadScene(sceneName);
     // The engine keeps no assets that would need releasing after a scene change.
@@ -148,14 +156,21 @@ void GameManager::LoadSceneAndFade() {
 }
 
 engine::Routine GameManager::PlayLoadSceneAndFade() {
+    // Checked before the fade: a load the engine refuses would leave the screen dark and this routine
+    // waiting for good.
+    if (!SceneExists(nextSceneName())) co_return;
     Fade(FADE::IN);
     auto load = engine::SceneManager::LoadSceneAsync(nextSceneName());
+    if (!load) {
+        Fade(FADE::OUT);
+        co_return;
+    }
     load->allowSceneActivation = false;
     co_await engine::WaitWhile([this] { return IsFading(); });
     // The waits capture plain pointers: GCC 12 destroys a co_await operand's temporaries twice, so a
     // captured shared_ptr would be released once too often. `load` keeps the operation alive.
     engine::AsyncOperation* operation = load.get();
-    co_await engine::WaitWhile([operation] { return operation->progress() < 0.9f; });
+    co_await engine::WaitWhile([operation] { return operation->progress() < 0.9f && !operation->isDone(); });
     ReturnPooledObjects();
     load->allowSceneActivation = true;
     Fade(FADE::OUT);
@@ -273,11 +288,8 @@ void GameManager::OpenHalvex() {
         settings->RankingKeyword = "Adventure";
         settings->sdkState = GlobalDefine::SDKState::RANKING;
     }
-    try {
-        engine::SceneManager::LoadSceneAsync("HalvexSDK_Home", engine::LoadSceneMode::Additive);
-    } catch (const std::invalid_argument& e) {
-        engine::Log::Error(std::string("the platform-services overlay cannot be opened: ") + e.what());
-    }
+    // The engine logs and refuses a scene nothing registers.
+    engine::SceneManager::LoadSceneAsync("HalvexSDK_Home", engine::LoadSceneMode::Additive);
 }
 
 void GameManager::SetLog(LOG_ACTION, std::string_view, int, int) {

@@ -309,8 +309,13 @@ void HerosData::PlaySlotDelayTimes(float timeValue) {
 // ---------------------------------------------------------------- loading
 
 void LoadHerosData(engine::Engine& e) {
-    auto table = ReadContentRecord<HerosData::Table>("heroes.json");
+    constexpr std::string_view kFile = "heroes.json";
+    const engine::OrderedJson json = ReadContentJson(kFile);
+    HerosData::Table table;
+    if (engine::Status read = engine::FromJsonValue(json, table); !read)
+        ThrowContentError(kFile, read.message());
     if (table.dataArray.empty()) ThrowContentError("heroes.json", "has no rows in \"dataArray\"");
+    CheckColumns<SHeroDB>(kFile, json, "dataArray", "Key");
     for (size_t i = 0; i < table.dataArray.size(); ++i) {
         const std::string& key = table.dataArray[i].Key;
         if (key.empty()) ThrowContentError("heroes.json", "row " + std::to_string(i) + " has no \"Key\"");

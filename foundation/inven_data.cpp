@@ -45,11 +45,13 @@ void ExtendTimedItem(std::string_view key, int count) {
     if (key == "Timer" || key == "Healer" || key == "Power") {
         double end = store.GetDouble(name, 0);
         if (end < now) end = now;
-        store.SetDouble(name, end + (key == "Timer" ? 300 : 180));
+        LogIfNotStored(store.SetDouble(name, end + (key == "Timer" ? 300 : 180)), name);
     } else if (key == "UnlimitTicket") {
         int64_t end = store.GetInt("UnlimitTicketTime", 0);
         if (now >= end) end = now;
-        store.SetInt("UnlimitTicketTime", ClampToInt(end + static_cast<int64_t>(count) * 86400));
+        LogIfNotStored(
+            store.SetInt("UnlimitTicketTime", ClampToInt(end + static_cast<int64_t>(count) * 86400)),
+            "UnlimitTicketTime");
     }
 }
 
@@ -199,7 +201,8 @@ void InvenData::Save() {
     std::vector<std::string> texts;
     for (const auto& entry : inventories())
         texts.push_back(engine::ToJson(*entry, true));
-    engine::Prefs::Encrypted().SetString("Inventory", JsonHelper::ToJson(texts, true));
+    LogIfNotStored(engine::Prefs::Encrypted().SetString("Inventory", JsonHelper::ToJson(texts, true)),
+                   "Inventory");
 }
 
 void InvenData::Load() {

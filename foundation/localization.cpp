@@ -137,6 +137,13 @@ void LoadLocalization(engine::Engine& e) {
     const auto& rows = json["dataArray"];
     for (size_t i = 0; i < table.dataArray.size(); ++i) {
         LocalizationDBData& row = table.dataArray[i];
+        // Texts are asked for by row number, so a hole would shift every later text onto the wrong one.
+        const std::string at = "row " + std::to_string(i);
+        if (!rows[i].contains("key")) ThrowContentError(kFile, at + " has no \"key\"");
+        if (row.key != static_cast<int>(i))
+            ThrowContentError(kFile, at + " has the key " + std::to_string(row.key) + ", not " +
+                                         std::to_string(i) +
+                                         " (the keys number the rows 0, 1, 2, ... without a hole)");
         for (auto [name, column] : {std::pair{"ko", &row.ko},
                                     {"es", &row.es},
                                     {"pt", &row.pt},

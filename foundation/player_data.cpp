@@ -28,10 +28,6 @@ Mirror& TheMirror() {
     return PerEngine<Mirror>();
 }
 
-void Stored(bool ok, std::string_view key) {
-    if (!ok) engine::Log::Error("could not save \"" + std::string(key) + "\" in the preference store");
-}
-
 engine::PreferenceStore& Store() {
     return engine::Prefs::Encrypted();
 }
@@ -70,14 +66,14 @@ std::string PlayerData::UserID() {
     const std::string& issued = VexConnector::Instance()->UniqID();
     if (!issued.empty()) {
         id = issued;
-        Store().SetString("PlayerUserID", id);
+        LogIfNotStored(Store().SetString("PlayerUserID", id), "PlayerUserID");
     }
     return id;
 }
 
 void PlayerData::SetUserID(std::string_view value) {
     _userID = std::string(value);
-    Store().SetString("PlayerUserID", _userID);
+    LogIfNotStored(Store().SetString("PlayerUserID", _userID), "PlayerUserID");
 }
 
 std::string PlayerData::PhotonUserID() {
@@ -210,7 +206,7 @@ void PlayerData::SetBadge(CHECKBADGE badge) {
 void PlayerData::CheckBadgeOK(CHECKBADGE badge) {
     const size_t i = static_cast<size_t>(badge);
     if (i < checkBadges.size()) checkBadges[i] = 0;
-    Store().SetBytes("SetBadge", checkBadges);
+    LogIfNotStored(Store().SetBytes("SetBadge", checkBadges), "SetBadge");
 }
 
 int PlayerData::GetPlaySwitch(PLAYSWITCH sw) const {
@@ -222,7 +218,7 @@ void PlayerData::SetPlaySwitch(PLAYSWITCH sw, int value) {
     const size_t i = static_cast<size_t>(sw);
     if (i >= playSwtichs.size()) return;
     playSwtichs[i] = static_cast<uint8_t>(value);
-    Store().SetBytes("PlaySwitch", playSwtichs);
+    LogIfNotStored(Store().SetBytes("PlaySwitch", playSwtichs), "PlaySwitch");
 }
 
 // ---------------------------------------------------------------- hero level-up
@@ -256,7 +252,7 @@ void PlayerData::SaveRes() {
     SaveInt("PlayerHighStage", highStage);
     SaveInt("PlayerBook", book);
     SaveInt("PlayerTicket", ticket);
-    Stored(Store().SetBytes("SetBadge", checkBadges), "SetBadge");
+    LogIfNotStored(Store().SetBytes("SetBadge", checkBadges), "SetBadge");
 }
 
 void PlayerData::LoadRes() {
@@ -294,22 +290,22 @@ void PlayerData::SceneTime(float time) {
 // ---------------------------------------------------------------- the save functions
 
 void PlayerData::SaveString(std::string_view key, std::string_view value) {
-    Stored(Store().SetString(key, value), key);
+    LogIfNotStored(Store().SetString(key, value), key);
     TheMirror().strings.Set(key, std::string(value));
 }
 
 void PlayerData::SaveInt(std::string_view key, int32_t value) {
-    Stored(Store().SetInt(key, value), key);
+    LogIfNotStored(Store().SetInt(key, value), key);
     TheMirror().ints.Set(key, value);
 }
 
 void PlayerData::SaveFloat(std::string_view key, float value) {
-    Stored(Store().SetFloat(key, value), key);
+    LogIfNotStored(Store().SetFloat(key, value), key);
     TheMirror().floats.Set(key, value);
 }
 
 void PlayerData::SaveBool(std::string_view key, bool value) {
-    Stored(Store().SetBool(key, value), key);
+    LogIfNotStored(Store().SetBool(key, value), key);
     TheMirror().bools.Set(key, value);
 }
 
@@ -346,6 +342,10 @@ void LoadPlayerData(engine::Engine& e) {
     auto* player = e.data().Emplace<PlayerData>(settings);
     player->herosData = e.data().FindFirst<HerosData>();
     player->levelData = e.data().FindFirst<LevelData>();
+}
+
+void LogIfNotStored(bool stored, std::string_view key) {
+    if (!stored) engine::Log::Error("could not save \"" + std::string(key) + "\" in the preference store");
 }
 
 std::filesystem::path SaveFilePath() {

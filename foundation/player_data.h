@@ -258,8 +258,8 @@ class PlayerData : public SingletonScriptableObject<PlayerData> {
     engine::Result<engine::Bytes> GetSaveData();
     // Replaces the file's bytes; imports nothing by itself.
     engine::Status LoadFromBytes(engine::ByteView data);
-    // Writes the file's values to the store: true when imported, false when there is no file; an error for
-    // a file that cannot be read (nothing is written then).
+    // Writes the file's values to the store in one batch: true when imported, false when there is no file;
+    // an error for a file that cannot be read or values the store refuses (nothing is written then).
     engine::Result<bool> LoadFromFile();
     void Save();
     void RemoveSave() {}
@@ -287,3 +287,5 @@ class PlayerData : public SingletonScriptableObject<PlayerData> {
 void LoadPlayerData(engine::Engine& e);
 // The save file's path in the persistent data folder.
 std::filesystem::path SaveFilePath();
+// Logs a store write that did not take, as every save of the player state does.
+void LogIfNotStored(bool stored, std::string_view key);

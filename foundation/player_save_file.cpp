@@ -107,15 +107,19 @@ engine::Result<bool> PlayerData::LoadFromFile() {
     auto sections = ReadSections(*plain);
     if (!sections) return unreadable(sections.error().message);
 
+    // All the file's values or none: half an import would mix two saves into one.
     engine::PreferenceStore& store = engine::Prefs::Encrypted();
-    bool refused = false;
-    for (const auto& [key, value] : sections->integer.items())
-        refused |= !store.SetInt(key, value.get<int32_t>());
-    for (const auto& [key, value] : sections->string.items())
-        refused |= !store.SetString(key, value.get<std::string>());
-    for (const auto& [key, value] : sections->boolean.items())
-        refused |= !store.SetBool(key, value.get<bool>());
-    refused |= !store.SetInt("GameSaveVerTime", GameManager::GetVersionTime());
-    if (refused) return engine::Error{"the preference store refused some of the save file's values"};
+    const bool imported = store.WriteBatch([&] {
+        for (const auto& [key, value] : sections->integer.items())
+            if (!store.SetInt(key, value.get<int32_t>())) return false;
+        for (const auto& [key, value] : sections->string.items())
+            if (!store.SetString(key, value.get<std::string>())) return false;
+        for (const auto& [key, value] : sections->boolean.items())
+            if (!store.SetBool(key, value.get<bool>())) return false;
+        return store.SetInt("GameSaveVerTime", GameManager::GetVersionTime());
+    });
+    if (!imported)
+        return engine::Error{"the preference store did not take the save file " + path.string() +
+                             "; nothing of it was imported"};
     return true;
 }

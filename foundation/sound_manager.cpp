@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/storage/preferences.h"
 #include "foundation/content.h"
 #include "foundation/engine_local.h"
 
@@ -31,6 +32,10 @@ void SoundManager::Awake() {
         return;
     }
     PerEngine<SoundState>().instance = this;
+    // The settings window's saved mutes hold from the first scene on, not only once that window opens.
+    engine::PreferenceStore& store = engine::Prefs::Encrypted();
+    SetBgmMute(store.GetBool("Setting_Bgm", false));
+    SetSfxMute(store.GetBool("Setting_Sfx", false));
 }
 
 void SoundManager::SetSourceVolume(float volume) {

@@ -23,6 +23,8 @@ class SoundManager : public engine::Component {
     const engine::AudioClip* nextClip = nullptr;  // the music a running change leads to
     bool isBgmLoop = false;
 
+    // Becomes the sound service (a later copy removes itself) and applies the saved mutes
+    // ("Setting_Bgm", "Setting_Sfx").
     void Awake() override;
 
     void Play(const engine::AudioClip* clip, float volume, bool isLoop);

@@ -8,7 +8,11 @@ std::string UnreadableKey(std::string_view key) {
 
 void KeepUnreadable(std::string_view key, std::string_view text) {
     const std::string aside = UnreadableKey(key);
-    engine::Prefs::Encrypted().SetString(aside, text);
+    if (!engine::Prefs::Encrypted().SetString(aside, text)) {
+        engine::Log::Error("the stored \"" + std::string(key) +
+                           "\" cannot be read in full, and could not be kept under \"" + aside + "\"");
+        return;
+    }
     engine::Log::Warning("the stored \"" + std::string(key) +
                          "\" cannot be read in full; it is kept under \"" + aside + "\"");
 }

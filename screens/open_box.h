@@ -1,6 +1,6 @@
 #pragma once
 // The box reveal screen and the common reward popup. Scaffolding: the reveal's playing flag and the
-// popup's entry point; granting, the reveal and its cards come with the box screens.
+// popup's granting; the reveal, the opening of boxes and the reward cards come with the box screens.
 #include <string_view>
 
 #include "engine/core/engine.h"
@@ -14,6 +14,7 @@ class OpenBoxManager : public engine::Component {
 
 class OpenBoxUI : public MonoSingleton<OpenBoxUI> {
   public:
-    // Grants `itemCount` of an item with `info` as the reason, or opens it as a box when the key is a box.
+    // Grants `itemCount` of an item at once with `info` as the reason ("Gem" is taken as "Cristal"), or
+    // opens it as a box when the box table has the key.
     void OpenItem(std::string_view itemKey, int itemCount, std::string_view info);
 };

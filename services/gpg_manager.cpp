@@ -33,6 +33,15 @@ std::string GPGManager::userName() {
     return Games().PlayerName();
 }
 
+void GPGManager::Awake() {
+    GPGManager* live = instance();
+    if (live && live != this) {
+        engine::Destroy(gameObject());
+        return;
+    }
+    PerEngine<GamesState>().instance = this;
+}
+
 void GPGManager::Start() {
     SignIn();
 }
@@ -122,5 +131,7 @@ void GPGManager::PostLeaderboard(std::string_view leaderboard_id, int score) {
 engine::GameObject* BuildGamesServiceAdapter() {
     engine::GameObject* go = engine::GameObject::Create("GPGManager");
     go->AddComponent<GPGManager>();
+    // Later scenes post scores and sign in and out through the one adapter of the run.
+    engine::DontDestroyOnLoad(go);
     return go;
 }

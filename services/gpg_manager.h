@@ -23,6 +23,8 @@ class GPGManager : public engine::Component {
     // The games service's player name; empty while signed out.
     static std::string userName();
 
+    // A later copy (the title scene built again) removes its object at once, so the sign-in runs once.
+    void Awake() override;
     // Starts the sign-in.
     void Start() override;
     void SignIn();
@@ -42,5 +44,5 @@ class GPGManager : public engine::Component {
     void Connected();
 };
 
-// "GPGManager": an object carrying the adapter, for the title scene.
+// "GPGManager": an object carrying the adapter, for the title scene; it survives scene changes.
 engine::GameObject* BuildGamesServiceAdapter();

@@ -4,6 +4,7 @@
 // One value per key: setting a key replaces whatever kind it held, and a get of a key that holds another
 // kind gives the default. Stores are used from the main thread only.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +40,11 @@ class PreferenceStore {
     bool GetBool(std::string_view key, bool defaultValue = false) const;
     Bytes GetBytes(std::string_view key, Bytes defaultValue = {}) const;
 
+    // Runs `writes` as one change of the store: when it returns true and the change is kept, every value it
+    // set or deleted stays; when it returns false (or throws), or the store cannot keep the change, none
+    // does. Batches do not nest; a store that cannot group its changes refuses at once, running nothing.
+    bool WriteBatch(const std::function<bool()>& writes);
+
     // Any kind.
     virtual bool HasKey(std::string_view key) const = 0;
     // Deleting a missing key is no error; false only when the store could not be changed.
@@ -52,6 +58,10 @@ class PreferenceStore {
     };
     virtual bool Write(std::string_view key, PreferenceKind kind, ByteView payload) = 0;
     virtual std::optional<Value> Read(std::string_view key) const = 0;
+    // A batch: begin (false: refused), then commit (false: not kept) or roll back.
+    virtual bool BeginBatch() { return false; }
+    virtual bool CommitBatch() { return false; }
+    virtual void RollbackBatch() {}
 
   private:
     std::optional<Bytes> ReadKind(std::string_view key, PreferenceKind kind) const;
@@ -69,8 +79,13 @@ class MemoryPreferenceStore final : public PreferenceStore {
     bool Write(std::string_view key, PreferenceKind kind, ByteView payload) override;
     std::optional<Value> Read(std::string_view key) const override;
 
+    bool BeginBatch() override;
+    bool CommitBatch() override;
+    void RollbackBatch() override;
+
   private:
     std::map<std::string, Value, std::less<>> values_;
+    std::optional<std::map<std::string, Value, std::less<>>> beforeBatch_;
 };
 
 enum class StoreErrorKind {
@@ -130,6 +145,9 @@ class SqlitePreferenceStore final : public PreferenceStore {
   protected:
     bool Write(std::string_view key, PreferenceKind kind, ByteView payload) override;
     std::optional<Value> Read(std::string_view key) const override;
+    bool BeginBatch() override;
+    bool CommitBatch() override;
+    void RollbackBatch() override;
 
   private:
     SqlitePreferenceStore() = default;

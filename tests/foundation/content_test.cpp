@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
+#include "engine/storage/app_folders.h"
 #include "foundation/level_data.h"
 #include "foundation/localization.h"
 #include "foundation/player_data.h"
@@ -10,6 +12,31 @@
 #include "tests/foundation/game_fixture.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A copy of the game's content folder.
+void CopyContent(const testsupport::TempDir& content) {
+    for (const auto& entry : fs::directory_iterator(GAME_CONTENT_DIR))
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), content / entry.path().filename().string());
+}
+
+// The data loaded from `content` stops with a message naming the file and the problem.
+void ExpectRefused(const testsupport::TempDir& content, const char* file, const char* problem) {
+    auto config = testsupport::DefaultTestConfig();
+    config.contentDir = content.path();
+    testgame::Game game(config);
+    try {
+        game.LoadData();
+        ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& e) {
+        std::string message = e.what();
+        EXPECT_NE(message.find((content / file).string()), std::string::npos) << message;
+        EXPECT_NE(message.find(problem), std::string::npos) << message;
+    }
+}
+
+}  // namespace
 
 TEST(ContentFiles, TheGamesFilesLoad) {
     testgame::Game game;
@@ -48,8 +75,6 @@ TEST(ContentFiles, AMissingOrMalformedFileStopsTheStartNamingIt) {
         {"heroes.json", R"({"heroSlotCount": 17, "dataArray": []})", "no rows"},
         {"heroes.json", R"({"heroSlotCount": 17, "dataArray": [{"Key": "A", "Tier": "3"}]})",
          "dataArray[0].Tier"},
-        {"heroes.json", R"({"heroSlotCount": 17, "dataArray": [{"Key": "A"}, {"Key": "A"}]})", "'A' twice"},
-        {"heroes.json", R"({"heroSlotCount": 17, "dataArray": [{"Tier": 1}]})", "no \"Key\""},
         {"stages.json", R"({"dataArray": []})", "no rows"},
         {"stages.json",
          R"({"dataArray": [{"stage": 1, "wave": 1, "index": 1}, {"stage": 1, "wave": 2, "index": 3}]})",
@@ -62,28 +87,59 @@ TEST(ContentFiles, AMissingOrMalformedFileStopsTheStartNamingIt) {
         {"player.json", R"({"maxLevel": 1, "decSlots": [16, 16, 9, 16]})", "arena squad"},
         {"player.json", R"({"maxLevel": 1, "decSlots": [16, 16, 16]})", "four squads"},
         {"player.json", R"({"maxLevel": 1, "decSlots": [16, 16, 16, 20]})", "heroSlotCount"},
-        {"settings.json", R"({"localServices": {"signInSucceeds": "yes"}})", "localServices"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.problem);
         testsupport::TempDir content;
-        for (const auto& entry : fs::directory_iterator(GAME_CONTENT_DIR))
-            if (entry.is_regular_file())
-                fs::copy_file(entry.path(), content / entry.path().filename().string());
+        CopyContent(content);
         if (c.content)
             std::ofstream(content / c.file) << c.content;
         else
             fs::remove(content / c.file);
-        auto config = testsupport::DefaultTestConfig();
-        config.contentDir = content.path();
-        testgame::Game game(config);
-        try {
-            game.LoadData();
-            ADD_FAILURE() << "loaded";
-        } catch (const std::runtime_error& e) {
-            std::string message = e.what();
-            EXPECT_NE(message.find((content / c.file).string()), std::string::npos) << message;
-            EXPECT_NE(message.find(c.problem), std::string::npos) << message;
-        }
+        ExpectRefused(content, c.file, c.problem);
+    }
+}
+
+TEST(ContentFiles, AMistakeInARowOrSettingStopsTheStartNamingIt) {
+    using Json = engine::OrderedJson;
+    struct Case {
+        const char* file;
+        std::function<void(Json&)> edit;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"heroes.json", [](Json& j) { j["dataArray"][3].erase("Tier"); },
+         "\"dataArray\" row 3 ('SheepFootman') has no column \"Tier\""},
+        {"heroes.json", [](Json& j) { j["dataArray"][3]["Teir"] = 1; },
+         "\"dataArray\" row 3 ('SheepFootman') has an unknown column \"Teir\""},
+        {"heroes.json", [](Json& j) { j["dataArray"][4]["Key"] = j["dataArray"][3]["Key"]; },
+         "'SheepFootman' twice"},
+        {"heroes.json", [](Json& j) { j["dataArray"][2]["Key"] = ""; }, "row 2 has no \"Key\""},
+        {"strings.json", [](Json& j) { j["dataArray"].erase(5); }, "row 5 has the key 6, not 5"},
+        {"strings.json", [](Json& j) { j["dataArray"][7].erase("key"); }, "row 7 has no \"key\""},
+        {"settings.json", [](Json& j) { j.erase("textCipherPassword"); }, "has no \"textCipherPassword\""},
+        {"settings.json", [](Json& j) { j.erase("preferenceSecret"); }, "has no \"preferenceSecret\""},
+        {"settings.json", [](Json& j) { j["textCipherPassword"] = ""; }, "\"textCipherPassword\" is empty"},
+        {"settings.json", [](Json& j) { j["preferenceSecret"] = 12345; },
+         "\"preferenceSecret\" should be a text, not an integer"},
+        {"settings.json", [](Json& j) { j["gamesServicePresent"] = "yes"; },
+         "\"gamesServicePresent\" should be true or false, not a string"},
+        {"settings.json",
+         [](Json& j) {
+             j["localServices"] = {{"signInSucceeds", "yes"}};
+         },
+         "localServices: signInSucceeds"},
+        {"settings.json", [](Json& j) { j["localServices"] = true; },
+         "\"localServices\" should be an object, not a bool"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.problem);
+        testsupport::TempDir content;
+        CopyContent(content);
+        auto json = engine::ParseJson(*engine::ReadTextFile(content / c.file));
+        ASSERT_TRUE(json);
+        c.edit(*json);
+        std::ofstream(content / c.file) << engine::DumpJson(*json, true);
+        ExpectRefused(content, c.file, c.problem);
     }
 }

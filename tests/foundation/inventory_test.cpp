@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/storage/preferences.h"
 #include "foundation/json_helper.h"
 #include "screens/talk_manager.h"
@@ -16,6 +18,18 @@ std::vector<std::string> Keys() {
         keys.push_back(entry->key);
     return keys;
 }
+
+// A store that refuses every value.
+class RefusingStore final : public engine::PreferenceStore {
+  public:
+    bool HasKey(std::string_view) const override { return false; }
+    bool DeleteKey(std::string_view) override { return false; }
+    bool DeleteAll() override { return false; }
+
+  protected:
+    bool Write(std::string_view, engine::PreferenceKind, engine::ByteView) override { return false; }
+    std::optional<Value> Read(std::string_view) const override { return std::nullopt; }
+};
 
 }  // namespace
 
@@ -208,4 +222,19 @@ TEST(Inventory, StoredEntriesAreReadWithTheTablesTierAndDamagedOnesKeptAside) {
     InvenData::Load();
     EXPECT_EQ(InvenData::inventories().size(), 16u);  // the starter heroes and holy stones again
     EXPECT_EQ(game.store().GetString("Inventory.unreadable"), "{ not an inventory");
+}
+
+TEST(Inventory, WritesTheStoreRefusesAreLogged) {
+    PlayerGame game;
+    game.engine().System<engine::Preferences>().Install(std::make_unique<RefusingStore>(), nullptr);
+    game.errors.clear();
+    InvenData::Add("Undo", 1, "default");
+    InvenData::Add("Timer", 1, "default");
+    InvenData::Add("UnlimitTicket", 1, "default");
+    for (const char* key : {"\"Inventory\"", "\"Timer\"", "\"UnlimitTicketTime\""}) {
+        const bool logged = std::any_of(game.errors.begin(), game.errors.end(), [&](const std::string& e) {
+            return e.find("could not save") != std::string::npos && e.find(key) != std::string::npos;
+        });
+        EXPECT_TRUE(logged) << key;
+    }
 }

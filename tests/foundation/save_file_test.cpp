@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "engine/storage/app_folders.h"
+#include "engine/storage/preferences.h"
 #include "tests/foundation/player_fixture.h"
 
 using testgame::PlayerGame;
@@ -39,6 +41,43 @@ std::string Outer(const std::string& strings, const std::string& ints, const std
     outer["bool"] = bools;
     return engine::DumpJson(outer);
 }
+
+// A store kept in memory that refuses every value of one key, and groups changes in batches.
+class RefusingOneKey final : public engine::PreferenceStore {
+  public:
+    explicit RefusingOneKey(std::string refused) : refused_(std::move(refused)) {}
+    bool HasKey(std::string_view key) const override { return values_.find(key) != values_.end(); }
+    bool DeleteKey(std::string_view key) override {
+        if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+        return true;
+    }
+    bool DeleteAll() override {
+        values_.clear();
+        return true;
+    }
+
+  protected:
+    bool Write(std::string_view key, engine::PreferenceKind kind, engine::ByteView payload) override {
+        if (key == refused_) return false;
+        values_.insert_or_assign(std::string(key),
+                                 Value{kind, engine::Bytes(payload.begin(), payload.end())});
+        return true;
+    }
+    std::optional<Value> Read(std::string_view key) const override {
+        auto it = values_.find(key);
+        return it == values_.end() ? std::nullopt : std::optional<Value>(it->second);
+    }
+    bool BeginBatch() override {
+        before_ = values_;
+        return true;
+    }
+    bool CommitBatch() override { return true; }
+    void RollbackBatch() override { values_ = before_; }
+
+  private:
+    std::string refused_;
+    std::map<std::string, Value, std::less<>> values_, before_;
+};
 
 }  // namespace
 
@@ -161,6 +200,21 @@ TEST(SaveFile, AFileThatCannotBeReadChangesNothing) {
         EXPECT_FALSE(game.store().HasKey("GameSaveVerTime"));
         EXPECT_EQ(*engine::ReadTextFile(SaveFilePath()), c.content);  // the file is left as it was
     }
+}
+
+TEST(SaveFile, AnImportTheStoreRefusesInPartWritesNothing) {
+    PlayerGame game;
+    game.engine().System<engine::Preferences>().Install(std::make_unique<RefusingOneKey>("PlayerCube"),
+                                                        nullptr);
+    game.store().SetInt("PlayerGold", 20);
+    WriteFile(Outer(R"({"Language":"French"})", R"({"PlayerGold":500,"PlayerCube":3,"PlayerStar":9})", "{}",
+                    R"({"Setting_Bgm":true})"));
+    auto imported = game.player().LoadFromFile();
+    ASSERT_FALSE(imported);
+    EXPECT_NE(imported.error().message.find("nothing of it was imported"), std::string::npos);
+    EXPECT_EQ(game.store().GetInt("PlayerGold"), 20);
+    for (const char* key : {"PlayerStar", "Language", "Setting_Bgm", "GameSaveVerTime"})
+        EXPECT_FALSE(game.store().HasKey(key)) << key;
 }
 
 TEST(SaveFile, BytesFromTheCloudOnlyReplaceTheFile) {

@@ -126,6 +126,32 @@ TEST(SceneFlow, ThePlainLoadGivesPooledObjectsBackAndLoadsAtTheEndOfTheFrame) {
     EXPECT_FALSE(GameManager::instance()->IsFading());
 }
 
+TEST(SceneFlow, AChangeToASceneNothingRegistersIsLoggedAndLeavesTheScreenClear) {
+    testgame::Game game;
+    AddPoolRecords(game);
+    game.driver.RegisterScene("Second", [](engine::Scene) {});
+    game.StartWithAppManager([] { GameObject::Create("FirstThing"); });
+    ASSERT_TRUE(game.driver.StepUntil(Ready));
+    GameManager* manager = GameManager::instance();
+    Ref<GameObject> unit(ObjectPooler::Instance()->SpawnFromPool("Unit"));
+    game.errors.clear();
+
+    GameManager::LoadSceneAsync("NoSuchScene");
+    GameManager::LoadScene("NoSuchScene");
+    game.driver.StepFrames(3);
+    EXPECT_EQ(ActiveScene(), "First");
+    ASSERT_EQ(game.errors.size(), 2u);
+    EXPECT_NE(game.errors[0].find("'NoSuchScene'"), std::string::npos) << game.errors[0];
+    EXPECT_FALSE(manager->IsFading());
+    EXPECT_FALSE(manager->fadeImage->gameObject()->activeSelf());
+    EXPECT_EQ(game.engine().routines().activeCount(), 0u);  // nothing waits for the refused load
+    EXPECT_TRUE(unit->activeSelf());  // nothing given back for a change that never comes
+
+    // The next change goes as ever.
+    GameManager::LoadSceneAsync("Second");
+    ASSERT_TRUE(game.driver.StepUntil([] { return ActiveScene() == "Second"; }));
+}
+
 TEST(SceneFlow, ASecondAppManagerInTheSameSceneRemovesItselfAndTheFirstKeepsItsSettings) {
     testgame::Game game;
     game.StartWithAppManager([] {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/foundation/game_fixture.h"
 
 namespace {
@@ -132,4 +134,24 @@ TEST(Effects, PlayByNumberUnlessMuted) {
         EXPECT_EQ(game.TakePlayed(), cases[i].played);
     }
     EXPECT_EQ(game.sound->sfxClips.size(), 50u);
+}
+
+TEST(SoundService, TheSavedMutesHoldFromTheStart) {
+    struct Case {
+        bool music, effects;
+    };
+    for (const Case& c : {Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(c.music ? "music muted" : "effects muted");
+        testgame::Game game;
+        game.StartWithAppManager([&] {
+            engine::Prefs::Encrypted().SetBool("Setting_Bgm", c.music);
+            engine::Prefs::Encrypted().SetBool("Setting_Sfx", c.effects);
+        });
+        SoundManager* sound = SoundManager::instance();
+        sound->PlayNextBGM(sound->bgmClips[0], true);
+        sound->PlayButton();
+        EXPECT_EQ(sound->bgmSource->volume, c.music ? 0.0f : 1.0f);
+        auto played = game.TakePlayed();
+        EXPECT_EQ(std::count(played.begin(), played.end(), "sfx_button"), c.effects ? 0 : 1);
+    }
 }

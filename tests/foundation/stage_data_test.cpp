@@ -263,10 +263,13 @@ TEST(BattleState, CapsOfLevelsListsAndStars) {
     EXPECT_EQ(s.enemyList[11], "SkullArcher");
 
     EXPECT_EQ(s.AddStar(Whos::Player, 2), 2);
-    std::vector<int>* kept = &s.stars;
+    const int* kept = s.stars.data();
     s.StartScene("X");
-    EXPECT_EQ(&s.stars, kept);
+    EXPECT_EQ(s.stars.data(), kept);  // the existing array, its values reset
     EXPECT_EQ(s.stars, (std::vector<int>{0, 0}));
+    s.stars.clear();
+    s.StartScene("X");
+    EXPECT_EQ(s.stars, (std::vector<int>{0, 0}));  // made when missing
     EXPECT_EQ(s.battleScene, "X");
     EXPECT_TRUE(s.isNetworkBattle);
     EXPECT_EQ(s.AddStar(Whos::Enemy, 1), 1);

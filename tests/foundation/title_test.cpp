@@ -110,7 +110,7 @@ TEST(Title, ADeviceThatHasSavedBeforeSkipsTheCloud) {
         BuildTitleScene(true);
     });
     ASSERT_TRUE(game.driver.StepUntil(Arrived, 600));
-    EXPECT_EQ(GPGManager::instance(), nullptr);  // gone with the title
+    EXPECT_NE(GPGManager::instance(), nullptr);  // kept for the later scenes
     EXPECT_FALSE(std::filesystem::exists(SaveFilePath()));
 }
 
@@ -137,8 +137,10 @@ TEST(Title, SignedInWithoutASaveOffersTheCloudCopyAndARestoreStartsAgain) {
     EXPECT_EQ(engine::Prefs::Encrypted().GetInt("PlayerGold"), 900);
     game.driver.StepFrames(1);
     EXPECT_EQ(ActiveScene(), "TitleScene");
+    EXPECT_EQ(GPGManager::instance(), first.get());  // the title's new copy removed itself
     ASSERT_TRUE(game.driver.StepUntil(Arrived, 600));
     EXPECT_EQ(ActiveScene(), "IdleBattleScene");  // the restored "StageMode"
+    EXPECT_EQ(Games().signInAttempts(), 1);
 }
 
 TEST(Title, ARestoreOfAFileThatCannotBeReadStaysWhereItIs) {
@@ -164,7 +166,6 @@ TEST(Title, TheGameStartsFromTheFirstSceneOfTheSettings) {
     EXPECT_NE(GPGManager::instance(), nullptr);
     ASSERT_TRUE(game.driver.StepUntil(Arrived, 600));
     EXPECT_EQ(ActiveScene(), "MainMenuScene");
-    EXPECT_EQ(GPGManager::instance(), nullptr);
     EXPECT_TRUE(GPGManager::IsLogin());
     EXPECT_NE(game.driver.Find("MainMenuCanvas/SceneName"), nullptr);
     EXPECT_TRUE(game.errors.empty()) << game.errors.front();

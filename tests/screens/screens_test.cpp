@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "foundation/inven_data.h"
 #include "foundation/localization.h"
 #include "screens/box_data.h"
+#include "screens/open_box.h"
+#include "screens/screen_entries.h"
 #include "screens/setting_manager.h"
 #include "screens/talk_manager.h"
-#include "tests/foundation/game_fixture.h"
+#include "tests/foundation/player_fixture.h"
 
 TEST(TalkManager, StartsNothingWhilePlayingAndAnswersTrueOtherwise) {
     testsupport::Driver d;
@@ -85,4 +88,60 @@ TEST(SettingManager, LanguageStepsAreSavedAtOnceAndTheChoiceRestartsFromTheTitle
     settings->SelectLanguageOK();
     EXPECT_EQ(SettingManager::curLanguage(), L::Spanish);
     ASSERT_TRUE(game.driver.StepUntil([&] { return titleBuilt; }, 200));
+}
+
+TEST(OpenBoxUI, GrantsAnItemAtOnceWithItsReasonAndTakesGemAsCristal) {
+    testgame::PlayerGame game;
+    game.player().Load();
+    game.ClearLogs();
+    const int cristal = game.player().cristal;
+    OpenBoxUI::Instance()->OpenItem("Gem", 30, "연구 보상");
+    EXPECT_EQ(game.player().cristal, cristal + 30);
+    EXPECT_EQ(InvenData::Find("Gem"), nullptr);
+    ASSERT_EQ(game.currencyLogs().size(), 1u);
+    EXPECT_EQ(game.currencyLogs()[0].label, "연구 보상");
+
+    OpenBoxUI::Instance()->OpenItem("Undo", 2, "연구 보상");
+    ASSERT_NE(InvenData::Find("Undo"), nullptr);
+    EXPECT_EQ(InvenData::GetAmount("Undo"), 2);
+    EXPECT_NE(game.store().GetString("Inventory").find("Undo"), std::string::npos);  // saved at once
+
+    // A key of the box table is opened on the box reveal, never put in the inventory.
+    BoxData::Instance()->boxDB.push_back(SBoxDB{.Key = "Box1"});
+    OpenBoxUI::Instance()->OpenItem("Box1", 1, "연구 보상");
+    EXPECT_EQ(InvenData::Find("Box1"), nullptr);
+}
+
+TEST(HerosDecManager, OpensTheSquadOfTheMode) {
+    struct Case {
+        StageMode mode;
+        int selected;  // before: 3
+    };
+    const Case cases[] = {{StageMode::IdleBattle, 0},
+                          {StageMode::StageBattle, 1},
+                          {StageMode::ArenaBattle, 2},
+                          {StageMode::Research, 3},
+                          {StageMode::BlockBattle, 3}};
+    testgame::PlayerGame game;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(EnumName(c.mode));
+        game.player().selectedHeroDecIndex = 3;
+        HerosDecManager* editor = HerosDecManager::Instance();
+        editor->Open(c.mode, 4, 2);
+        EXPECT_EQ(game.player().selectedHeroDecIndex, c.selected);
+        EXPECT_EQ(editor->mode, c.mode);
+        EXPECT_EQ(editor->stageIndex, 4);
+        EXPECT_EQ(editor->waveIndex, 2);
+    }
+}
+
+TEST(ShopManager, OpensWithEffect19AndLogsItsTab) {
+    testgame::PlayerGame game;
+    game.driver.StepUntil([] { return !GameManager::instance()->IsFading(); });
+    game.TakePlayed();
+    game.ClearLogs();
+    ShopManager::Instance()->Open(ShopType::Spell);
+    EXPECT_EQ(game.TakePlayed(), std::vector<std::string>{"sfx_open"});
+    ASSERT_EQ(game.events().size(), 1u);
+    EXPECT_EQ(game.events()[0], (kits::AnalyticsEvent{"MainMenu", {{"Shop", std::string("Spell")}}}));
 }

@@ -67,6 +67,32 @@ TEST(GPGManager, PostsLeaderboardScoresOnlyWhileSignedIn) {
     EXPECT_EQ(games.scores()[0].score, 13);
 }
 
+TEST(GPGManager, OneAdapterSignsInOnceAndServesTheLaterScenes) {
+    testgame::Game game;
+    auto scene = [] { return engine::SceneManager::GetActiveScene().name(); };
+    game.driver.Start(engine::Settings::Get().GetString("firstScene"));
+    auto& games = *kits::Services::Get().localGamesService();
+    ASSERT_TRUE(game.driver.StepUntil([&] { return scene() == "MainMenuScene"; }, 600));
+    engine::Ref<GPGManager> adapter(GPGManager::instance());
+    ASSERT_TRUE(adapter);
+    EXPECT_EQ(adapter->loginState, 1);
+
+    // The title built again, as after a cloud restore: its own adapter removes itself at once.
+    GameManager::LoadScene("TitleScene");
+    game.driver.StepFrames(1);
+    ASSERT_EQ(scene(), "TitleScene");
+    EXPECT_EQ(GPGManager::instance(), adapter.get());
+    EXPECT_EQ(engine::FindObjectsOfType<GPGManager>().size(), 1u);
+    ASSERT_TRUE(game.driver.StepUntil([&] { return scene() == "MainMenuScene"; }, 600));
+    EXPECT_EQ(games.signInAttempts(), 1);
+
+    // A later scene's leaderboard post goes through it.
+    GPGManager::instance()->PostLeaderboard("best-idle-stage", 7);
+    game.driver.StepFrames(2);
+    ASSERT_EQ(games.scores().size(), 1u);
+    EXPECT_EQ(games.scores()[0].score, 7);
+}
+
 TEST(GPGManager, ASignInThatFailsSettles) {
     testgame::Game game;
     game.StartWithAppManager([] {

@@ -159,6 +159,11 @@ HeroControll* BlockControll::MakeFigure(const SHeroDB& row, Whos side, int numbe
         return nullptr;
     }
     hero = figure;
+    // The figure's labels follow it through the camera that shows the board.
+    engine::Camera* camera = nullptr;
+    if (BlockManager* own = board.get()) camera = own->mainCamera.get();
+    if (!camera && !figure->mainCamera) camera = engine::Camera::main();
+    if (camera) figure->SetCamera(camera);
     figure->Set(side, row, number);
     engine::Transform* t = obj->transform();
     t->SetParent(transform()->parent(), true);

@@ -156,7 +156,7 @@ BlockManager* BuildBoard(const BoardLayout& layout) {
               -60);
     auto* board = root->AddComponent<BlockManager>();
     // A figure stands on its cell's position, its feet low on the tile.
-    const float tileRise = size * 0.32f;
+    const float tileRise = size * 0.4f;
     for (int row = 0; row < kBoardSide; ++row)
         for (int column = 0; column < kBoardSide; ++column) {
             const int index = column + kBoardSide * row;

@@ -182,6 +182,7 @@ BlockManager* BuildBoard(const BoardLayout& layout) {
             anim->AddBehaviour<CellLook>("Light", tile, Kind::Flash);
             anim->AddBehaviour<CellLook>("Dead", tile, Kind::Darken);
             auto* cell = go->AddComponent<BlockControll>();
+            cell->board = board;
             cell->anim = anim;
             cell->center = GameObject::Create("Center", go);
             cell->darkUI =

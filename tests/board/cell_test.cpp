@@ -30,6 +30,9 @@ const SetNumCase kSetNum[] = {
     // The locked forms of a box and an enemy keep the cell's value and show the unlocked figure.
     {1103, 1103, "Box4", 103, "PlayerBlock"},
     {1203, 1203, "SkullRhino", 203, "EnemyBlock"},
+    // An enemy tile whose list entry is empty, or past the list, keeps its value and makes no figure.
+    {211, 211, nullptr, 0, nullptr},
+    {299, 299, nullptr, 0, nullptr},
 };
 
 }  // namespace

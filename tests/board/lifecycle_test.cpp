@@ -240,3 +240,50 @@ TEST(Lifecycle, OneFigureOperations) {
     EXPECT_EQ(sent.Lines()[1], "RemoveEnemy(2)");
     EXPECT_EQ(h.cell(7).value, 0);  // the attacker's cell is emptied without "RemoveEnemy"
 }
+
+TEST(Lifecycle, ClearAndRefillThenStop) {
+    BoardHarness h;
+    BlockManager& board = h.board();
+    h.Play();
+    h.Fill(Rows({{2, 3}, {101}}));
+    board.AddBackUpCurrentBlocks();
+    h.cell(1).DoShield();
+    board.RemoveAll();
+    EXPECT_EQ(board.GetHeroActiveCount(), 0);
+    EXPECT_FALSE(h.cell(1).isShield);
+    ASSERT_GE(h.StepUntil([&] { return board.isPopupBlocks && board.GetHeroActiveCount() == 1; }, 120), 0);
+    EXPECT_TRUE(board.isPlay);  // play went on
+    h.StepSeconds(0.5);
+    EXPECT_EQ(board.GetHeroActiveCount(), 1);
+    EXPECT_EQ(board.GetBackUpCount(), 1);  // the history outlives the clear, and a restart
+    board.OnStart(0);
+    EXPECT_EQ(board.GetBackUpCount(), 1);
+
+    h.StepUntil([&] { return board.isPlay && board.GetHeroActiveCount() > 0; });
+    HeroControll* figure = board.GetBlock("Soul")->hero.get();
+    board.OnStopAll();
+    EXPECT_FALSE(board.isPlay);
+    EXPECT_FALSE(figure->gameObject()->activeSelf());
+    h.StepSeconds(1);
+    EXPECT_EQ(board.GetHeroActiveCount(), 0);  // stopped: no refill
+}
+
+TEST(Lifecycle, FiguresLeavingTheBoard) {
+    BoardHarness h;
+    BlockManager& board = h.board();
+    h.Play();
+    MessageRecorder& sent = h.Record();
+    h.Fill(Rows({{3, 3, 0, 4}}));
+    HeroControll* joining = h.cell(1).hero.get();
+    board.ClearMoveAndRemove(joining, h.cell(0).hero.get());
+    EXPECT_EQ(h.cell(1).value, 0);
+    EXPECT_EQ(h.cell(1).hero.get(), nullptr);
+    EXPECT_TRUE(joining->gameObject()->activeSelf());  // gliding onto its target
+    h.Step(20);
+    EXPECT_FALSE(joining->gameObject()->activeSelf());
+    HeroControll* walker = h.cell(3).hero.get();
+    board.Spawn(walker);
+    EXPECT_EQ(h.cell(3).value, 0);
+    EXPECT_EQ(walker->charState, CharacterState::Spawn);
+    EXPECT_EQ(sent.Lines(), (std::vector<std::string>{"RemoveEnemy(1)"}));
+}

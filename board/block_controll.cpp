@@ -218,7 +218,7 @@ HeroControll* BlockControll::SetHero(std::string_view key) {
     value = number;
     if (stageData->mode == StageMode::IdleBattle && stageData->state == BattleState::Play)
         if (IdleBattleManager* idle = IdleBattleManager::instance())
-            idle->SpawnUnit(Whos::Player, row->Key, figure->level, false);
+            idle->SpawnUnit(Whos::Player, row->Key, 0, false);
     if (stageData->mode != StageMode::Research) Trigger(anim, "Create");
     return figure;
 }

@@ -36,6 +36,7 @@ BlockManager* BlockManager::instance() {
 
 void BlockManager::Awake() {
     PerEngine<BoardState>().instance = this;
+    RegisterMessage("Refresh", &BlockManager::Refresh);
     GameManager* manager = GameManager::instance();
     stageData = manager && manager->stageData ? manager->stageData : StageData::Instance();
     if (!playerData)

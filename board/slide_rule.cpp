@@ -17,9 +17,23 @@ void Add(SlideResult& out, const SlideStep& step) {
     out.steps[static_cast<size_t>(out.stepCount++)] = step;
 }
 
-int NextFilled(const BoardValues& values, SlideDirection d, int line, int after) {
+using LineCells = std::array<std::array<int, kBoardSide>, kBoardSide>;
+
+constexpr LineCells CellsOf(SlideDirection d) {
+    LineCells cells{};
+    for (int line = 0; line < kBoardSide; ++line)
+        for (int p = 0; p < kBoardSide; ++p)
+            cells[static_cast<size_t>(line)][static_cast<size_t>(p)] = LineCell(d, line, p);
+    return cells;
+}
+
+constexpr std::array<LineCells, 4> kCells = {CellsOf(SlideDirection::Up), CellsOf(SlideDirection::Down),
+                                             CellsOf(SlideDirection::Left), CellsOf(SlideDirection::Right)};
+
+// The first filled position after `after`, or -1.
+int NextFilled(const int (&v)[kBoardSide], int after) {
     for (int p = after + 1; p < kBoardSide; ++p)
-        if (values[static_cast<size_t>(LineCell(d, line, p))] != 0) return p;
+        if (v[p] != 0) return p;
     return -1;
 }
 
@@ -27,22 +41,26 @@ int NextFilled(const BoardValues& values, SlideDirection d, int line, int after)
 
 SlideResult Slide(const BoardValues& values, SlideDirection d, int maxValue, const RiseRule& rise) {
     SlideResult out;
-    for (int line = 0; line < kBoardSide; ++line) {
+    const LineCells& lines = kCells[static_cast<size_t>(d)];
+    for (const auto& cells : lines) {
+        int v[kBoardSide];
+        for (int p = 0; p < kBoardSide; ++p)
+            v[p] = values[static_cast<size_t>(cells[static_cast<size_t>(p)])];
         int to = 0;
-        int cur = NextFilled(values, d, line, -1);
+        int cur = NextFilled(v, -1);
         while (cur >= 0) {
-            const int curCell = LineCell(d, line, cur);
-            const int toCell = LineCell(d, line, to);
-            const int c = values[static_cast<size_t>(curCell)];
-            const int next = NextFilled(values, d, line, cur);
+            const int curCell = cells[static_cast<size_t>(cur)];
+            const int toCell = cells[static_cast<size_t>(to)];
+            const int c = v[cur];
+            const int next = NextFilled(v, cur);
             if (next < 0) {
                 out.grid[static_cast<size_t>(toCell)] = c;
                 Add(out, {SlideStep::Kind::Move, c, curCell, -1, toCell, c});
                 ++out.moves;
                 break;
             }
-            const int nextCell = LineCell(d, line, next);
-            const int n = values[static_cast<size_t>(nextCell)];
+            const int nextCell = cells[static_cast<size_t>(next)];
+            const int n = v[next];
             if (c == n && c <= maxValue) {
                 const MergeRise m = MergeResult(c, maxValue, rise);
                 out.grid[static_cast<size_t>(toCell)] = m.tile;
@@ -50,12 +68,12 @@ SlideResult Slide(const BoardValues& values, SlideDirection d, int maxValue, con
                 ++out.merges;
                 out.mergeValue = std::max(out.mergeValue, m.reached);
                 out.scoreGain += m.tile;
-                cur = NextFilled(values, d, line, next);
+                cur = NextFilled(v, next);
             } else if (c == n && c >= tile::kBoxFirst && c <= tile::kBoxMergeLast) {
                 out.grid[static_cast<size_t>(toCell)] = c + 1;
                 Add(out, {SlideStep::Kind::BoxMerge, c, curCell, nextCell, toCell, c + 1});
                 ++out.boxMerges;
-                cur = NextFilled(values, d, line, next);
+                cur = NextFilled(v, next);
             } else {
                 if ((tile::IsEnemy(c) && n < tile::kEnemyFirst) ||
                     (c < tile::kBoxFirst && tile::IsEnemy(n))) {

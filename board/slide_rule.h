@@ -37,14 +37,15 @@ struct MergeRise {
 };
 MergeRise MergeResult(int value, int maxValue, const RiseRule& rise);
 
+// Plain fields: a slide fills only the steps it counts, so the list costs nothing to set up.
 struct SlideStep {
     enum class Kind : uint8_t { Move, Merge, BoxMerge, Bump };
-    Kind kind = Kind::Move;
-    int value = 0;   // the tile value moved, or merged (each of the pair)
-    int index = 0;   // Move: the cell moved from; Merge, BoxMerge: the front tile; Bump: the cell hit
-    int from = -1;   // Merge, BoxMerge: the tile behind it that joins; Bump: the cell whose figure hits
-    int to = -1;     // the cell the tile ends on (Bump: none)
-    int result = 0;  // the tile value written on `to`
+    Kind kind;
+    int value;   // the tile value moved, or merged (each of the pair)
+    int index;   // Move: the cell moved from; Merge, BoxMerge: the front tile; Bump: the cell hit
+    int from;    // Merge, BoxMerge: the tile behind it that joins; Bump: the cell whose figure hits; else -1
+    int to;      // the cell the tile ends on (Bump: -1)
+    int result;  // the tile value written on `to`
 };
 
 struct SlideResult {
@@ -52,7 +53,7 @@ struct SlideResult {
     static constexpr int kMaxSteps = 2 * kBoardCells;
 
     BoardValues grid{};
-    std::array<SlideStep, kMaxSteps> steps{};
+    std::array<SlideStep, kMaxSteps> steps;  // the first `stepCount` are set
     int stepCount = 0;
     int moves = 0;
     int merges = 0;     // hero tiles

@@ -174,6 +174,7 @@ int RunLoop(engine::Engine& e, const Options& options, std::string_view firstSce
                 break;
             }
             keyScreenshot = keyScreenshot || polled.screenshot;
+            if (polled.focused) e.SetFocused(*polled.focused);
             dt = frame == 0
                      ? FrameInterval(e)
                      : std::clamp(std::chrono::duration<double>(frameStart - last).count(), 0.0, 1.0 / 3.0);
@@ -241,6 +242,10 @@ int RunGame(const Options& options, const std::string& contentDir) {
     if (int rc = PrepareRun(options, plan); rc != 0) return rc;
 
     engine::EngineConfig config = GameConfig(options, contentDir);
+    // The desktop stands in for the device, whose screen density is then a setting (the start checks its
+    // kind).
+    if (const auto dpi = settings.find("screenDpi"); dpi != settings.end() && dpi->is_number())
+        config.screenDpi = dpi->get<float>();
     // One game per data folder: two copies writing one store would undo each other's saves. The lock is
     // held until the engine (and with it the stores) is gone.
     const std::filesystem::path folder = engine::AppFolders::ForConfig(config).persistentDataPath();

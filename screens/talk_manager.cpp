@@ -19,6 +19,26 @@ bool TalkManager::DoEvent(int /*key*/, bool /*isNoCheck*/) {
     return true;
 }
 
+bool TalkManager::DoPopup(int key) {
+    if (isPlay()) return false;
+    LoadByKey(key);
+    return true;
+}
+
+bool TalkManager::DoSelect(int key, engine::GameObject* /*obj*/, std::string_view /*eventName*/) {
+    if (isPlay()) return false;
+    return LoadByKey(key);
+}
+
+void TalkManager::DoClose() {
+    isPlay() = false;
+}
+
+bool TalkManager::LoadByKey(int key) {
+    talkKey = key;
+    return false;
+}
+
 bool TalkManager::IsCompleted(int key) const {
     return std::find(completedEvents.begin(), completedEvents.end(), key) != completedEvents.end();
 }

@@ -6,7 +6,7 @@
 #include "foundation/loading_manager.h"
 #include "foundation/localization.h"
 #include "foundation/title_manager.h"
-#include "services/gpg_manager.h"
+#include "services/services.h"
 
 void BuildLoadingScene() {
     BuildAppManager();
@@ -45,7 +45,7 @@ void BuildTitleScene(bool withGamesService) {
 
     auto* manager = canvas->AddComponent<TitleManager>();
     manager->bar = bar;
-    if (withGamesService) BuildGamesServiceAdapter();
+    BuildServiceAdapters(withGamesService);
 }
 
 void RegisterTitleScenes(engine::Engine& e) {

@@ -73,11 +73,8 @@ void ADManager::Start() {
     RequestInterstitial();
 }
 
-std::string ADManager::Unit(const std::string& unit, const char* testSetting) const {
-    if (!isTest) return unit;
-    if (std::string_view(testSetting) == "rewarded") return testRewardedId_;
-    if (std::string_view(testSetting) == "interstitial") return testInterstitialId_;
-    return testBannerId_;
+const std::string& ADManager::Unit(const std::string& unit, const std::string& testUnit) const {
+    return isTest ? testUnit : unit;
 }
 
 // ---------------------------------------------------------------- rewarded video
@@ -85,7 +82,7 @@ std::string ADManager::Unit(const std::string& unit, const char* testSetting) co
 void ADManager::CreateAndLoadRewardedAd() {
     // The spent advert is kept until the next one is spent: its own closing event may be what runs this.
     retiredVideo_ = std::move(rewardedAd);
-    rewardedAd = CreateAndLoadRewardedAd(Unit(rewardAdAndroidId, "rewarded"));
+    rewardedAd = CreateAndLoadRewardedAd(Unit(rewardAdAndroidId, testRewardedId_));
 }
 
 std::shared_ptr<kits::RewardedAd> ADManager::CreateAndLoadRewardedAd(std::string_view adUnitId) {
@@ -174,7 +171,7 @@ engine::Routine ADManager::PlayVideo(std::shared_ptr<Showing> showing) {
 void ADManager::RequestInterstitial() {
     if (interstitial) interstitial->Destroy();
     retiredInterstitial_ = std::move(interstitial);
-    interstitial = Ads().CreateInterstitial(Unit(interstitialAndroidId, "interstitial"));
+    interstitial = Ads().CreateInterstitial(Unit(interstitialAndroidId, testInterstitialId_));
     interstitial->events.opening = kits::Callback<>(this, [] { engine::Time::SetTimeScale(0.0f); });
     interstitial->events.closed = kits::Callback<>(this, [this] {
         engine::Time::SetTimeScale(1.0f);
@@ -221,7 +218,7 @@ void ADManager::ShowBanner() {
 
 void ADManager::RequestBanner() {
     if (bannerView) bannerView->Destroy();
-    bannerView = Ads().CreateBanner(Unit(bannerAndroidId, "banner"), kits::BannerPosition::Bottom);
+    bannerView = Ads().CreateBanner(Unit(bannerAndroidId, testBannerId_), kits::BannerPosition::Bottom);
     // Recorded at once, whether or not the banner loads.
     bannerPixelWidth = PixelsToBannerSize(static_cast<float>(bannerView->WidthInPixels()));
     bannerPixelHeight = PixelsToBannerSize(static_cast<float>(bannerView->HeightInPixels()));

@@ -76,7 +76,8 @@ class ADManager : public engine::Component {
     bool StartVideo(std::string key, int value, engine::GameObject* shop);
     engine::Routine PlayVideo(std::shared_ptr<Showing> showing);
     engine::Routine PlayHideBanner();
-    std::string Unit(const std::string& unit, const char* testSetting) const;
+    // The set unit, or the test set's when testing.
+    const std::string& Unit(const std::string& unit, const std::string& testUnit) const;
 
     std::string testRewardedId_, testInterstitialId_, testBannerId_;
     // Spent adverts, kept until the next one is spent: their own events may be what replaced them.

@@ -357,6 +357,7 @@ CardControll* BuildCard(engine::GameObject* parent, std::string name, engine::Ve
     card->arenaSpellIcon = Picture(spell, "icon_spell");
     card->levelText =
         Label(Box("Amount", front, {0, -h * 0.34f}, {w, h * 0.18f}), "", static_cast<int>(h * 0.14f));
+    if (engine::Text* amount = card->levelText.get()) amount->color = engine::Color(0.29f, 0.2f, 0.09f, 1.0f);
     engine::GameObject* expUI = Box("Copies", front, {0, -h * 0.37f}, {w * 0.86f, h * 0.13f});
     Picture(expUI, "card_exp_back");
     card->expUI = expUI;
@@ -386,14 +387,14 @@ CardControll* BuildCard(engine::GameObject* parent, std::string name, engine::Ve
     engine::GameObject* selected = Cover("Selected", root);
     Picture(selected, "card_selected");
     card->selectedUI = selected;
-    engine::GameObject* isNew = Box("New", root, {0, h * 0.43f}, {w * 0.4f, h * 0.13f});
+    engine::GameObject* isNew = Box("New", root, {0, -h * 0.2f}, {w * 0.36f, h * 0.12f});
     Picture(isNew, "card_new");
     Label(Cover("Text", isNew), "NEW", small);
     card->badgeUI = isNew;
     engine::GameObject* inSquad = Box("InSquad", root, {-w * 0.33f, -h * 0.2f}, {w * 0.24f, w * 0.24f});
     Picture(inSquad, "card_insquad");
     card->battleBadge = inSquad;
-    engine::GameObject* count = Box("Count", root, {w * 0.36f, h * 0.42f}, {w * 0.3f, h * 0.14f});
+    engine::GameObject* count = Box("Count", root, {0, h * 0.44f}, {w * 0.3f, h * 0.14f});
     Picture(count, "card_count");
     card->cardCountUI = count;
     card->cardCountText = Label(Cover("Text", count), "", small);

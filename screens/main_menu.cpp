@@ -14,6 +14,7 @@
 #include "screens/screens.h"
 #include "screens/talk_window.h"
 #include "screens/ui_parts.h"
+#include "services/ad_manager.h"
 
 namespace {
 struct MenuState {
@@ -52,6 +53,8 @@ void MainMenuManager::Update() {
 }
 
 engine::Routine MainMenuManager::PlayStart() {
+    // The banner's adapter, which the reward popup's doubling offer also needs loaded.
+    ADManager::Instance();
     co_await engine::WaitForSeconds(0.033333335f);
     if (BoxData* boxes = BoxData::Instance()) boxes->CheckRewardBox();
 }

@@ -245,7 +245,12 @@ void OpenBoxManager::ShowScreen(std::string_view skin) {
         box->SetToSetupPose();
         box->SetAnimation(0, "Idle", false);
     }
-    if (engine::Image* image = boxImage.get()) image->sprite = engine::Sprite("box_" + std::string(skin));
+    if (engine::Image* image = boxImage.get()) {
+        image->sprite = engine::Sprite("box_" + std::string(skin));
+        const BoxData* boxes = boxData ? boxData : BoxData::Instance();
+        const SBoxDB* row = boxes ? boxes->FindByKey(skin) : nullptr;
+        image->label = row ? row->Name : std::string(" ");
+    }
 }
 
 void OpenBoxManager::ShowCards() {

@@ -1,11 +1,15 @@
 #include "app/game_app.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -57,17 +61,63 @@ void SaveKeyScreenshot(engine::Engine& e, const engine::SoftwareRenderer& render
         engine::Log::Warning("screenshot not saved: " + error);
 }
 
+// A signal handler can reach nothing but a flag of its own.
+std::atomic<bool> stopSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnStopSignal(int) {
+    stopSignalled.store(true);
+}
+
 }  // namespace
 
-int RunLoop(engine::Engine& e, const Options& options, std::string_view firstScene) {
-    engine::InputReplay replay;
+StopSignals::StopSignals() {
+    stopSignalled.store(false);
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // A second signal ends the process at once, should the frame never end.
+    action.sa_flags = SA_RESETHAND;
+    // A signal the game was started to ignore (a background job's SIGINT) stays ignored.
+    sigaction(SIGINT, nullptr, &oldInt_);
+    sigaction(SIGTERM, nullptr, &oldTerm_);
+    if (oldInt_.sa_handler != SIG_IGN) sigaction(SIGINT, &action, nullptr);
+    if (oldTerm_.sa_handler != SIG_IGN) sigaction(SIGTERM, &action, nullptr);
+}
+
+StopSignals::~StopSignals() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+}
+
+bool StopSignals::Received() {
+    return stopSignalled.load();
+}
+
+int PrepareRun(const Options& options, RunPlan& plan) {
     if (!options.inputFile.empty()) {
         std::string error;
-        if (!replay.LoadFile(options.inputFile, &error)) {
+        if (!plan.replay.LoadFile(options.inputFile, &error)) {
             std::cerr << "error: --input " << error << "\n";
             return 2;
         }
     }
+    if (!options.screenshotFile.empty()) {
+        if (engine::Status target = engine::CheckWriteTarget(options.screenshotFile); !target) {
+            std::cerr << "error: --screenshot: " << target.message() << "\n";
+            return 2;
+        }
+    }
+    return 0;
+}
+
+int RunLoop(engine::Engine& e, const Options& options, std::string_view firstScene, RunPlan* prepared) {
+    RunPlan own;
+    if (!prepared) {
+        if (int rc = PrepareRun(options, own); rc != 0) return rc;
+        prepared = &own;
+    }
+    engine::InputReplay& replay = prepared->replay;
 
     const engine::EngineConfig& config = e.config();
     std::unique_ptr<engine::DesktopWindow> window;
@@ -111,7 +161,9 @@ int RunLoop(engine::Engine& e, const Options& options, std::string_view firstSce
     auto last = Clock::now();
     auto nextHeadless = last;
     bool keyScreenshot = false;
-    while (!e.quitRequested()) {
+    // SIGINT and SIGTERM end the run as closing the window does: the frame ends, the screenshot is saved and
+    // the stores close.
+    while (!e.quitRequested() && !StopSignals::Received()) {
         if (options.frames && frame >= *options.frames) break;
         double dt = fixedDt;
         auto frameStart = Clock::now();
@@ -157,15 +209,51 @@ int RunLoop(engine::Engine& e, const Options& options, std::string_view firstSce
     return 0;
 }
 
-int RunGame(const Options& options, const std::string& contentDir) {
-    nlohmann::json settings;
-    if (!ReadSettings(contentDir, settings)) return 1;
-    std::string firstScene = settings.value("firstScene", std::string());
-
+engine::EngineConfig GameConfig(const Options& options, const std::string& contentDir) {
     engine::EngineConfig config;
     config.contentDir = contentDir;
     config.dataDir = options.dataDir;
     config.version = GAME_VERSION;
+    if (options.seed) {
+        config.randomSeed = *options.seed;
+    } else {
+        std::random_device device;
+        config.randomSeed = (uint64_t{device()} << 32) ^ device();
+    }
+    return config;
+}
+
+int RunGame(const Options& options, const std::string& contentDir) {
+    // From the start on, so that a signal never finds the default action that would kill the game mid-save.
+    StopSignals signals;
+    nlohmann::json settings;
+    if (!ReadSettings(contentDir, settings)) return 1;
+    const auto named = settings.find("firstScene");
+    if (named == settings.end() || !named->is_string()) {
+        std::cerr << "error: " << (std::filesystem::path(contentDir) / "settings.json").string()
+                  << ": \"firstScene\" should name the first scene as a text\n";
+        return 1;
+    }
+    const std::string firstScene = named->get<std::string>();
+
+    // The command line's files are checked before anything in the data folder is touched.
+    RunPlan plan;
+    if (int rc = PrepareRun(options, plan); rc != 0) return rc;
+
+    engine::EngineConfig config = GameConfig(options, contentDir);
+    // One game per data folder: two copies writing one store would undo each other's saves. The lock is
+    // held until the engine (and with it the stores) is gone.
+    const std::filesystem::path folder = engine::AppFolders::ForConfig(config).persistentDataPath();
+    auto lock = engine::FileLock::Acquire(folder / kLockFileName);
+    if (!lock) {
+        if (lock.error().heldElsewhere)
+            std::cerr << "error: the game is already running with the data folder " << folder.string()
+                      << "\n";
+        else
+            std::cerr << "error: " << lock.error().message << "\n";
+        return 1;
+    }
+
     engine::Engine e(config);
     if (engine::Status stores = InstallPreferenceStores(e); !stores) {
         std::cerr << "error: " << stores.message() << "\n";
@@ -178,7 +266,7 @@ int RunGame(const Options& options, const std::string& contentDir) {
                   << "', which does not exist\n";
         return 1;
     }
-    return RunLoop(e, options, firstScene);
+    return RunLoop(e, options, firstScene, &plan);
 }
 
 }  // namespace app

@@ -29,6 +29,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             r.options.frames = n;
+        } else if (a == "--seed") {
+            const std::string* v = value("--seed");
+            if (!v) return r;
+            uint64_t n = 0;
+            auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+            if (ec != std::errc() || end != v->data() + v->size() || v->empty()) {
+                r.error = "--seed takes a whole number from 0 to 18446744073709551615, not '" + *v + "'";
+                return r;
+            }
+            r.options.seed = n;
         } else if (a == "--data-dir") {
             const std::string* v = value("--data-dir");
             if (!v) return r;
@@ -61,6 +71,8 @@ std::string Usage(const std::string& program) {
            "  --frames N         stop after N frames\n"
            "  --input FILE       replay the timed pointer and key events of FILE\n"
            "  --screenshot FILE  save the last frame as a PNG in FILE (headless too)\n"
+           "  --seed N           start the game's random numbers from N, so a replay repeats\n"
+           "                     (without it every start draws a new sequence)\n"
            "  --data-dir DIR     keep saves in DIR instead of the per-user data folder\n"
            "  --help             show this text\n"
            "In the window: the mouse is the pointer, Escape the back key, F12 saves a screenshot.\n";

@@ -1,5 +1,6 @@
 #pragma once
 // Command line of the game binary.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@ namespace app {
 struct Options {
     bool headless = false;
     std::optional<long long> frames;  // stop after this many frames
+    std::optional<uint64_t> seed;     // of the gameplay random numbers; none: drawn from the system
     std::string dataDir;              // saves; empty: the per-user default
     std::string inputFile;            // timed pointer and key events to replay
     std::string screenshotFile;       // the last frame is saved here as PNG

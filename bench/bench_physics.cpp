@@ -1,5 +1,6 @@
-// The step-4 trigger pass with 200 colliders laid out like a battle: 80 units (a body box and a sight
-// trigger on a child) and 40 projectiles (trigger circles with bodies), spread over a 40 x 6 field.
+// The step-4 trigger pass, and point and ray queries, with 200 colliders laid out like a battle: 80 units
+// (a body box and a sight trigger on a child) and 40 projectiles (trigger circles with bodies), spread
+// over a 40 x 6 field.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -99,6 +100,47 @@ void BM_TriggerPass200Moving(benchmark::State& state) {
         passes ? static_cast<double>(calls) / static_cast<double>(passes) : 0.0;
 }
 BENCHMARK(BM_TriggerPass200Moving)->Unit(benchmark::kMicrosecond);
+
+// Taps on the field: a point test at a new place each time, after a contact pass as in a frame.
+void BM_OverlapPoint200(benchmark::State& state) {
+    Field f;
+    auto& physics = f.e.System<engine::Physics2DSystem>();
+    physics.Contacts();
+    std::vector<engine::Collider2D*> hits;
+    for (auto _ : state) {
+        physics.OverlapPointAll({f.Next(-20, 20), f.Next(-3, 3)}, engine::Physics2D::AllLayers, hits);
+        benchmark::DoNotOptimize(hits.data());
+    }
+}
+BENCHMARK(BM_OverlapPoint200)->Unit(benchmark::kMicrosecond);
+
+// A unit looking ahead: a ray of 4 units to the left or right from a place on the field.
+void BM_Raycast200(benchmark::State& state) {
+    Field f;
+    auto& physics = f.e.System<engine::Physics2DSystem>();
+    physics.Contacts();
+    float side = 1;
+    for (auto _ : state) {
+        side = -side;
+        benchmark::DoNotOptimize(
+            physics.Raycast({f.Next(-20, 20), f.Next(-3, 3)}, {side, 0}, 4.0f, engine::Physics2D::AllLayers));
+    }
+}
+BENCHMARK(BM_Raycast200)->Unit(benchmark::kMicrosecond);
+
+// The same ray without an end: it crosses the field.
+void BM_RaycastLong200(benchmark::State& state) {
+    Field f;
+    auto& physics = f.e.System<engine::Physics2DSystem>();
+    physics.Contacts();
+    float side = 1;
+    for (auto _ : state) {
+        side = -side;
+        benchmark::DoNotOptimize(physics.Raycast({f.Next(-20, 20), f.Next(-3, 3)}, {side, 0},
+                                                 engine::Physics2D::Infinity, engine::Physics2D::AllLayers));
+    }
+}
+BENCHMARK(BM_RaycastLong200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

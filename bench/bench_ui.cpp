@@ -1,4 +1,4 @@
-// Cost of the UI's per-frame work on a menu-sized hierarchy: collecting the draw list, a raycast, and
+// Cost of the UI's per-frame work on a menu-sized hierarchy: collecting the draw list, hit tests, and
 // a frame of scrolling a recycling list.
 #include <benchmark/benchmark.h>
 
@@ -51,6 +51,7 @@ void BM_CollectDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectDraw);
 
+// A hit test after the frame's first: the element list is made already.
 void BM_Raycast(benchmark::State& state) {
     engine::Engine e;
     BuildMenu(engine::CreateCanvas("Canvas"));
@@ -59,6 +60,18 @@ void BM_Raycast(benchmark::State& state) {
         benchmark::DoNotOptimize(ui.Raycast({250, 300}));
 }
 BENCHMARK(BM_Raycast);
+
+// The first hit test of a frame, which makes the list.
+void BM_RaycastFirstOfFrame(benchmark::State& state) {
+    engine::Engine e;
+    BuildMenu(engine::CreateCanvas("Canvas"));
+    auto& ui = engine::UISystem::Get();
+    for (auto _ : state) {
+        ui.BeginFrame();
+        benchmark::DoNotOptimize(ui.Raycast({250, 300}));
+    }
+}
+BENCHMARK(BM_RaycastFirstOfFrame);
 
 void BM_ListScrollFrame(benchmark::State& state) {
     engine::Engine e;

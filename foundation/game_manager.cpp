@@ -288,11 +288,8 @@ void GameManager::OpenHalvex() {
         settings->RankingKeyword = "Adventure";
         settings->sdkState = GlobalDefine::SDKState::RANKING;
     }
-    try {
-        engine::SceneManager::LoadSceneAsync("HalvexSDK_Home", engine::LoadSceneMode::Additive);
-    } catch (const std::invalid_argument& e) {
-        engine::Log::Error(std::string("the platform-services overlay cannot be opened: ") + e.what());
-    }
+    // The engine logs and refuses a scene nothing registers.
+    engine::SceneManager::LoadSceneAsync("HalvexSDK_Home", engine::LoadSceneMode::Additive);
 }
 
 void GameManager::SetLog(LOG_ACTION, std::string_view, int, int) {

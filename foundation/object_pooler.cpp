@@ -4,6 +4,7 @@
 
 #include "foundation/content.h"
 #include "foundation/engine_local.h"
+#include "kits/network_view.h"
 
 namespace {
 
@@ -124,8 +125,9 @@ engine::GameObject* ObjectPooler::SpawnFromPool(std::string_view tag, engine::Ve
 
 bool ObjectPooler::Despawn(engine::GameObject* obj) {
     if (!obj) return false;
-    // Realtime network views (and their view ids) come with the realtime kit.
     Return(obj);
+    // A networked copy leaves the network; the next use gets a fresh id.
+    if (auto* view = obj->GetComponent<kits::NetworkView>()) view->SetViewID(0);
     return true;
 }
 

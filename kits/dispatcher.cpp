@@ -27,8 +27,19 @@ void Dispatcher::Post(const Scope& scope, std::function<void()> work, double del
                         std::move(work)});
 }
 
+void Dispatcher::EveryFrame(const Scope& scope, std::function<void()> work) {
+    if (work) hooks_.push_back({engine_.time().frameCount, scope.token_, std::move(work)});
+}
+
 void Dispatcher::BeginFrame() {
     const engine::TimeState& t = engine_.time();
+    if (!hooks_.empty()) {
+        std::erase_if(hooks_, [](const Hook& h) { return h.scope.expired(); });
+        // A hook may add hooks or end its own scope; work on a copy and check each scope before running.
+        std::vector<Hook> hooks = hooks_;
+        for (Hook& h : hooks)
+            if (h.addedFrame < t.frameCount && !h.scope.expired()) h.work();
+    }
     {
         std::vector<Foreign> taken;
         {

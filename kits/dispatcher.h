@@ -39,6 +39,11 @@ class Dispatcher final : public engine::EngineSystem {
     // counts from there.
     void Post(const Scope& scope, std::function<void()> work, double delaySeconds = 0.0);
 
+    // Runs `work` at the start of every later frame, before the posted work due then, in the order the
+    // hooks were added, until the scope is destroyed (the kits that take messages from a service use it).
+    // Main thread only.
+    void EveryFrame(const Scope& scope, std::function<void()> work);
+
     void BeginFrame() override;
 
     // Posted and not yet run (off-thread posts count once taken over).
@@ -52,6 +57,11 @@ class Dispatcher final : public engine::EngineSystem {
         std::weak_ptr<char> scope;
         std::function<void()> work;
     };
+    struct Hook {
+        uint64_t addedFrame;
+        std::weak_ptr<char> scope;
+        std::function<void()> work;
+    };
     struct Foreign {
         double delay;
         std::weak_ptr<char> scope;
@@ -62,6 +72,7 @@ class Dispatcher final : public engine::EngineSystem {
     std::thread::id mainThread_;
     uint64_t nextOrder_ = 0;
     std::vector<Pending> pending_;
+    std::vector<Hook> hooks_;
     std::mutex foreignMutex_;
     std::vector<Foreign> foreign_;
 };

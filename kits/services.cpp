@@ -14,13 +14,19 @@ engine::Result<LocalServicesSettings> LocalServicesSettings::FromSettings(
     return read;
 }
 
-Services::Services(engine::Engine& engine) : engine_(engine) {
+Services::Services(engine::Engine& engine) : engine_(engine), hub_(std::make_shared<LocalHub>()) {
     // Made first, so it exists before any kit posts to it.
     Dispatcher::Of(engine_);
     UseLocal(settings_);
+    SetRealtime(nullptr);
+    SetChat(nullptr);
 }
 
-Services::~Services() = default;
+Services::~Services() {
+    // The realtime kit goes before the chat, each leaving the hub as a lost connection would.
+    realtime_.reset();
+    chat_.reset();
+}
 
 std::unique_ptr<GamesService> Services::MakeGamesService() const {
     LocalGamesServiceOptions o;
@@ -67,6 +73,34 @@ void Services::SetNotifications(std::unique_ptr<Notifications> kit) {
 }
 void Services::SetRatePrompt(std::unique_ptr<RatePrompt> kit) {
     Replace(rate_, kit ? std::move(kit) : std::make_unique<LocalRatePrompt>());
+}
+
+void Services::SetRealtime(std::unique_ptr<Realtime> kit) {
+    if (!kit) {
+        // The old kit leaves the hub first, so the new one finds its user free.
+        realtime_.reset();
+        kit = std::make_unique<LocalRealtime>(engine_, hub_, realtimeSettings_, advanceHubClock_);
+    }
+    Replace(realtime_, std::move(kit));
+}
+void Services::SetChat(std::unique_ptr<Chat> kit) {
+    if (!kit) {
+        chat_.reset();
+        kit = std::make_unique<LocalChat>(engine_, hub_);
+    }
+    Replace(chat_, std::move(kit));
+}
+
+void Services::UseHub(std::shared_ptr<LocalHub> hub, bool advanceClock) {
+    hub_ = hub ? std::move(hub) : std::make_shared<LocalHub>();
+    advanceHubClock_ = advanceClock;
+    SetRealtime(nullptr);
+    SetChat(nullptr);
+}
+
+void Services::SetRealtimeSettings(const RealtimeSettings& settings) {
+    realtimeSettings_ = settings;
+    realtime_->SetSettings(settings);
 }
 
 void Services::UseLocal(const LocalServicesSettings& settings) {

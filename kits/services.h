@@ -10,10 +10,14 @@
 #include "engine/core/engine.h"
 #include "engine/core/result.h"
 #include "kits/advertising.h"
+#include "kits/chat.h"
 #include "kits/games_service.h"
+#include "kits/local_hub.h"
 #include "kits/local_notifications.h"
+#include "kits/local_realtime.h"
 #include "kits/push_analytics.h"
 #include "kits/rate_prompt.h"
+#include "kits/realtime.h"
 #include "kits/share_sheet.h"
 #include "kits/social_network.h"
 
@@ -51,6 +55,8 @@ class Services final : public engine::EngineSystem {
     ShareSheet& shareSheet() { return *share_; }
     Notifications& notifications() { return *notifications_; }
     RatePrompt& ratePrompt() { return *rate_; }
+    Realtime& realtime() { return *realtime_; }
+    Chat& chat() { return *chat_; }
 
     // Null puts the in-process kit back. The kit replaced is destroyed at once and what it had posted is
     // dropped; this is safe from inside one of its own results, since the kits call the game last.
@@ -61,8 +67,22 @@ class Services final : public engine::EngineSystem {
     void SetShareSheet(std::unique_ptr<ShareSheet> kit);
     void SetNotifications(std::unique_ptr<Notifications> kit);
     void SetRatePrompt(std::unique_ptr<RatePrompt> kit);
+    // Views registered with the realtime kit replaced stay with the old one: replace it before a scene.
+    void SetRealtime(std::unique_ptr<Realtime> kit);
+    void SetChat(std::unique_ptr<Chat> kit);
 
-    // Fresh in-process kits for every service, set up from `settings`.
+    // The in-process realtime and chat kits meet other players on a hub. By default each engine has a hub
+    // of its own whose clock follows the frames; a test puts several engines and scripted peers on one hub
+    // and moves its clock itself. Makes fresh kits on `hub`.
+    // Until the loopback relay to other processes is built, an app is alone on its hub and waits in its
+    // room.
+    void UseHub(std::shared_ptr<LocalHub> hub, bool advanceClock);
+    const std::shared_ptr<LocalHub>& hub() const { return hub_; }
+    // Also given to the realtime kit in use.
+    void SetRealtimeSettings(const RealtimeSettings& settings);
+    const RealtimeSettings& realtimeSettings() const { return realtimeSettings_; }
+
+    // Fresh in-process kits for every service but the realtime and chat ones, set up from `settings`.
     void UseLocal(const LocalServicesSettings& settings);
 
     // The in-process kit in use, for steering; null when another implementation was set.
@@ -75,6 +95,8 @@ class Services final : public engine::EngineSystem {
         return dynamic_cast<LocalNotifications*>(notifications_.get());
     }
     LocalRatePrompt* localRatePrompt() { return dynamic_cast<LocalRatePrompt*>(rate_.get()); }
+    LocalRealtime* localRealtime() { return dynamic_cast<LocalRealtime*>(realtime_.get()); }
+    LocalChat* localChat() { return dynamic_cast<LocalChat*>(chat_.get()); }
 
   private:
     template <class K>
@@ -92,6 +114,11 @@ class Services final : public engine::EngineSystem {
     std::unique_ptr<ShareSheet> share_;
     std::unique_ptr<Notifications> notifications_;
     std::unique_ptr<RatePrompt> rate_;
+    std::shared_ptr<LocalHub> hub_;
+    bool advanceHubClock_ = true;
+    RealtimeSettings realtimeSettings_;
+    std::unique_ptr<Realtime> realtime_;
+    std::unique_ptr<Chat> chat_;
 };
 
 }  // namespace kits

@@ -9,5 +9,8 @@ void RegisterServices(engine::Engine& e) {
         auto local = kits::LocalServicesSettings::FromSettings(engine::Settings::Get().json());
         if (!local) ThrowContentError("settings.json", local.error().message);
         kits::Services::Of(engine).UseLocal(*local);
+        auto realtime = kits::RealtimeSettings::FromSettings(engine::Settings::Get().json());
+        if (!realtime) ThrowContentError("settings.json", realtime.error().message);
+        kits::Services::Of(engine).SetRealtimeSettings(*realtime);
     });
 }

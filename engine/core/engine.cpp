@@ -6,14 +6,30 @@
 namespace engine {
 
 namespace {
-Engine* g_current = nullptr;  // the one current engine of the process
+Engine* g_current = nullptr;  // the current engine of the process
+std::vector<Engine*> g_live;  // every engine alive, in the order made
+
+bool IsLive(const Engine* e) {
+    return std::find(g_live.begin(), g_live.end(), e) != g_live.end();
+}
 }  // namespace
+
+Engine::CurrentScope::CurrentScope(Engine& engine) : previous_(g_current) {
+    g_current = &engine;
+}
+
+Engine::CurrentScope::~CurrentScope() {
+    if (previous_ && IsLive(previous_))
+        g_current = previous_;
+    else
+        g_current = g_live.empty() ? nullptr : g_live.back();
+}
 
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
       gameplayRandom_(config_.randomSeed, 1),
       cosmeticRandom_(config_.randomSeed ^ 0x9e3779b97f4a7c15ULL, 2) {
-    previous_ = g_current;
+    g_live.push_back(this);
     g_current = this;
     input_.platform = config_.platform;
     NewScene("DontDestroyOnLoad");  // handle 1: the survivors of scene changes
@@ -23,6 +39,9 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
+    // Components torn down here reach the engine through the static surface.
+    Engine* outer = g_current;
+    g_current = this;
     shuttingDown_ = true;
     pendingLoads_.clear();
     for (auto& up : objects_) {
@@ -34,7 +53,11 @@ Engine::~Engine() {
     routines_.Clear();
     systems_.clear();
     systemIndex_.clear();
-    if (g_current == this) g_current = previous_;
+    g_live.erase(std::find(g_live.begin(), g_live.end(), this));
+    if (outer != this && IsLive(outer))
+        g_current = outer;
+    else
+        g_current = g_live.empty() ? nullptr : g_live.back();
 }
 
 Engine* Engine::Current() {
@@ -70,12 +93,14 @@ void Engine::RegisterDataLoader(std::function<void(Engine&)> loader) {
 
 void Engine::LoadData() {
     if (dataLoaded_) return;
+    CurrentScope current(*this);
     dataLoaded_ = true;
     for (auto& loader : dataLoaders_)
         loader(*this);
 }
 
 void Engine::Start(std::string_view firstScene) {
+    CurrentScope current(*this);
     LoadData();
     if (!HasScene(firstScene))
         throw std::invalid_argument("no scene named '" + std::string(firstScene) + "'");
@@ -91,6 +116,7 @@ void Engine::Start(std::string_view firstScene) {
 // ---------------------------------------------------------------- the frame
 
 void Engine::Step(double dt) {
+    CurrentScope current(*this);
     // 1. time
     time_.Advance(dt);
     const uint64_t frame = time_.frameCount;
@@ -116,6 +142,8 @@ void Engine::Step(double dt) {
     // 7. animators, skeletons, tweens
     for (size_t i = 0; i < systems_.size(); ++i)
         systems_[i]->Animate();
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->AnimateTweens();
     // 8. LateUpdate
     RunUpdates(true);
     // 9. drawing
@@ -200,6 +228,8 @@ void Engine::OnObjectCreated(GameObject* go, GameObject* parent) {
         go->awaitingBuild_ = true;
         pendingAwake_.push_back(go);
     }
+    // Born under a dying parent: it dies with it and never wakes.
+    if (parent && parent->destroyMarked_) MarkForDestroy(go);
 }
 
 void Engine::OnComponentAdded(Component* c) {
@@ -218,6 +248,7 @@ void Engine::OnComponentAdded(Component* c) {
             items.insert(std::upper_bound(items.begin(), items.end(), c, less), c);
     }
     GameObject* go = c->gameObject_;
+    if (go->destroyMarked_) c->destroyMarked_ = true;
     if (go->awaitingBuild_) return;  // awakened when the build finishes
     if (go->activeInHierarchy_ && !go->IsDestroying()) {
         AwakeComponent(c);

@@ -43,12 +43,13 @@ struct EngineConfig {
 class EngineSystem {
   public:
     virtual ~EngineSystem() = default;
-    virtual void BeginFrame() {}    // after time advanced, before input
-    virtual void InputApplied() {}  // step 2, after the queued input is applied (UI pointer routing)
-    virtual void Contacts() {}      // step 4
-    virtual void Animate() {}       // step 7
-    virtual void Draw() {}          // step 9
-    virtual void EndFrame() {}      // after the end-of-frame step
+    virtual void BeginFrame() {}     // after time advanced, before input
+    virtual void InputApplied() {}   // step 2, after the queued input is applied (UI pointer routing)
+    virtual void Contacts() {}       // step 4
+    virtual void Animate() {}        // step 7: animators, skeletons, effects
+    virtual void AnimateTweens() {}  // step 7, after every system's Animate: tweens see the posed frame
+    virtual void Draw() {}           // step 9
+    virtual void EndFrame() {}       // after the end-of-frame step
 };
 
 using TemplateBuilder = std::function<void(GameObject& root)>;
@@ -60,8 +61,32 @@ class Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // The current engine: the one stepping a frame or being torn down, else the one a CurrentScope set,
+    // else the most recently made engine still alive. Two engines may live in one process (two players in
+    // a test); each is current while it steps.
     static Engine* Current();
     static Engine& Get();  // throws when no engine exists
+
+    // Makes an engine current until the scope ends, then puts the previous one back (or, when that one is
+    // gone by then, the most recently made live engine). Test code holding two engines uses it between
+    // frames.
+    class CurrentScope {
+      public:
+        explicit CurrentScope(Engine& engine);
+        ~CurrentScope();
+        CurrentScope(const CurrentScope&) = delete;
+        CurrentScope& operator=(const CurrentScope&) = delete;
+
+      private:
+        Engine* previous_;
+    };
+
+    // Counts changes of any transform (place, turn, scale, parent), so that a system caching world shapes
+    // can tell whether anything moved since it last looked.
+    uint64_t transformChanges() const { return transformChanges_; }
+    static void NoteTransformChange() {
+        if (Engine* e = Current()) ++e->transformChanges_;
+    }
 
     // ---- setup ----
     void RegisterScene(std::string name, SceneBuilder builder, SceneOptions options = {});
@@ -242,7 +267,6 @@ class Engine {
     void BuildScene(int handle, const RegisteredScene& reg, LoadSceneMode mode);
 
     EngineConfig config_;
-    Engine* previous_ = nullptr;
     TimeState time_;
     InputState input_;
     ClockService clock_;
@@ -265,6 +289,7 @@ class Engine {
     std::map<std::string, TemplateBuilder, std::less<>> templates_;
 
     uint64_t nextObjectSerial_ = 0;
+    uint64_t transformChanges_ = 0;
     uint64_t nextComponentSerial_ = 0;
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
     std::vector<Component*> components_;                // creation order

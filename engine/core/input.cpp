@@ -15,7 +15,10 @@ void InputState::ApplyQueued() {
         switch (e.kind) {
             case EventKind::PointerDown:
                 pointerPos_ = e.position;
-                if (!pointerHeld_) pointerDown_ = true;
+                if (!pointerHeld_) {
+                    pointerDown_ = true;
+                    touchEdges_.push_back(true);
+                }
                 pointerHeld_ = true;
                 break;
             case EventKind::PointerMove:
@@ -24,6 +27,7 @@ void InputState::ApplyQueued() {
             case EventKind::PointerUp:
                 pointerPos_ = e.position;
                 if (pointerHeld_ || pointerDown_) pointerUp_ = true;
+                if (pointerHeld_) touchEdges_.push_back(false);
                 pointerHeld_ = false;
                 break;
             case EventKind::KeyDown: {
@@ -45,6 +49,22 @@ void InputState::ApplyQueued() {
     }
     applying_.clear();
     keys_[0] = {};
+    ApplyTouch();
+}
+
+// One edge a frame: a press and release inside one frame read Began, then Ended in the next. Taps faster
+// than the frames drop whole press-release pairs from the backlog so it never grows.
+void InputState::ApplyTouch() {
+    while (touchEdges_.size() > 4)
+        touchEdges_.erase(touchEdges_.begin(), touchEdges_.begin() + 2);
+    if (!touchEdges_.empty()) {
+        touchPresent_ = true;
+        touchPhase_ = touchEdges_.front() ? TouchPhase::Began : TouchPhase::Ended;
+        touchEdges_.erase(touchEdges_.begin());
+        return;
+    }
+    touchPresent_ = pointerHeld_;
+    touchPhase_ = pointerDelta().sqrMagnitude() > 0.0f ? TouchPhase::Moved : TouchPhase::Stationary;
 }
 
 bool InputState::anyKeyDown() const {
@@ -71,8 +91,7 @@ Vector3 Input::mousePosition() {
 }
 
 int Input::touchCount() {
-    const InputState& s = In();
-    return (s.pointerHeld() || s.pointerDown() || s.pointerUp()) ? 1 : 0;
+    return In().touching() ? 1 : 0;
 }
 
 Touch Input::GetTouch(int index) {
@@ -81,14 +100,7 @@ Touch Input::GetTouch(int index) {
     if (index != 0) return t;
     t.position = s.pointerPosition();
     t.deltaPosition = s.pointerDelta();
-    if (s.pointerDown())
-        t.phase = TouchPhase::Began;
-    else if (s.pointerUp())
-        t.phase = TouchPhase::Ended;
-    else if (t.deltaPosition.sqrMagnitude() > 0.0f)
-        t.phase = TouchPhase::Moved;
-    else
-        t.phase = TouchPhase::Stationary;
+    t.phase = s.touchPhase();
     return t;
 }
 

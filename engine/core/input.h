@@ -1,7 +1,8 @@
 #pragma once
 // One pointer (mouse or touch) and the keys. Screen pixels have their origin at the bottom left, y up.
 // Events are queued and applied at the input step of the next frame; a press and a release queued for
-// the same frame make "went down" and "went up" both true in it.
+// the same frame make "went down" and "went up" both true in it. A touch has one phase a frame, so such
+// a tap reads Began in that frame and Ended in the next.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -113,10 +114,14 @@ class InputState {
     bool keyUp(KeyCode k) const { return keys_[Index(k)].up; }
     bool anyKeyDown() const;
     const std::string& textThisFrame() const { return text_; }
+    // The pointer as a touch: present, and its phase this frame.
+    bool touching() const { return touchPresent_; }
+    TouchPhase touchPhase() const { return touchPhase_; }
 
     RuntimePlatform platform = RuntimePlatform::Android;  // the desktop build counts as the handheld one
 
   private:
+    void ApplyTouch();
     void Queue(EventKind kind, Vector2 pos, KeyCode key = KeyCode::None, std::string text = {}) {
         Event e;
         e.kind = kind;
@@ -138,6 +143,10 @@ class InputState {
     Vector2 pointerPos_, lastPointerPos_;
     KeyState keys_[static_cast<int>(KeyCode::Count)];
     std::string text_;
+    // Presses and releases not yet shown as a touch phase, oldest first (true: a press).
+    std::vector<bool> touchEdges_;
+    bool touchPresent_ = false;
+    TouchPhase touchPhase_ = TouchPhase::Began;
 };
 
 // The static surface over the current engine's input.

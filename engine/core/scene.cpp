@@ -1,7 +1,6 @@
 #include "engine/core/scene.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "engine/core/engine.h"
 
@@ -53,7 +52,10 @@ int Engine::NewScene(std::string name) {
 // ---------------------------------------------------------------- requests
 
 void Engine::LoadScene(std::string_view name, LoadSceneMode mode) {
-    if (!HasScene(name)) throw std::invalid_argument("no scene named '" + std::string(name) + "'");
+    if (!HasScene(name)) {
+        Log::Error("LoadScene: no scene named '" + std::string(name) + "'");
+        return;
+    }
     PendingLoad p;
     p.name = std::string(name);
     p.mode = mode;
@@ -64,7 +66,10 @@ void Engine::LoadScene(std::string_view name, LoadSceneMode mode) {
 
 std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
     auto it = sceneRegistry_.find(name);
-    if (it == sceneRegistry_.end()) throw std::invalid_argument("no scene named '" + std::string(name) + "'");
+    if (it == sceneRegistry_.end()) {
+        Log::Error("LoadSceneAsync: no scene named '" + std::string(name) + "'");
+        return nullptr;
+    }
     PendingLoad p;
     p.name = std::string(name);
     p.mode = mode;
@@ -76,6 +81,17 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string_view name, Lo
 }
 
 std::shared_ptr<AsyncOperation> Engine::UnloadSceneAsync(std::string_view name) {
+    // The latest request wins: an additive load still queued is the scene the caller means.
+    for (auto it = pendingLoads_.rbegin(); it != pendingLoads_.rend(); ++it) {
+        if (it->unload || it->mode != LoadSceneMode::Additive || it->name != name) continue;
+        it->op->canceled_ = true;
+        it->op->isDone_ = true;
+        pendingLoads_.erase(std::next(it).base());
+        auto op = std::make_shared<AsyncOperation>();
+        op->progress_ = 1.0f;
+        op->isDone_ = true;
+        return op;
+    }
     if (!SceneByName(name).IsValid()) return nullptr;
     PendingLoad p;
     p.name = std::string(name);

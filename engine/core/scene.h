@@ -37,7 +37,10 @@ using SceneBuilder = std::function<void(Scene)>;
 class AsyncOperation {
   public:
     float progress() const { return progress_; }
+    // True once the scene is built, or once the load was cancelled.
     bool isDone() const { return isDone_; }
+    // A queued additive load that an unload of its scene cancelled: done, and its scene never built.
+    bool canceled() const { return canceled_; }
     // A background load is built at the end of the first frame in which this is set and it is ready.
     bool allowSceneActivation = true;
 
@@ -45,15 +48,21 @@ class AsyncOperation {
     friend class Engine;
     float progress_ = 0.0f;
     bool isDone_ = false;
+    bool canceled_ = false;
 };
 
 // The static surface over the current engine's scenes.
 class SceneManager {
   public:
-    // At the end of the frame.
+    // At the end of the frame. A name no scene is registered under is logged as an error and refused:
+    // nothing is queued and the open scenes stay.
     static void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+    // Null when refused (a name no scene is registered under, logged as an error), as for unloads.
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name,
                                                           LoadSceneMode mode = LoadSceneMode::Single);
+    // Removes a loaded scene at the end of the frame. When an additive load of that name is still
+    // queued, the latest such load is cancelled instead (its operation reads canceled() and isDone()), and
+    // the operation returned is already done. Null when there is nothing of that name to unload.
     static std::shared_ptr<AsyncOperation> UnloadSceneAsync(std::string_view name);
     static Scene GetActiveScene();
     static bool SetActiveScene(Scene scene);

@@ -95,16 +95,23 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         auto div = [](float a, float b) { return b != 0.0f ? a / b : a; };
         localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
     }
-    Engine::Get().RefreshActive(go);
+    Engine& e = Engine::Get();
+    Engine::NoteTransformChange();
+    // Under a dying parent it dies too, as if it had been there when the parent was destroyed.
+    if (newParent && newParent->gameObject()->IsDestroying()) e.MarkForDestroy(go);
+    e.RefreshActive(go);
 }
 
 void Transform::SetLocalPosition(Vector3 p) {
+    Engine::NoteTransformChange();
     localPosition_ = p;
 }
 void Transform::SetLocalRotation(Quaternion q) {
+    Engine::NoteTransformChange();
     localRotation_ = q;
 }
 void Transform::SetLocalScale(Vector3 s) {
+    Engine::NoteTransformChange();
     localScale_ = s;
 }
 
@@ -113,6 +120,7 @@ Vector3 Transform::position() const {
 }
 
 void Transform::SetPosition(Vector3 p) {
+    Engine::NoteTransformChange();
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
 }
 
@@ -121,6 +129,7 @@ Quaternion Transform::rotation() const {
 }
 
 void Transform::SetRotation(Quaternion q) {
+    Engine::NoteTransformChange();
     localRotation_ = parent_ ? parent_->rotation().Inverse() * q : q;
 }
 

@@ -18,6 +18,14 @@ std::string MissingDisplayReason() {
     return "neither DISPLAY nor WAYLAND_DISPLAY is set";
 }
 
+bool IsVisibleVideoDriver(std::string_view driver) {
+    for (std::string_view invisible : {"offscreen", "dummy", "evdev"})
+        if (driver.size() == invisible.size() &&
+            SDL_strncasecmp(driver.data(), invisible.data(), invisible.size()) == 0)
+            return false;
+    return !driver.empty();
+}
+
 Viewport FitViewport(int outW, int outH, int screenW, int screenH) {
     if (outW <= 0 || outH <= 0 || screenW <= 0 || screenH <= 0) return {};
     Viewport v;
@@ -88,7 +96,16 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
     if (screenW <= 0 || screenH <= 0) return fail("the screen size is not positive");
     if (std::string why = MissingDisplayReason(); !why.empty()) return fail(why);
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Without a working display SDL would fall back to a driver that draws nowhere, and the game would run
+    // in a window no one sees. Only drivers that show something are tried; SDL_VIDEODRIVER still overrides
+    // the list, so its choice is checked below.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL video: ") + SDL_GetError());
+    if (const char* driver = SDL_GetCurrentVideoDriver(); !IsVisibleVideoDriver(driver ? driver : "")) {
+        std::string why = std::string("SDL's video driver '") + (driver ? driver : "") + "' shows no window";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(why);
+    }
     std::unique_ptr<DesktopWindow> w(new DesktopWindow());
     w->screenW_ = screenW;
     w->screenH_ = screenH;

@@ -3,6 +3,7 @@
 // renderer's frame; its mouse and keys become the engine's pointer and keys.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/input.h"
 #include "engine/core/math.h"
@@ -17,6 +18,9 @@ class SoftwareRenderer;
 
 // Why no window can be opened here (no DISPLAY nor WAYLAND_DISPLAY), or empty when one may be.
 std::string MissingDisplayReason();
+
+// False for SDL's video drivers that draw nowhere (offscreen, dummy), which must not stand in for a display.
+bool IsVisibleVideoDriver(std::string_view driver);
 
 // Where a screen of screenW x screenH goes in an output of outW x outH: as large as fits, aspect kept,
 // centred (top-left origin, like the output).

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
+#include <system_error>
+
+#include "engine/codec/text_encoding.h"
+#include "engine/storage/app_folders.h"
 
 namespace engine {
 
@@ -33,6 +35,28 @@ std::vector<std::string_view> Words(std::string_view line) {
         i = j;
     }
     return out;
+}
+
+// A word of the file as an error line may quote it: short, and only printable characters, so a long or
+// binary word cannot flood or steer the terminal.
+std::string Shown(std::string_view word) {
+    constexpr size_t kMost = 24;
+    std::string out;
+    for (size_t i = 0; i < word.size() && i < kMost; ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    }
+    if (word.size() > kMost) out += "...";
+    return out;
+}
+
+// Text: well-formed UTF-8 without control characters other than tab, carriage return and line feed.
+bool IsText(std::string_view bytes) {
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f) return false;
+    }
+    return IsValidUtf8(bytes);
 }
 
 bool ParseFloat(std::string_view s, float& out) {
@@ -80,25 +104,26 @@ bool InputReplay::Parse(std::string_view text, std::string* error) {
         Timed t;
         auto [fend, fec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), t.frame);
         if (fec != std::errc() || fend != w[0].data() + w[0].size() || t.frame == 0)
-            return fail({"'", w[0], "' is not a frame number (1 or more)"});
+            return fail({"'", Shown(w[0]), "' is not a frame number (1 or more)"});
         if (w.size() < 2) return fail({"an event is missing after the frame number"});
         std::string_view kind = w[1];
         if (kind == "down" || kind == "move" || kind == "up") {
             if (w.size() != 4) return fail({kind, " takes a position: <frame> ", kind, " <x> <y>"});
             if (!ParseFloat(w[2], t.position.x) || !ParseFloat(w[3], t.position.y))
-                return fail({"'", w[2], " ", w[3], "' is not a position in pixels"});
+                return fail({"'", Shown(w[2]), " ", Shown(w[3]), "' is not a position in pixels"});
             t.kind = kind == "down"   ? InputState::EventKind::PointerDown
                      : kind == "move" ? InputState::EventKind::PointerMove
                                       : InputState::EventKind::PointerUp;
         } else if (kind == "key") {
             if (w.size() != 4) return fail({"key takes a name and a state: <frame> key <Name> down|up"});
             std::optional<KeyCode> key = KeyFromName(w[2]);
-            if (!key) return fail({"'", w[2], "' is not a key name (Escape, Return, A, Alpha1, ...)"});
-            if (w[3] != "down" && w[3] != "up") return fail({"key state '", w[3], "' is not down or up"});
+            if (!key) return fail({"'", Shown(w[2]), "' is not a key name (Escape, Return, A, Alpha1, ...)"});
+            if (w[3] != "down" && w[3] != "up")
+                return fail({"key state '", Shown(w[3]), "' is not down or up"});
             t.key = *key;
             t.kind = w[3] == "down" ? InputState::EventKind::KeyDown : InputState::EventKind::KeyUp;
         } else {
-            return fail({"'", kind, "' is not an event (down, move, up or key)"});
+            return fail({"'", Shown(kind), "' is not an event (down, move, up or key)"});
         }
         parsed.push_back(t);
     }
@@ -109,18 +134,23 @@ bool InputReplay::Parse(std::string_view text, std::string* error) {
 }
 
 bool InputReplay::LoadFile(const std::filesystem::path& file, std::string* error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot read " + file.string();
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        events_.clear();
+        next_ = 0;
         return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
+    };
+    // A folder, a FIFO or a device is no event list (and a FIFO would block the start).
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (ec) return fail("cannot read " + file.string() + ": " + ec.message());
+    if (!std::filesystem::is_regular_file(status)) return fail(file.string() + " is not a file");
+    auto bytes = ReadFile(file);
+    if (!bytes) return fail(bytes.error().message);
+    const std::string text = AsText(*bytes);
+    if (!IsText(text)) return fail(file.string() + " is not a text file");
     std::string inner;
-    if (!Parse(ss.str(), &inner)) {
-        if (error) *error = file.string() + " " + inner;
-        return false;
-    }
+    if (!Parse(text, &inner)) return fail(file.string() + " " + inner);
     return true;
 }
 

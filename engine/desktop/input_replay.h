@@ -22,8 +22,10 @@ std::string_view KeyName(KeyCode key);
 
 class InputReplay {
   public:
-    // False with `error` naming the first bad line; the replay is left empty then.
+    // False with `error` naming the first bad line (quoting at most a short, printable part of the bad word);
+    // the replay is left empty then.
     bool Parse(std::string_view text, std::string* error);
+    // Also refuses a path that is no regular file (a folder, a FIFO) and a file that is not UTF-8 text.
     bool LoadFile(const std::filesystem::path& file, std::string* error);
 
     // Queues every event of a frame up to `frame` not queued yet.

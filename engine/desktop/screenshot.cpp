@@ -1,12 +1,11 @@
 #include "engine/desktop/screenshot.h"
 
 #include <cstdio>
-#include <fstream>
-#include <system_error>
 
 #include "engine/core/clock.h"
 #include "engine/desktop/software_renderer.h"
 #include "engine/render/png.h"
+#include "engine/storage/app_folders.h"
 
 namespace engine {
 
@@ -19,26 +18,9 @@ bool SaveScreenshot(const SoftwareRenderer& renderer, const std::filesystem::pat
     renderer.CaptureInto(frame);
     std::vector<uint8_t> png = EncodePng(frame);
     if (png.empty()) return fail("no frame has been drawn");
-    std::filesystem::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return fail("cannot write " + tmp.string());
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(tmp, ignored);
-            return fail("cannot write " + tmp.string());
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(tmp, ignored);
-        return fail("cannot write " + file.string() + ": " + ec.message());
-    }
+    // Checked again at the write: the target may have changed since the run began.
+    if (Status target = CheckWriteTarget(file); !target) return fail(target.message());
+    if (Status written = WriteFileAtomic(file, png); !written) return fail(written.message());
     return true;
 }
 

@@ -8,8 +8,9 @@ namespace engine {
 
 class SoftwareRenderer;
 
-// Writes through a temporary file renamed over `file`, so a failed write never leaves half a picture.
-// False with `error` set when nothing was drawn yet or the file cannot be written.
+// Writes through WriteFileAtomic, so a failed write never leaves half a picture, and refuses a `file` that
+// CheckWriteTarget refuses (a link, a device, a FIFO). False with `error` set when nothing was drawn yet or
+// the file cannot be written.
 bool SaveScreenshot(const SoftwareRenderer& renderer, const std::filesystem::path& file, std::string* error);
 
 // "screenshot-YYYYMMDD-HHMMSS-mmm.png" for a UTC instant shown at a local offset.

@@ -4,6 +4,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
@@ -28,8 +29,41 @@ namespace {
 
 // Cached pictures made for one frame (texts, placeholders) go when unused for this many frames.
 constexpr uint64_t kKeepFrames = 120;
+// A placeholder keeps its pictures while it is drawn at all, so a tween that comes back to a size finds
+// it; a picture unused this long goes all the same.
+constexpr uint64_t kKeepPictureFrames = 16 * kKeepFrames;
+// Copies at the exact sizes drawn kept per placeholder: enough for the same tile drawn at a few sizes.
+constexpr size_t kDrawnSizes = 8;
 constexpr int kMaxPlaceholderSide = 2048;  // larger ones are scaled up
 constexpr int kMaxFontSize = 512;
+
+// Placeholder pictures are made at sides on a grid of eight steps an octave (every side up to 16 pixels)
+// and copied to the size drawn, scaled at most 4.5 % either way. A tween that changes a tile's size every
+// frame then makes a handful of pictures once instead of one a frame; the copy is a plain per-pixel pick,
+// and it keeps SDL's blits unscaled, which are several times faster than its scaled ones. The label is
+// baked in at the grid size and scaled with the shape, which keeps it legible and lets it follow the
+// shape's tint, flip, turn, fill and clip; written on top, it would have to copy each of those.
+constexpr int kGridStart = 16;
+constexpr int kGridSteps = 57;  // 16 * 2^(56/8) = 2048
+constexpr std::array<int, kGridSteps> kGrid = [] {
+    std::array<int, kGridSteps> g{};
+    double side = kGridStart;
+    for (int i = 0; i < kGridSteps; ++i) {
+        g[static_cast<size_t>(i)] = static_cast<int>(side + 0.5);
+        side *= 1.0905077326652577;  // 2^(1/8)
+    }
+    return g;
+}();
+static_assert(kGrid[kGridSteps - 1] == kMaxPlaceholderSide);
+
+// The grid side nearest to `px` (1 .. kMaxPlaceholderSide) by ratio.
+int GridSide(int px) {
+    if (px <= kGridStart) return px;
+    const int* hi = std::lower_bound(kGrid.begin(), kGrid.end(), px);
+    if (*hi == px) return px;
+    const int lo = *(hi - 1);
+    return int64_t{px} * px < int64_t{lo} * *hi ? lo : *hi;
+}
 
 uint8_t ToByte(float v) {
     return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -101,6 +135,7 @@ struct SoftwareRenderer::Impl {
     SDL_Renderer* sdl = nullptr;
     int width = 0, height = 0;
     uint64_t frames = 0;
+    uint64_t picturesMade = 0;
     bool ttfReady = false;
 
     // Fonts: 0 Latin, 1 Hangul; opened per pixel size.
@@ -133,10 +168,23 @@ struct SoftwareRenderer::Impl {
         bool opaque = false;
     };
     std::unordered_map<uint64_t, Runtime> runtime;  // by texture instance id
-    // SDL's tinting blit is several times slower than its plain one, so placeholders, the commonest
-    // quads, are tinted once into a copy kept per colour.
-    std::unordered_map<std::string, Cached> placeholders;
-    std::unordered_map<std::string, Cached> tintedPlaceholders;
+    // A placeholder's pictures for one sprite name and label: made at grid sizes, tinted, and copied to
+    // the sizes drawn. SDL's tinting blit is several times slower than its plain one, so placeholders, the
+    // commonest quads, are tinted once into a copy kept per colour.
+    struct Sized {
+        uint32_t size = 0;  // w << 16 | h
+        SDL_Color tint{255, 255, 255, 255};
+        Cached picture;
+        bool Is(uint32_t s, SDL_Color t) const {
+            return size == s && tint.r == t.r && tint.g == t.g && tint.b == t.b && tint.a == t.a;
+        }
+    };
+    struct Placeholders {
+        std::vector<Sized> grid;   // untinted and tinted, at grid sizes
+        std::vector<Sized> drawn;  // at the sizes drawn, the last kDrawnSizes used
+        uint64_t lastUsed = 0;
+    };
+    std::unordered_map<std::string, Placeholders> placeholders;
     std::unordered_map<std::string, Cached> runs;  // rendered glyph runs
     struct Layout {
         std::vector<TextLine> lines;
@@ -165,7 +213,6 @@ struct SoftwareRenderer::Impl {
         sprites.clear();
         runtime.clear();
         placeholders.clear();
-        tintedPlaceholders.clear();
         runs.clear();
     }
 
@@ -379,42 +426,114 @@ struct SoftwareRenderer::Impl {
         return {r.texture.get(), r.opaque};
     }
 
-    Picture Placeholder(const DrawCommand& cmd) {
-        const int w = std::clamp(Pixels(cmd.rect.width), 1, kMaxPlaceholderSide);
-        const int h = std::clamp(Pixels(cmd.rect.height), 1, kMaxPlaceholderSide);
-        const std::string& label = cmd.label.empty() ? cmd.sprite : cmd.label;
-        std::string key = std::to_string(w) + 'x' + std::to_string(h) + ':' + cmd.sprite + '\x1f' + label;
-        auto it = placeholders.find(key);
-        if (it == placeholders.end()) {
-            Cached entry;
-            entry.pixels = MakePlaceholder(styles.Find(cmd.sprite), label, w, h);
-            if (entry.pixels) {
-                entry.texture = TextureFromArgb(entry.pixels.get());
-                entry.opaque = OpaqueArgb(entry.pixels.get());
-            }
-            it = placeholders.emplace(key, std::move(entry)).first;
-        }
-        Cached& base = it->second;
-        base.lastUsed = frames;
-        const SDL_Color tint = ToSdl(cmd.color);
-        if (!base.pixels || (tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255))
-            return {base.texture.get(), base.opaque, true};
+    static uint32_t SizeKey(int w, int h) {
+        return static_cast<uint32_t>(w) << 16 | static_cast<uint32_t>(h);
+    }
 
-        key += '#';
-        key.append(reinterpret_cast<const char*>(&tint), sizeof tint);
-        auto tit = tintedPlaceholders.find(key);
-        if (tit == tintedPlaceholders.end()) {
-            Cached entry;
-            SurfacePtr copy(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-            if (copy) {
-                Tint(base.pixels.get(), copy.get(), tint);
-                entry.texture = TextureFromArgb(copy.get());
-                entry.opaque = base.opaque && tint.a == 255;
-            }
-            tit = tintedPlaceholders.emplace(std::move(key), std::move(entry)).first;
+    static Sized* FindSized(std::vector<Sized>& list, uint32_t size, SDL_Color tint) {
+        for (Sized& e : list)
+            if (e.Is(size, tint)) return &e;
+        return nullptr;
+    }
+
+    Picture Placeholder(const DrawCommand& cmd) {
+        // SDL draws a rect whole pixels wide and high, the fractions cut off; a copy of that size is
+        // blitted unscaled.
+        const int w = std::clamp(Pixels(std::floor(cmd.rect.width)), 1, kMaxPlaceholderSide);
+        const int h = std::clamp(Pixels(std::floor(cmd.rect.height)), 1, kMaxPlaceholderSide);
+        const std::string& label = cmd.label.empty() ? cmd.sprite : cmd.label;
+        Placeholders& all = placeholders[cmd.sprite + '\x1f' + label];
+        all.lastUsed = frames;
+        const SDL_Color white{255, 255, 255, 255}, tint = ToSdl(cmd.color);
+        const uint32_t size = SizeKey(w, h);
+        if (Sized* d = FindSized(all.drawn, size, tint)) {
+            d->picture.lastUsed = frames;
+            return {d->picture.texture.get(), d->picture.opaque, true};
         }
-        tit->second.lastUsed = frames;
-        return {tit->second.texture.get(), tit->second.opaque, true};
+
+        const int gw = GridSide(w), gh = GridSide(h);
+        const uint32_t gridSize = SizeKey(gw, gh);
+        Sized* base = FindSized(all.grid, gridSize, white);
+        if (!base) {
+            Sized e{gridSize, white, {}};
+            e.picture.pixels = MakePlaceholder(styles.Find(cmd.sprite), label, gw, gh);
+            ++picturesMade;
+            if (e.picture.pixels) e.picture.opaque = OpaqueArgb(e.picture.pixels.get());
+            all.grid.push_back(std::move(e));
+            base = &all.grid.back();
+        }
+        base->picture.lastUsed = frames;
+        if (!base->picture.pixels) return {};
+        Sized* source = base;
+        if (!base->Is(gridSize, tint)) {
+            source = FindSized(all.grid, gridSize, tint);
+            if (!source) {
+                Sized e{gridSize, tint, {}};
+                e.picture.pixels.reset(
+                    SDL_CreateRGBSurfaceWithFormat(0, gw, gh, 32, SDL_PIXELFORMAT_ARGB8888));
+                if (e.picture.pixels) {
+                    Tint(base->picture.pixels.get(), e.picture.pixels.get(), tint);
+                    e.picture.opaque = base->picture.opaque && tint.a == 255;
+                }
+                all.grid.push_back(std::move(e));
+                source = &all.grid.back();
+            }
+            source->picture.lastUsed = frames;
+            if (!source->picture.pixels) return {};
+        }
+        if (gridSize == size) {
+            if (!source->picture.texture)
+                source->picture.texture = TextureFromArgb(source->picture.pixels.get());
+            return {source->picture.texture.get(), source->picture.opaque, true};
+        }
+
+        // The copy at the drawn size, in place of the one used longest ago when there are enough.
+        SurfacePtr copy(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+        if (!copy) return {};
+        Resample(source->picture.pixels.get(), copy.get());
+        Sized d{size, tint, {}};
+        d.picture.texture = TextureFromArgb(copy.get());
+        d.picture.opaque = source->picture.opaque;
+        d.picture.lastUsed = frames;
+        Sized* slot = nullptr;
+        if (all.drawn.size() < kDrawnSizes)
+            slot = &all.drawn.emplace_back();
+        else
+            slot = &*std::min_element(all.drawn.begin(), all.drawn.end(), [](const Sized& a, const Sized& b) {
+                return a.picture.lastUsed < b.picture.lastUsed;
+            });
+        *slot = std::move(d);
+        return {slot->picture.texture.get(), slot->picture.opaque, true};
+    }
+
+    void SweepPlaceholders() {
+        auto unusedFor = [this](uint64_t keep) {
+            return [this, keep](const Sized& e) { return e.picture.lastUsed + keep < frames; };
+        };
+        for (auto it = placeholders.begin(); it != placeholders.end();) {
+            Placeholders& all = it->second;
+            std::erase_if(all.grid, unusedFor(kKeepPictureFrames));
+            std::erase_if(all.drawn, unusedFor(kKeepFrames));
+            it = all.lastUsed + kKeepFrames < frames || all.grid.empty() ? placeholders.erase(it)
+                                                                         : std::next(it);
+        }
+    }
+
+    // A nearest-pixel copy scaled to the target's size: each target pixel takes the source pixel under
+    // its centre.
+    static void Resample(const SDL_Surface* from, SDL_Surface* to) {
+        std::vector<int> columns(static_cast<size_t>(to->w));
+        for (int x = 0; x < to->w; ++x)
+            columns[static_cast<size_t>(x)] =
+                static_cast<int>((int64_t{2} * x + 1) * from->w / (int64_t{2} * to->w));
+        for (int y = 0; y < to->h; ++y) {
+            const int sy = static_cast<int>((int64_t{2} * y + 1) * from->h / (int64_t{2} * to->h));
+            auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(from->pixels) +
+                                                          sy * from->pitch);
+            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(to->pixels) + y * to->pitch);
+            for (int x = 0; x < to->w; ++x)
+                dst[x] = src[columns[static_cast<size_t>(x)]];
+        }
     }
 
     static bool OpaqueArgb(const SDL_Surface* s) {
@@ -623,8 +742,7 @@ struct SoftwareRenderer::Impl {
         SDL_RenderFlush(sdl);
         if (frames % kKeepFrames == 0) {
             SweepMap(runtime);
-            SweepMap(placeholders);
-            SweepMap(tintedPlaceholders);
+            SweepPlaceholders();
             SweepMap(runs);
             SweepMap(layouts);
         }
@@ -642,6 +760,10 @@ void SoftwareRenderer::Render(const DrawList& frame) {
 
 uint64_t SoftwareRenderer::framesRendered() const {
     return impl_->frames;
+}
+
+uint64_t SoftwareRenderer::placeholderPicturesMade() const {
+    return impl_->picturesMade;
 }
 
 SDL_Surface* SoftwareRenderer::surface() const {

@@ -28,6 +28,9 @@ class SoftwareRenderer final : public Renderer {
     void Render(const DrawList& frame) override;
 
     uint64_t framesRendered() const;
+    // Placeholder pictures drawn pixel by pixel so far (shape and label); scaled and tinted copies of
+    // them are not counted.
+    uint64_t placeholderPicturesMade() const;
     // The last frame (ARGB8888), which the window presents; null before the first one.
     SDL_Surface* surface() const;
     // The last frame as opaque RGBA, row 0 at the top; a 0 x 0 texture before the first frame.

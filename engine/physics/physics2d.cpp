@@ -335,6 +335,7 @@ void Physics2DSystem::Register(Collider2D* c) {
     if (c->registered_) return;
     c->registered_ = true;
     sweep_.push_back({c->bounds(), 0, 0, c, nullptr, c->GetInstanceID()});
+    inSync_ = false;
     auto pos = std::upper_bound(
         colliders_.begin(), colliders_.end(), c,
         [](const Collider2D* a, const Collider2D* b) { return a->GetInstanceID() < b->GetInstanceID(); });
@@ -348,6 +349,7 @@ void Physics2DSystem::Unregister(Collider2D* c) {
     sweep_.erase(
         std::remove_if(sweep_.begin(), sweep_.end(), [c](const SweepEntry& e) { return e.collider == c; }),
         sweep_.end());
+    inSync_ = false;
     EndContacts(c);
 }
 
@@ -418,24 +420,28 @@ bool Physics2DSystem::IsTouching(const Collider2D* a, const Collider2D* b) const
     return it != contacts_.end() && it->a == a && it->b == b && it->state != ContactState::Pending;
 }
 
-void Physics2DSystem::Contacts() {
-    const uint32_t pass = ++pass_;
-    // 1. The colliders taking part, with their shapes from the current transforms.
+void Physics2DSystem::Sync() {
+    // The colliders taking part, with their shapes from the current transforms. A shape with a NaN in
+    // its bounds overlaps and contains nothing; it sorts last, where it cannot break the order.
+    widest_ = 0.0f;
     for (SweepEntry& e : sweep_) {
         Collider2D* c = e.collider;
         e.flags = 0;
         if (c->IsDestroying() || c->gameObject()->IsDestroying()) continue;
-        c->worldShape();
-        if (c->shape_.kind == WorldShape::Kind::None) continue;
-        e.bounds = c->shape_.bounds;
+        c->BuildShape(Affine2D::Of(*c->transform()), c->synced_);
+        const Bounds2D& b = c->synced_.bounds;
+        if (c->synced_.kind == WorldShape::Kind::None || std::isnan(b.min.x) || std::isnan(b.max.x) ||
+            std::isnan(b.min.y) || std::isnan(b.max.y)) {
+            e.bounds.min.x = e.bounds.max.x = std::numeric_limits<float>::infinity();
+            continue;
+        }
+        e.bounds = b;
         e.body = BodyOf(c);
         e.layer = c->gameObject()->layer();
         e.flags = static_cast<uint8_t>((c->isTrigger ? kTrigger : 0) | (e.body ? kBody : 0) | kTakesPart);
+        widest_ = std::max(widest_, b.max.x - b.min.x);
     }
-
-    // 2. Broad phase: sort and sweep along x. The list is nearly in order from the last pass, so an
-    // insertion sort is all it takes. Pairs already in contact are marked as seen; new ones wait in
-    // enters_.
+    // The list is nearly in order from the last sync, so an insertion sort is all it takes.
     for (size_t i = 1; i < sweep_.size(); ++i) {
         SweepEntry e = sweep_[i];
         size_t j = i;
@@ -443,6 +449,33 @@ void Physics2DSystem::Contacts() {
             sweep_[j] = sweep_[j - 1];
         sweep_[j] = e;
     }
+    inSync_ = true;
+    syncedChanges_ = engine_.transformChanges();
+}
+
+void Physics2DSystem::SyncForQuery() {
+    if (!inSync_ || syncedChanges_ != engine_.transformChanges()) Sync();
+}
+
+std::pair<size_t, size_t> Physics2DSystem::Window(float minX, float maxX) const {
+    // Widened by a hair, so that no rounding in a bound leaves out a collider the exact test would find.
+    auto size = [](float x) { return std::isinf(x) ? 0.0f : std::fabs(x); };
+    const float margin = 1e-5f * (1.0f + std::max(size(minX), size(maxX)) + widest_);
+    const float lo = minX - widest_ - margin, hi = maxX + margin;
+    auto first = std::lower_bound(sweep_.begin(), sweep_.end(), lo,
+                                  [](const SweepEntry& e, float x) { return e.bounds.min.x < x; });
+    auto last = std::upper_bound(first, sweep_.end(), hi,
+                                 [](float x, const SweepEntry& e) { return x < e.bounds.min.x; });
+    return {static_cast<size_t>(first - sweep_.begin()), static_cast<size_t>(last - sweep_.begin())};
+}
+
+void Physics2DSystem::Contacts() {
+    const uint32_t pass = ++pass_;
+    // 1. Shapes and the list in x order.
+    Sync();
+
+    // 2. Broad phase: sweep along x. Pairs already in contact are marked as seen; new ones wait in
+    // enters_.
     enters_.clear();
     contactSlots_.assign(TableSize(contacts_.size()), 0);
     const size_t mask = contactSlots_.size() - 1;
@@ -478,7 +511,7 @@ void Physics2DSystem::Contacts() {
             if (p.layer >= 0 && p.layer < 32 && q.layer >= 0 && q.layer < 32 &&
                 ((ignore_[p.layer] >> q.layer) & 1u))
                 continue;
-            if (!p.collider->shape_.Overlaps(q.collider->shape_)) continue;
+            if (!p.collider->synced_.Overlaps(q.collider->synced_)) continue;
             Contact c = p.id < q.id ? Contact{p.collider, q.collider, p.id, q.id}
                                     : Contact{q.collider, p.collider, q.id, p.id};
             bool known = false;
@@ -597,20 +630,26 @@ bool Physics2DSystem::Queryable(const Collider2D* c, int layerMask) const {
            LayerIn(c->gameObject()->layer(), layerMask);
 }
 
-Collider2D* Physics2DSystem::OverlapPoint(Vector2 point, int layerMask) const {
-    for (Collider2D* c : colliders_)
-        if (Queryable(c, layerMask) && c->worldShape().Contains(point)) return c;
-    return nullptr;
-}
-
-void Physics2DSystem::OverlapPointAll(Vector2 point, int layerMask, std::vector<Collider2D*>& out) const {
+void Physics2DSystem::OverlapPointAll(Vector2 point, int layerMask, std::vector<Collider2D*>& out) {
     out.clear();
-    for (Collider2D* c : colliders_)
-        if (Queryable(c, layerMask) && c->worldShape().Contains(point)) out.push_back(c);
+    SyncForQuery();
+    const auto [first, last] = Window(point.x, point.x);
+    for (size_t i = first; i < last; ++i) {
+        const SweepEntry& e = sweep_[i];
+        if (e.flags && Queryable(e.collider, layerMask) && e.collider->synced_.Contains(point))
+            out.push_back(e.collider);
+    }
+    std::sort(out.begin(), out.end(), [](const Collider2D* a, const Collider2D* b) {
+        return a->GetInstanceID() < b->GetInstanceID();
+    });
 }
 
-RaycastHit2D Physics2DSystem::Raycast(Vector2 origin, Vector2 direction, float distance,
-                                      int layerMask) const {
+Collider2D* Physics2DSystem::OverlapPoint(Vector2 point, int layerMask) {
+    OverlapPointAll(point, layerMask, hits_);
+    return hits_.empty() ? nullptr : hits_.front();
+}
+
+RaycastHit2D Physics2DSystem::Raycast(Vector2 origin, Vector2 direction, float distance, int layerMask) {
     RaycastHit2D hit;
     float len = direction.magnitude();
     if (!(distance > 0.0f) || len < 1e-12f || std::isnan(len)) {
@@ -618,12 +657,28 @@ RaycastHit2D Physics2DSystem::Raycast(Vector2 origin, Vector2 direction, float d
         return hit;
     }
     Vector2 d = direction / len;
-    for (Collider2D* c : colliders_) {
-        if (!Queryable(c, layerMask)) continue;
-        const WorldShape& s = c->worldShape();
-        if (s.kind == WorldShape::Kind::None || !RayHitsBounds(origin, d, distance, s.bounds)) continue;
+    SyncForQuery();
+    // The x extent the ray sweeps: to the end of its distance, or without end on the side it points to.
+    float minX = origin.x, maxX = origin.x;
+    if (d.x != 0.0f) {
+        const float end = std::isinf(distance) ? std::copysign(distance, d.x) : origin.x + d.x * distance;
+        minX = std::min(minX, end);
+        maxX = std::max(maxX, end);
+    }
+    const auto [first, last] = Window(minX, maxX);
+    uint64_t hitId = 0;
+    for (size_t i = first; i < last; ++i) {
+        const SweepEntry& e = sweep_[i];
+        if (!e.flags || !Queryable(e.collider, layerMask)) continue;
+        const WorldShape& s = e.collider->synced_;
+        if (!RayHitsBounds(origin, d, distance, s.bounds)) continue;
         float t = s.RayEntry(origin, d, distance);
-        if (t >= 0.0f && (!hit.collider || t < hit.distance)) hit = {c, origin + d * t, t};
+        if (t < 0.0f) continue;
+        // The nearest; of equals, the earlier created.
+        if (!hit.collider || t < hit.distance || (t == hit.distance && e.id < hitId)) {
+            hit = {e.collider, origin + d * t, t};
+            hitId = e.id;
+        }
     }
     return hit;
 }

@@ -90,6 +90,7 @@ class Collider2D : public Component {
   private:
     friend class Physics2DSystem;
     mutable WorldShape shape_;
+    WorldShape synced_;  // the shape the physics system last took from the transform
     bool registered_ = false;
 };
 
@@ -134,16 +135,19 @@ class Rigidbody2D : public Component {
 // The contact pass and the queries; created on first use.
 class Physics2DSystem final : public EngineSystem {
   public:
-    explicit Physics2DSystem(Engine&) {}
+    explicit Physics2DSystem(Engine& engine) : engine_(engine) {}
     void Contacts() override;
 
     // Queries see enabled colliders on active objects not marked for destruction, triggers included;
-    // results come in collider creation order.
-    Collider2D* OverlapPoint(Vector2 point, int layerMask) const;
-    void OverlapPointAll(Vector2 point, int layerMask, std::vector<Collider2D*>& out) const;
+    // results come in collider creation order. They look through the contact pass's sorted list, taking
+    // the shapes anew first when a collider was enabled or disabled or any transform changed since the
+    // last sync, so they see where things are now. A collider's own fields (size, offset, points) changed
+    // without moving anything are seen from the next contact step.
+    Collider2D* OverlapPoint(Vector2 point, int layerMask);
+    void OverlapPointAll(Vector2 point, int layerMask, std::vector<Collider2D*>& out);
     // The nearest collider along the ray (ties: the earlier created). A ray that starts inside a collider
     // hits it at distance 0; a zero direction or distance is a point test.
-    RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance, int layerMask) const;
+    RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance, int layerMask);
 
     void IgnoreLayerCollision(int layerA, int layerB, bool ignore);
     bool GetIgnoreLayerCollision(int layerA, int layerB) const;
@@ -192,6 +196,12 @@ class Physics2DSystem final : public EngineSystem {
     void Deliver(Collider2D* self, Collider2D* other, bool enter);
     std::vector<Contact>::iterator FindContact(const Contact& key);
     void RebuildBodySlots();
+    // Takes every collider's shape from its transform and sorts the list along x.
+    void Sync();
+    // Before a query: syncs when the list or any transform changed since the last sync.
+    void SyncForQuery();
+    // The part of the sorted list whose x extents may reach [minX, maxX].
+    std::pair<size_t, size_t> Window(float minX, float maxX) const;
 
     std::vector<Collider2D*> colliders_;  // registered, in creation order
     // Bodies by object: an open-addressed table rebuilt when a body comes or goes (rarely), since the
@@ -206,6 +216,11 @@ class Physics2DSystem final : public EngineSystem {
     std::vector<Contact> merged_, exits_, enters_;
     std::vector<uint32_t> contactSlots_;  // the sweep's index of contacts_: position + 1, 0 for empty
     uint32_t pass_ = 0;
+    Engine& engine_;
+    bool inSync_ = false;         // false once a collider joins or leaves the list after the last sync
+    uint64_t syncedChanges_ = 0;  // the engine's transform change count at the last sync
+    float widest_ = 0.0f;         // the largest x extent in the list at the last sync
+    std::vector<Collider2D*> hits_;
     struct Call {
         Collider2D* self;
         Collider2D* other;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "engine/codec/crypto.h"
 #include "engine/core/engine.h"
@@ -53,6 +55,30 @@ class Fd {
     int fd_;
 };
 
+fs::path FolderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// A name no other writer uses, in the target's folder so the rename stays on one file system.
+Result<fs::path> TemporaryNameFor(const fs::path& path) {
+    if (path.filename().empty()) return Error{"no file name in " + path.string()};
+    auto random = RandomBytes(6);
+    if (!random) return random.error();
+    std::string tmpName = "." + path.filename().string() + ".tmp" + std::to_string(getpid()) + "-";
+    for (uint8_t b : *random)
+        tmpName += "0123456789abcdef"[b & 15];
+    return FolderOf(path) / tmpName;
+}
+
+const char* KindOfFile(mode_t mode) {
+    if (S_ISLNK(mode)) return "a link";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
 }  // namespace
 
 AppFolders::AppFolders(fs::path dataDir, std::string appName) {
@@ -93,14 +119,10 @@ Result<fs::path> AppFolders::Join(const fs::path& folder, std::string_view name)
 }
 
 Status WriteFileAtomic(const fs::path& path, ByteView bytes) {
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (path.filename().empty()) return Error{"no file name in " + path.string()};
-    auto random = RandomBytes(6);
-    if (!random) return random.error();
-    std::string tmpName = "." + path.filename().string() + ".tmp" + std::to_string(getpid()) + "-";
-    for (uint8_t b : *random)
-        tmpName += "0123456789abcdef"[b & 15];
-    const fs::path tmp = folder / tmpName;
+    const fs::path folder = FolderOf(path);
+    auto tmpPath = TemporaryNameFor(path);
+    if (!tmpPath) return tmpPath.error();
+    const fs::path& tmp = *tmpPath;
 
     Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (fd.get() < 0) return Error{ErrnoText("cannot create", tmp)};
@@ -135,6 +157,57 @@ Status WriteFileAtomic(const fs::path& path, ByteView bytes) {
 
 Status WriteFileAtomic(const fs::path& path, std::string_view text) {
     return WriteFileAtomic(path, AsBytes(text));
+}
+
+Status CheckWriteTarget(const fs::path& path) {
+    if (path.filename().empty()) return Error{"no file name in " + path.string()};
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return Error{path.string() + " is " + KindOfFile(st.st_mode)};
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+        return Error{ErrnoText("cannot look at", path)};
+    }
+    const fs::path folder = FolderOf(path);
+    const std::string cannot = "cannot write " + path.string() + ": ";
+    if (::stat(folder.c_str(), &st) != 0) return Error{cannot + ErrnoText("no folder", folder)};
+    if (!S_ISDIR(st.st_mode)) return Error{cannot + folder.string() + " is not a folder"};
+    // Permissions alone do not tell (a read-only file system, or root), so a real file is made and removed.
+    auto probe = TemporaryNameFor(path);
+    if (!probe) return probe.error();
+    Fd fd(::open(probe->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0) return Error{cannot + ErrnoText("no file can be made in", folder)};
+    fd.Close();
+    ::unlink(probe->c_str());
+    return Status::Ok();
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor drops the lock
+}
+
+Result<FileLock, LockError> FileLock::Acquire(const fs::path& file) {
+    // No O_TRUNC: a copy that finds the lock taken leaves the file exactly as it was.
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return LockError{false, ErrnoText("cannot open the lock file", file)};
+    FileLock lock(fd);
+    int rc = 0;
+    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+        if (errno == EWOULDBLOCK) return LockError{true, file.string() + " is locked by another process"};
+        return LockError{false, ErrnoText("cannot lock", file)};
+    }
+    return lock;
 }
 
 Result<Bytes> ReadFile(const fs::path& path) {

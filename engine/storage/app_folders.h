@@ -39,7 +39,31 @@ class AppFolders {
 // old file is untouched and the temporary file removed.
 Status WriteFileAtomic(const std::filesystem::path& path, ByteView bytes);
 Status WriteFileAtomic(const std::filesystem::path& path, std::string_view text);
+// Whether `path` can be written by WriteFileAtomic before the work that makes its content begins: refuses a
+// path that exists and is no regular file (a link, a folder, a device, a FIFO) and a folder in which no file
+// can be made. The check makes and removes a temporary file; nothing else is touched.
+Status CheckWriteTarget(const std::filesystem::path& path);
 Result<Bytes> ReadFile(const std::filesystem::path& path);
 Result<std::string> ReadTextFile(const std::filesystem::path& path);
+
+struct LockError {
+    bool heldElsewhere = false;  // another process holds the lock; otherwise the file could not be used
+    std::string message;
+};
+
+// An exclusive advisory lock (flock) on a file, held while the object lives. The system drops it when the
+// process ends in any way, so a killed holder never blocks the next one.
+class FileLock {
+  public:
+    // Creates the file when missing (never through a link) and takes the lock without waiting.
+    static Result<FileLock, LockError> Acquire(const std::filesystem::path& file);
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    ~FileLock();
+
+  private:
+    explicit FileLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
 
 }  // namespace engine

@@ -161,6 +161,7 @@ namespace {
 constexpr const char* kPlainFormat = "preference-store/1 plain";
 constexpr const char* kEncryptedFormat = "preference-store/1 encrypted";
 constexpr size_t kSaltSize = 16;
+constexpr int kBusyMillis = 5000;
 
 struct Stmt {
     sqlite3_stmt* s = nullptr;
@@ -208,6 +209,114 @@ void Wipe(Bytes& b) {
     b.clear();
 }
 
+std::string DbError(sqlite3* db, const char* what) {
+    return std::string(what) + ": " + sqlite3_errmsg(db);
+}
+
+// What a file holds, read without writing anything.
+struct Contents {
+    int entries = 0;           // schema entries of any kind; none in a new or zero-length file
+    bool storeTables = false;  // exactly the two tables of a store
+    std::string format;
+    Bytes salt, check;
+};
+
+Result<Contents, StoreError> Inspect(sqlite3* db, const fs::path& path) {
+    using K = StoreErrorKind;
+    Contents out;
+    bool meta = false, prefs = false;
+    int tables = 0;
+    {
+        Stmt list;
+        int rc = sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master", -1, &list.s, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(list.s)) == SQLITE_ROW) {
+            rc = SQLITE_OK;
+            ++out.entries;
+            const char* type = reinterpret_cast<const char*>(sqlite3_column_text(list.s, 0));
+            const char* name = reinterpret_cast<const char*>(sqlite3_column_text(list.s, 1));
+            if (!type || std::strcmp(type, "table") != 0) continue;
+            ++tables;
+            if (name && std::strcmp(name, "meta") == 0) meta = true;
+            if (name && std::strcmp(name, "prefs") == 0) prefs = true;
+        }
+        if (IsDamage(rc)) return Err(K::Damaged, path, DbError(db, "damaged"));
+        if (rc != SQLITE_DONE) return Err(K::CannotOpen, path, DbError(db, "cannot read"));
+    }
+    out.storeTables = meta && prefs && tables == 2;
+    if (!out.storeTables) return out;
+
+    Stmt rows;
+    int rc = sqlite3_prepare_v2(db, "SELECT name, value FROM meta", -1, &rows.s, nullptr);
+    if (rc != SQLITE_OK && !IsDamage(rc)) {
+        out.storeTables = false;  // a "meta" table of other columns
+        return out;
+    }
+    while (rc == SQLITE_OK && (rc = sqlite3_step(rows.s)) == SQLITE_ROW) {
+        rc = SQLITE_OK;
+        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(rows.s, 0));
+        Bytes value = ColumnBlob(rows.s, 1);
+        if (!name) continue;
+        if (std::strcmp(name, "format") == 0) out.format = AsText(value);
+        if (std::strcmp(name, "salt") == 0) out.salt = std::move(value);
+        if (std::strcmp(name, "check") == 0) out.check = std::move(value);
+    }
+    if (IsDamage(rc)) return Err(K::Damaged, path, DbError(db, "damaged"));
+    if (rc != SQLITE_DONE) return Err(K::CannotOpen, path, DbError(db, "cannot read"));
+    return out;
+}
+
+// Whether an existing file is a store of the kind asked for.
+std::optional<StoreError> Refusal(const Contents& c, const fs::path& path,
+                                  const PreferenceStoreOptions& options) {
+    using K = StoreErrorKind;
+    if (!c.storeTables) return Err(K::NotAStore, path, "a database of something else");
+    const char* format = options.encrypted ? kEncryptedFormat : kPlainFormat;
+    if (c.format != kPlainFormat && c.format != kEncryptedFormat)
+        return Err(K::NotAStore, path, "unknown store format");
+    if (c.format != format)
+        return Err(K::WrongKind, path,
+                   options.encrypted ? "a plain store, not an encrypted one" : "an encrypted store");
+    if (options.encrypted && (c.salt.size() != kSaltSize || c.check.size() != 32))
+        return Err(K::Damaged, path, "the key check is missing");
+    return std::nullopt;
+}
+
+// The tables and the format of a new store, inside the caller's write transaction.
+std::optional<StoreError> Create(sqlite3* db, const fs::path& path, const PreferenceStoreOptions& options,
+                                 Contents& made) {
+    using K = StoreErrorKind;
+    made = Contents{};
+    made.storeTables = true;
+    made.format = options.encrypted ? kEncryptedFormat : kPlainFormat;
+    if (options.encrypted) {
+        auto s = RandomBytes(kSaltSize);
+        if (!s) return Err(K::CannotOpen, path, s.error().message);
+        made.salt = std::move(*s);
+        auto keys = DeriveKeys(options.secret, made.salt);
+        if (!keys) return Err(K::CannotOpen, path, keys.error().message);
+        made.check = keys->check;
+        Wipe(keys->names);
+        Wipe(keys->values);
+    }
+    bool ok = sqlite3_exec(db,
+                           "CREATE TABLE meta(name TEXT PRIMARY KEY, value BLOB NOT NULL);"
+                           "CREATE TABLE prefs(key BLOB PRIMARY KEY, value BLOB NOT NULL) WITHOUT ROWID;",
+                           nullptr, nullptr, nullptr) == SQLITE_OK;
+    Stmt put;
+    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO meta(name, value) VALUES(?1, ?2)", -1, &put.s, nullptr) ==
+                   SQLITE_OK;
+    auto putMeta = [&](const char* name, ByteView value) {
+        sqlite3_reset(put.s);
+        sqlite3_bind_text(put.s, 1, name, -1, SQLITE_STATIC);
+        BindBlob(put.s, 2, value);
+        return sqlite3_step(put.s) == SQLITE_DONE;
+    };
+    ok = ok && putMeta("format", AsBytes(made.format));
+    if (options.encrypted) ok = ok && putMeta("salt", made.salt) && putMeta("check", made.check);
+    if (!ok) return Err(K::CannotOpen, path, DbError(db, "cannot create the store"));
+    return std::nullopt;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<SqlitePreferenceStore>, StoreError> SqlitePreferenceStore::Open(
@@ -229,7 +338,9 @@ Result<std::unique_ptr<SqlitePreferenceStore>, StoreError> SqlitePreferenceStore
     auto dbError = [&](const char* what) { return std::string(what) + ": " + sqlite3_errmsg(db); };
     if (rc != SQLITE_OK) return Err(K::CannotOpen, path, dbError("cannot open"));
     if (sqlite3_db_readonly(db, "main") == 1) return Err(K::CannotOpen, path, "the file is not writable");
-    sqlite3_busy_timeout(db, 2000);
+    // Waits out other processes opening or creating the same store (the game's own lock keeps two games
+    // apart).
+    sqlite3_busy_timeout(db, kBusyMillis);
     sqlite3_extended_result_codes(db, 1);
 
     // Only reads until the file is known to be ours, so a foreign or damaged file is never changed.
@@ -243,27 +354,24 @@ Result<std::unique_ptr<SqlitePreferenceStore>, StoreError> SqlitePreferenceStore
         if (!verdict || std::strcmp(verdict, "ok") != 0)
             return Err(K::Damaged, path, std::string("damaged: ") + (verdict ? verdict : "?"));
     }
-    int tables = 0;
-    bool ours = false;
-    {
-        Stmt list;
-        rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &list.s,
-                                nullptr);
-        while (rc == SQLITE_OK && (rc = sqlite3_step(list.s)) == SQLITE_ROW) {
-            rc = SQLITE_OK;
-            ++tables;
-            const char* name = reinterpret_cast<const char*>(sqlite3_column_text(list.s, 0));
-            if (name && std::strcmp(name, "meta") == 0) ours = true;
-        }
-        if (IsDamage(rc)) return Err(K::Damaged, path, dbError("damaged"));
-        if (rc != SQLITE_DONE) return Err(K::CannotOpen, path, dbError("cannot read"));
-    }
-    if (tables > 0 && (!ours || tables != 2)) return Err(K::NotAStore, path, "a database of something else");
+    auto found = Inspect(db, path);
+    if (!found) return found.error();
+    Contents contents = std::move(*found);
+    if (contents.entries > 0)
+        if (auto refused = Refusal(contents, path, options)) return *refused;
 
     {
+        // Switching a new file to WAL needs it to itself for a moment, and SQLite reports another process
+        // reading it at once instead of waiting (it could deadlock), so the switch is retried for a while.
         Stmt wal;
         rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &wal.s, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_step(wal.s);
+        for (int waited = 0; rc == SQLITE_OK; waited += 5) {
+            rc = sqlite3_step(wal.s);
+            if ((rc & 0xff) != SQLITE_BUSY || waited >= kBusyMillis) break;
+            sqlite3_reset(wal.s);
+            sqlite3_sleep(5);
+            rc = SQLITE_OK;
+        }
         const char* mode =
             rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(wal.s, 0)) : nullptr;
         if (!mode || std::strcmp(mode, "wal") != 0)
@@ -273,67 +381,36 @@ Result<std::unique_ptr<SqlitePreferenceStore>, StoreError> SqlitePreferenceStore
     if (sqlite3_exec(db, sync, nullptr, nullptr, nullptr) != SQLITE_OK)
         return Err(K::CannotOpen, path, dbError("cannot set the sync mode"));
 
-    const char* format = options.encrypted ? kEncryptedFormat : kPlainFormat;
-    Bytes salt, checkValue;
-    if (tables == 0) {
-        // A new store, made in one transaction: a crash leaves either nothing or all of it.
-        if (options.encrypted) {
-            auto s = RandomBytes(kSaltSize);
-            if (!s) return Err(K::CannotOpen, path, s.error().message);
-            salt = std::move(*s);
-            auto keys = DeriveKeys(options.secret, salt);
-            if (!keys) return Err(K::CannotOpen, path, keys.error().message);
-            checkValue = keys->check;
+    if (contents.entries == 0) {
+        // Other processes may be opening the same new file at this moment: the emptiness is tested again
+        // inside the write transaction that creates the store, so each one either makes it or finds it made.
+        // One transaction also means a crash leaves either nothing or all of it.
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return Err(K::CannotOpen, path, dbError("cannot create the store"));
+        auto rollback = [&] { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); };
+        auto again = Inspect(db, path);
+        if (!again) {
+            rollback();
+            return again.error();
         }
-        bool made =
-            sqlite3_exec(db,
-                         "BEGIN IMMEDIATE;"
-                         "CREATE TABLE meta(name TEXT PRIMARY KEY, value BLOB NOT NULL);"
-                         "CREATE TABLE prefs(key BLOB PRIMARY KEY, value BLOB NOT NULL) WITHOUT ROWID;",
-                         nullptr, nullptr, nullptr) == SQLITE_OK;
-        Stmt put;
-        made = made && sqlite3_prepare_v2(db, "INSERT INTO meta(name, value) VALUES(?1, ?2)", -1, &put.s,
-                                          nullptr) == SQLITE_OK;
-        auto putMeta = [&](const char* name, ByteView value) {
-            sqlite3_reset(put.s);
-            sqlite3_bind_text(put.s, 1, name, -1, SQLITE_STATIC);
-            BindBlob(put.s, 2, value);
-            return sqlite3_step(put.s) == SQLITE_DONE;
-        };
-        made = made && putMeta("format", AsBytes(format));
-        if (options.encrypted) made = made && putMeta("salt", salt) && putMeta("check", checkValue);
-        made = made && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (!made) {
-            std::string why = dbError("cannot create the store");
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            return Err(K::CannotOpen, path, why);
-        }
-    } else {
-        std::string storedFormat;
-        Stmt meta;
-        rc = sqlite3_prepare_v2(db, "SELECT name, value FROM meta", -1, &meta.s, nullptr);
-        while (rc == SQLITE_OK && (rc = sqlite3_step(meta.s)) == SQLITE_ROW) {
-            rc = SQLITE_OK;
-            const char* name = reinterpret_cast<const char*>(sqlite3_column_text(meta.s, 0));
-            Bytes value = ColumnBlob(meta.s, 1);
-            if (!name) continue;
-            if (std::strcmp(name, "format") == 0) storedFormat = AsText(value);
-            if (std::strcmp(name, "salt") == 0) salt = std::move(value);
-            if (std::strcmp(name, "check") == 0) checkValue = std::move(value);
-        }
-        if (IsDamage(rc)) return Err(K::Damaged, path, dbError("damaged"));
-        if (rc != SQLITE_DONE) return Err(K::CannotOpen, path, dbError("cannot read"));
-        if (storedFormat == kPlainFormat || storedFormat == kEncryptedFormat) {
-            if (storedFormat != format)
-                return Err(K::WrongKind, path,
-                           options.encrypted ? "a plain store, not an encrypted one" : "an encrypted store");
+        contents = std::move(*again);
+        if (contents.entries == 0) {
+            if (auto failed = Create(db, path, options, contents)) {
+                rollback();
+                return *failed;
+            }
+            if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                std::string why = dbError("cannot create the store");
+                rollback();
+                return Err(K::CannotOpen, path, why);
+            }
         } else {
-            return Err(K::NotAStore, path, "unknown store format");
+            rollback();
+            if (auto refused = Refusal(contents, path, options)) return *refused;
         }
-        if (options.encrypted && (salt.size() != kSaltSize || checkValue.size() != 32))
-            return Err(K::Damaged, path, "the key check is missing");
     }
-
+    const Bytes& salt = contents.salt;
+    const Bytes& checkValue = contents.check;
     if (options.encrypted) {
         auto keys = DeriveKeys(options.secret, salt);
         if (!keys) return Err(K::CannotOpen, path, keys.error().message);

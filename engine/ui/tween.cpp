@@ -404,7 +404,7 @@ void Tween::Apply(Entry& e, float t) {
     }
 }
 
-void Tween::Animate() {
+void Tween::AnimateTweens() {
     const size_t n = entries_.size();  // tweens started during the pass run from the next one
     for (size_t i = 0; i < n; ++i) {
         Entry& e = entries_[i];

@@ -108,7 +108,7 @@ class Tween final : public EngineSystem {
     static bool IsRunning(TweenHandle handle);
     static int Count(GameObject* go);
 
-    void Animate() override;
+    void AnimateTweens() override;
 
   private:
     enum class Kind : uint8_t { Move, MoveLocal, Scale, Rotate, Punch, Color, Value };

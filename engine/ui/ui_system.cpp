@@ -118,15 +118,21 @@ void UISystem::Visit(GameObject* go, int depth, Element ctx, const ScrollRect* p
         Visit(child->gameObject(), depth + 1, ctx, scroll, out);
 }
 
-std::vector<UISystem::Element> UISystem::VisibleElements() const {
-    std::vector<Element> out;
+void UISystem::CollectElements(std::vector<Element>& out) const {
+    out.clear();
     for (Canvas* c : RootCanvases())
         Visit(c->gameObject(), 0, Element{}, nullptr, out);
+}
+
+std::vector<UISystem::Element> UISystem::VisibleElements() const {
+    std::vector<Element> out;
+    CollectElements(out);
     return out;
 }
 
 void UISystem::CollectDraw(DrawList& out) {
-    for (const Element& e : VisibleElements()) {
+    CollectElements(drawList_);
+    for (const Element& e : drawList_) {
         if (e.graphicCount == 0) continue;
         if (e.clipped)  // wholly outside its scroll view: nothing to draw
             if (const RectTransform* rt = GetRectTransform(e.go); rt && !rt->worldRect().Overlaps(e.clip))
@@ -140,25 +146,44 @@ void UISystem::CollectDraw(DrawList& out) {
     }
 }
 
+void UISystem::MakeHitList() const {
+    if (hitListMade_) return;
+    CollectElements(hitList_);
+    hitHandles_.clear();
+    for (const Element& e : hitList_)
+        hitHandles_.push_back(
+            {e.graphicCount ? Ref<GameObject>(e.go) : Ref<GameObject>(), Ref<Graphic>(e.graphic)});
+    hitListMade_ = true;
+}
+
+bool UISystem::Hits(size_t index, Vector2 screen) const {
+    const Element& e = hitList_[index];
+    if (e.graphicCount == 0 || !e.blocksRaycasts || !InClip(e, screen)) return false;
+    const HitHandles& h = hitHandles_[index];
+    if (!Live(h.go.get())) return false;
+    const Graphic* g = h.graphic.get();
+    bool target = g && g->enabled() && !g->IsDestroying() && g->raycastTarget;
+    if (e.graphicCount > 1)
+        for (Graphic* other : e.Graphics())
+            target = target || other->raycastTarget;
+    if (!target) return false;
+    RectTransform* rt = GetRectTransform(e.go);
+    return rt && rt->ContainsWorldPoint(screen);
+}
+
 std::vector<GameObject*> UISystem::RaycastAll(Vector2 screen) const {
+    MakeHitList();
     std::vector<GameObject*> hits;
-    std::vector<Element> elements = VisibleElements();
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-        if (it->graphicCount == 0 || !it->blocksRaycasts || !InClip(*it, screen)) continue;
-        bool target = it->graphic->raycastTarget;
-        if (it->graphicCount > 1)
-            for (Graphic* g : it->Graphics())
-                target = target || g->raycastTarget;
-        if (!target) continue;
-        RectTransform* rt = GetRectTransform(it->go);
-        if (rt && rt->ContainsWorldPoint(screen)) hits.push_back(it->go);
-    }
+    for (size_t i = hitList_.size(); i-- > 0;)
+        if (Hits(i, screen)) hits.push_back(hitList_[i].go);
     return hits;
 }
 
 GameObject* UISystem::Raycast(Vector2 screen) const {
-    auto hits = RaycastAll(screen);
-    return hits.empty() ? nullptr : hits.front();
+    MakeHitList();
+    for (size_t i = hitList_.size(); i-- > 0;)
+        if (Hits(i, screen)) return hitList_[i].go;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- selection

@@ -10,7 +10,16 @@ TEST(Options, CommandLines) {
         long long frames;  // -1: not given
         std::string dataDir;
         std::string input = {}, screenshot = {};
+        long long seed = -1;  // -1: not given
     } cases[] = {
+        {{"--seed", "0"}, true, false, -1, "", "", "", 0},
+        {{"--headless", "--seed", "18446744073709551615"}, true, true, -1, "", "", "", -2},
+        {{"--seed"}, false, false, -1, ""},
+        {{"--seed", ""}, false, false, -1, ""},
+        {{"--seed", "-1"}, false, false, -1, ""},
+        {{"--seed", "+1"}, false, false, -1, ""},
+        {{"--seed", "0x10"}, false, false, -1, ""},
+        {{"--seed", "18446744073709551616"}, false, false, -1, ""},
         {{}, true, false, -1, ""},
         {{"--headless", "--frames", "60"}, true, true, 60, ""},
         {{"--data-dir", "/tmp/x", "--frames", "0"}, true, false, 0, "/tmp/x"},
@@ -40,8 +49,12 @@ TEST(Options, CommandLines) {
         EXPECT_EQ(r.options.dataDir, c.dataDir) << joined;
         EXPECT_EQ(r.options.inputFile, c.input) << joined;
         EXPECT_EQ(r.options.screenshotFile, c.screenshot) << joined;
+        if (c.seed == -1)
+            EXPECT_FALSE(r.options.seed) << joined;
+        else
+            EXPECT_EQ(r.options.seed, c.seed == -2 ? UINT64_MAX : static_cast<uint64_t>(c.seed)) << joined;
     }
     EXPECT_TRUE(app::ParseOptions({"--help"}).options.help);
-    for (const char* option : {"--headless", "--frames", "--input", "--screenshot", "--data-dir"})
+    for (const char* option : {"--headless", "--frames", "--input", "--screenshot", "--seed", "--data-dir"})
         EXPECT_NE(app::Usage("game").find(option), std::string::npos) << option;
 }

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "engine/desktop/desktop_window.h"
 #include "engine/desktop/input_replay.h"
+#include "engine/storage/app_folders.h"
+#include "tests/support/temp_dir.h"
 
 using engine::InputReplay;
 using engine::InputState;
@@ -71,6 +76,11 @@ TEST(InputReplay, ABadLineIsNamedAndNothingIsKept) {
         {"# c\n\n1 key Esc down\n", "line 3: 'Esc' is not a key name"},
         {"1 key Escape pressed\n", "line 1: key state 'pressed'"},
         {"1 key Escape\n", "line 1: key takes a name and a state"},
+        // A long or unprintable word is quoted short and printable.
+        {"1 key AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA down\n",
+         "line 1: 'AAAAAAAAAAAAAAAAAAAAAAAA...' is not a key name"},
+        {"1 \x1b]0;title\x07 1 2\n", "line 1: '?]0;title?' is not an event"},
+        {"1 key \xc3\xa9 down\n", "line 1: '\?\?' is not a key name"},
     };
     for (const auto& c : cases) {
         InputReplay r;
@@ -84,6 +94,45 @@ TEST(InputReplay, ABadLineIsNamedAndNothingIsKept) {
     std::string error;
     EXPECT_FALSE(r.LoadFile("/nonexistent/input.txt", &error));
     EXPECT_NE(error.find("/nonexistent/input.txt"), std::string::npos);
+}
+
+TEST(InputReplay, OnlyTextFilesAreRead) {
+    testsupport::TempDir dir;
+    const std::string good = "1 down 1 2\n2 up 1 2\n";
+    ASSERT_TRUE(engine::WriteFileAtomic(dir / "good.txt", std::string_view(good)));
+    ASSERT_TRUE(engine::WriteFileAtomic(dir / "nul.txt", std::string_view("1 down 1 2\n\0\n", 13)));
+    ASSERT_TRUE(engine::WriteFileAtomic(dir / "latin1.txt", std::string_view("# caf\xe9\n1 down 1 2\n")));
+    ASSERT_TRUE(
+        engine::WriteFileAtomic(dir / "picture.png", engine::Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10}));
+    std::filesystem::create_directories(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);  // would block a reader for ever
+    std::filesystem::create_symlink(dir / "good.txt", dir / "link.txt");
+
+    struct Case {
+        std::string file;
+        const char* says;  // null: read
+    } cases[] = {
+        {"good.txt", nullptr},
+        {"link.txt", nullptr},
+        {"nul.txt", "is not a text file"},
+        {"latin1.txt", "is not a text file"},
+        {"picture.png", "is not a text file"},
+        {"folder", "is not a file"},
+        {"fifo", "is not a file"},
+    };
+    for (const Case& c : cases) {
+        InputReplay r;
+        ASSERT_TRUE(r.Parse("1 down 1 1\n", nullptr));
+        std::string error;
+        const bool read = r.LoadFile(dir / c.file, &error);
+        EXPECT_EQ(read, c.says == nullptr) << c.file << ": " << error;
+        if (c.says) {
+            EXPECT_NE(error.find(c.says), std::string::npos) << c.file << ": " << error;
+            EXPECT_EQ(r.size(), 0u) << c.file;
+        } else {
+            EXPECT_EQ(r.size(), 2u) << c.file;
+        }
+    }
 }
 
 TEST(InputReplay, KeyNamesMatchTheKeyCodes) {

@@ -233,6 +233,42 @@ TEST_F(Renderer, PlaceholdersTakeTheirStyleByName) {
     EXPECT_GT(white, 20);
 }
 
+TEST_F(Renderer, PlaceholdersThatChangeSizeAreScaledFromAFewPictures) {
+    // A labelled tile in a scale tween, 90 to 130 pixels and back, twice, plain and tinted: a handful of
+    // pictures is made on the first way up and none after; every frame shows what a renderer that never
+    // drew the tween shows at that size, so the window and a headless screenshot agree.
+    SoftwareRenderer r(Config());
+    auto tile = [](int size, Color tint) {
+        DrawCommand d = Quad(
+            Rect(200 - size * 0.5f, 200 - size * 0.5f, static_cast<float>(size), static_cast<float>(size)),
+            tint, "named_tile");
+        d.label = "Tile";
+        return d;
+    };
+    const Color tints[] = {Color::white(), Color(1, 0.5f, 0.5f, 1)};
+    uint64_t firstRound = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int step = 0; step <= 80; ++step) {
+            const int size = 90 + (step <= 40 ? step : 80 - step);
+            Draw({tile(size, tints[step % 2])}, &r);
+            if (round == 1 && size % 11 == 0) {
+                const std::vector<uint8_t> seen = shot.pixels();
+                Draw({tile(size, tints[step % 2])});
+                ASSERT_EQ(seen, shot.pixels()) << "size " << size;
+            }
+        }
+        if (round == 0) firstRound = r.placeholderPicturesMade();
+    }
+    EXPECT_LE(firstRound, 6u);
+    EXPECT_EQ(r.placeholderPicturesMade(), firstRound);
+
+    // Scaled, the label is still written across the tile.
+    Draw({tile(123, Color::white())});
+    Rect label = Bright(0.9f);
+    EXPECT_GT(label.width, 40);
+    EXPECT_GT(label.height, 15);
+}
+
 TEST_F(Renderer, FillAmountsShowPartOfTheQuad) {
     auto bar = [](Rect r, FillMethod m, float amount, int origin, std::string sprite = {}) {
         DrawCommand d = Quad(r, Color::white(), std::move(sprite));

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/core/engine.h"
 #include "engine/net/device_info.h"
@@ -99,6 +103,92 @@ TEST(Files, AtomicWriteReplacesWholeFilesAndFailsCleanly) {
     EXPECT_EQ(entries, 4);  // save.txt, bin, empty, taken
     EXPECT_FALSE(engine::ReadFile(dir / "missing"));
     EXPECT_FALSE(engine::ReadFile(dir / "taken"));
+}
+
+TEST(Files, WriteTargetsMustBeRegularFilesInAWritableFolder) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(engine::WriteFileAtomic(dir / "outside.txt", std::string_view("keep me")));
+    fs::create_symlink(dir / "outside.txt", dir / "link.png");
+    ASSERT_EQ(mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.png");
+    ASSERT_TRUE(engine::WriteFileAtomic(dir / "old.png", std::string_view("old")));
+
+    struct Case {
+        fs::path target;
+        const char* says;  // null: accepted
+    } cases[] = {
+        {dir / "new.png", nullptr},
+        {dir / "old.png", nullptr},
+        {dir / "link.png", "is a link"},
+        {"/dev/null", "is a device"},
+        {dir / "fifo.png", "is a FIFO"},
+        {dir / "folder.png", "is a folder"},
+        {dir / "missing" / "x.png", "no folder"},
+        {dir / "old.png" / "x.png", "is not a folder"},
+        {"/proc/x.png", "no file can be made in /proc"},  // refuses files even to root
+    };
+    for (const Case& c : cases) {
+        engine::Status s = engine::CheckWriteTarget(c.target);
+        EXPECT_EQ(s.ok(), c.says == nullptr) << c.target;
+        if (c.says) EXPECT_NE(s.message().find(c.says), std::string::npos) << s.message();
+    }
+    // Nothing was changed, and the probe left no file behind.
+    EXPECT_EQ(*engine::ReadTextFile(dir / "outside.txt"), "keep me");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo.png"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 5);
+}
+
+TEST(FileLock, OneHolderAtATimeAndADeadHolderHoldsNothing) {
+    testsupport::TempDir dir;
+    const fs::path file = dir / "game.lock";
+    {
+        auto first = engine::FileLock::Acquire(file);
+        ASSERT_TRUE(first) << first.error().message;
+        auto second = engine::FileLock::Acquire(file);  // a second open file, as another process has
+        ASSERT_FALSE(second);
+        EXPECT_TRUE(second.error().heldElsewhere);
+    }
+    EXPECT_TRUE(engine::FileLock::Acquire(file));  // released with its holder
+
+    // A holder that is killed.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        auto lock = engine::FileLock::Acquire(file);
+        char c = lock ? 1 : 0;
+        if (write(ready[1], &c, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(held, 1);
+    auto whileAlive = engine::FileLock::Acquire(file);
+    EXPECT_FALSE(whileAlive);
+    EXPECT_TRUE(!whileAlive && whileAlive.error().heldElsewhere);
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(engine::FileLock::Acquire(file));
+
+    // A link in the lock's place is not followed, and a missing folder is an error of its own.
+    fs::create_symlink(dir / "elsewhere", dir / "linked.lock");
+    auto linked = engine::FileLock::Acquire(dir / "linked.lock");
+    ASSERT_FALSE(linked);
+    EXPECT_FALSE(linked.error().heldElsewhere);
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+    auto missing = engine::FileLock::Acquire(dir / "no" / "game.lock");
+    ASSERT_FALSE(missing);
+    EXPECT_FALSE(missing.error().heldElsewhere);
 }
 
 TEST(DeviceId, MadeOnceKeptAndRenewedWhenDamaged) {

@@ -223,3 +223,50 @@ TEST(Lifecycle, AddedTransformReplacesTheOldOneInTheHierarchy) {
     EXPECT_EQ(d.Find("P/M/C")->transform()->parent(), mid->transform());
     d.StepFrames(1);
 }
+
+TEST(Lifecycle, AnObjectPlacedUnderADyingParentDiesWithIt) {
+    Log log;  // outlives the engine, whose shutdown still calls OnDisable and OnDestroy
+    Driver d;
+    struct Probe : Recorder {
+        Probe(Log* l, std::string label_) : Recorder(l, std::move(label_)) {
+            RegisterMessage("Ping", [this] { log->push_back(label + ".Ping"); });
+        }
+        engine::Routine Tick() {
+            for (;;) {
+                log->push_back(label + ".Tick");
+                co_await engine::NextFrame();
+            }
+        }
+    };
+    d.RegisterTemplate("Spawn", [&](GameObject& root) { root.AddComponent<Probe>(&log, "Spawn"); });
+    d.RegisterScene("S", [&](engine::Scene) {
+        GameObject::Create("Parent");
+        GameObject::Create("Mover")->AddComponent<Probe>(&log, "Mover");
+    });
+    d.Start("S");
+    d.StepFrames(1);
+    GameObject* parent = d.Find("Parent");
+    Ref<GameObject> mover(d.Find("Mover"));
+    engine::Destroy(parent);
+    log.clear();
+
+    // Born below it (plainly, or as a template), or moved below it after the mark.
+    GameObject* born = GameObject::Create("Born", parent);
+    auto* bornProbe = born->AddComponent<Probe>(&log, "Born");
+    Ref<GameObject> bornRef(born), spawned(engine::Instantiate("Spawn", parent));
+    mover->transform()->SetParent(parent->transform());
+    for (GameObject* o : {born, spawned.get(), mover.get()}) {
+        SCOPED_TRACE(o->name());
+        EXPECT_TRUE(o->IsDestroying());
+        EXPECT_EQ(GameObject::Find(o->name()), nullptr);
+        o->SendMessage("Ping");
+    }
+    EXPECT_TRUE(engine::FindObjectsOfType<Probe>().empty());
+    EXPECT_FALSE(bornProbe->StartCoroutine(bornProbe->Tick()));
+    d.StepFrames(1);
+    // No Awake, Start, Update or message for the newcomers; the mover only leaves.
+    EXPECT_EQ(log, (Log{"Mover.OnDisable", "Mover.OnDestroy"}));
+    EXPECT_FALSE(bornRef);
+    EXPECT_FALSE(spawned);
+    EXPECT_FALSE(mover);
+}

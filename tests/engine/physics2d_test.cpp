@@ -394,6 +394,21 @@ TEST(Physics2D, BoundsFollowTheTransform) {
     EXPECT_NEAR(b.center().x, 1.0f, 1e-4f);
 }
 
+TEST(Physics2D, QueriesSeeAColliderWhereItIsNowEvenBetweenSteps) {
+    World w;
+    GameObject* go = nullptr;
+    w.Build([&] { go = Make("Box", {0, 0, 0}, false, false, nullptr); });
+    w.d.StepFrames(1);
+    EXPECT_NE(Physics2D::OverlapPoint({0, 0}), nullptr);
+    go->transform()->SetPosition({5, 0, 0});  // moved after the step's contact pass
+    EXPECT_EQ(Physics2D::OverlapPoint({0, 0}), nullptr);
+    EXPECT_EQ(Physics2D::OverlapPoint({5, 0}), go->GetComponent<BoxCollider2D>());
+    GameObject* holder = GameObject::Create("Holder");
+    go->transform()->SetParent(holder->transform(), false);
+    holder->transform()->SetPosition({-5, 0, 0});  // moved through its parent
+    EXPECT_EQ(Physics2D::Raycast({-8, 0}, {1, 0}, 10).collider, go->GetComponent<BoxCollider2D>());
+}
+
 TEST(Physics2D, BroadPhaseAgreesWithTestingEveryPair) {
     // Units, sights and shots moving at random, some switched off and on, some made mid-run: after each
     // contact step the contacts are exactly the pairs that qualify when every pair is tested.
@@ -460,4 +475,136 @@ TEST(Physics2D, BroadPhaseAgreesWithTestingEveryPair) {
             }
         ASSERT_EQ(w.physics().contactCount(), expected);
     }
+}
+
+TEST(Physics2D, QueriesAgreeWithTestingEveryCollider) {
+    // Boxes (some turned, some under a scaled parent), circles and polygons on a few layers, moving at
+    // random, switched off and on, destroyed, and made both before a step and after it: after each step
+    // the point tests and rays give what testing every collider in creation order gives.
+    World w;
+    std::vector<engine::Ref<Collider2D>> all;
+    uint32_t seed = 11;
+    auto next = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    auto spawn = [&] {
+        const int kind = static_cast<int>(next(0, 4));
+        GameObject* go = GameObject::Create("C");
+        go->transform()->SetPosition({next(-10, 10), next(-3, 3), 0});
+        const int layers[] = {0, 2, 5, 8};
+        go->SetLayer(layers[static_cast<int>(next(0, 4))]);
+        Collider2D* c = nullptr;
+        if (kind == 0) {
+            auto* box = go->AddComponent<BoxCollider2D>();
+            box->size = {next(0.2f, 3.0f), next(0.2f, 1.5f)};  // set after joining the physics
+            if (next(0, 1) < 0.5f) go->transform()->SetEulerAngles({0, 0, next(0, 90)});
+            c = box;
+        } else if (kind == 1) {
+            auto* parent = GameObject::Create("P");
+            parent->transform()->SetPosition(go->transform()->position());
+            parent->transform()->SetLocalScale({next(0.5f, 2), next(0.5f, 2), 1});
+            go->transform()->SetParent(parent->transform(), false);
+            go->transform()->SetLocalPosition({next(-1, 1), 0, 0});
+            auto* box = go->AddComponent<BoxCollider2D>();
+            box->offset = {next(-0.5f, 0.5f), 0};
+            c = box;
+        } else if (kind == 2) {
+            auto* circle = go->AddComponent<CircleCollider2D>();
+            circle->radius = next(0.1f, 1.0f);
+            c = circle;
+        } else {
+            auto* poly = go->AddComponent<PolygonCollider2D>();
+            poly->points = {{0, 0}, {2, 0}, {2, 1}, {1, 0.3f}, {0, 1}};  // concave
+            c = poly;
+        }
+        c->isTrigger = next(0, 1) < 0.5f;
+        all.emplace_back(c);
+        if (next(0, 1) < 0.1f) {  // a twin in the same place: ties go to the earlier one
+            auto* twin = GameObject::Create("Twin");
+            twin->transform()->SetPosition(c->transform()->position());
+            twin->SetLayer(go->layer());
+            auto* box = twin->AddComponent<BoxCollider2D>();
+            box->size = {1, 1};
+            all.emplace_back(box);
+        }
+    };
+    w.Build([&] {
+        for (int i = 0; i < 50; ++i)
+            spawn();
+    });
+
+    const int masks[] = {Physics2D::DefaultRaycastLayers, Physics2D::AllLayers, 1 << 5, 0};
+    int pointHits = 0, rayHits = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        for (auto& ref : all) {
+            Collider2D* c = ref.get();
+            if (!c || next(0, 1) < 0.3f) continue;
+            engine::Transform* t = c->transform()->parent() ? c->transform()->parent() : c->transform();
+            Vector3 p = t->position();
+            t->SetPosition(
+                {engine::Mathf::Clamp(p.x + next(-0.5f, 0.5f), -10.0f, 10.0f), p.y + next(-0.1f, 0.1f), 0});
+        }
+        if (Collider2D* c = all[static_cast<size_t>(next(0, static_cast<float>(all.size())))].get())
+            c->SetEnabled(!c->enabled());
+        if (frame % 9 == 4)
+            if (Collider2D* c = all[static_cast<size_t>(next(0, static_cast<float>(all.size())))].get())
+                engine::Destroy(c->gameObject());
+        if (frame % 5 == 0) spawn();
+        w.d.StepFrames(1);
+        if (frame % 3 == 0) spawn();  // after the step's sync: the first query syncs again
+
+        auto queryable = [](Collider2D* c, int mask) {
+            return c && c->isActiveAndEnabled() && !c->IsDestroying() && !c->gameObject()->IsDestroying() &&
+                   ((static_cast<uint32_t>(mask) >> c->gameObject()->layer()) & 1u);
+        };
+        for (int q = 0; q < 40; ++q) {
+            const int mask = masks[q % 4];
+            // Points at random, and on corners and centres of the colliders, where touching counts.
+            Vector2 point{next(-11, 11), next(-4, 4)};
+            if (Collider2D* c = all[static_cast<size_t>(next(0, static_cast<float>(all.size())))].get();
+                c && q % 2) {
+                engine::Bounds2D b = c->bounds();
+                point = q % 4 == 1 ? b.min : b.center();
+            }
+            std::vector<Collider2D*> want;
+            for (auto& ref : all)
+                if (queryable(ref.get(), mask) && ref->worldShape().Contains(point))
+                    want.push_back(ref.get());
+            ASSERT_EQ(w.physics().OverlapPoint(point, mask), want.empty() ? nullptr : want.front())
+                << "frame " << frame << " query " << q;
+            std::vector<Collider2D*> got;
+            w.physics().OverlapPointAll(point, mask, got);
+            ASSERT_EQ(got, want) << "frame " << frame << " query " << q;
+            pointHits += !want.empty();
+
+            // Rays of every kind: along an axis, slanted, short, without end, of zero length.
+            Vector2 dir = q % 5 == 0   ? Vector2{1, 0}
+                          : q % 5 == 1 ? Vector2{0, -1}
+                          : q % 5 == 2 ? Vector2{-1, 0}
+                                       : Vector2{next(-1, 1), next(-1, 1)};
+            const float distance = q % 7 == 0 ? Physics2D::Infinity : q % 7 == 1 ? 0.0f : next(0.5f, 15);
+            Collider2D* nearest = nullptr;
+            float at = 0;
+            if (distance == 0) {
+                nearest = want.empty() ? nullptr : want.front();
+            } else {
+                for (auto& ref : all) {
+                    if (!queryable(ref.get(), mask)) continue;
+                    float t = ref->worldShape().RayEntry(point, dir.normalized(), distance);
+                    if (t >= 0 && (!nearest || t < at)) {
+                        nearest = ref.get();
+                        at = t;
+                    }
+                }
+            }
+            engine::RaycastHit2D hit = w.physics().Raycast(point, dir, distance, mask);
+            ASSERT_EQ(hit.collider, nearest) << "frame " << frame << " query " << q;
+            if (nearest) ASSERT_EQ(hit.distance, at) << "frame " << frame << " query " << q;
+            rayHits += nearest != nullptr;
+        }
+    }
+    // The queries found something often enough to mean something.
+    EXPECT_GT(pointHits, 300);
+    EXPECT_GT(rayHits, 500);
 }

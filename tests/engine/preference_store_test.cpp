@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -187,6 +188,33 @@ TEST_P(SqliteStores, FilesThatAreNoStoreOfThisKindAreErrors) {
     EXPECT_EQ(r.error().kind, StoreErrorKind::NotAStore);
     EXPECT_EQ(FileBytes(foreign), before);
 
+    // Databases that look like a store at first sight are refused before anything is written, the WAL switch
+    // included: the file keeps its bytes and gets no journal.
+    const char* lookalikes[] = {
+        "CREATE TABLE meta(name TEXT PRIMARY KEY, value BLOB NOT NULL);",
+        ("CREATE TABLE meta(name TEXT PRIMARY KEY, value BLOB NOT NULL);"
+         "CREATE TABLE prefs(key BLOB PRIMARY KEY, value BLOB NOT NULL) WITHOUT ROWID;"
+         "INSERT INTO meta VALUES('format', 'inventory/3');"),
+        "CREATE TABLE meta(id INTEGER); CREATE TABLE prefs(id INTEGER);",
+        ("CREATE TABLE meta(name TEXT, value BLOB); CREATE TABLE prefs(key BLOB, value BLOB);"
+         "CREATE TABLE extra(v INTEGER); INSERT INTO meta VALUES('format', 'preference-store/1 plain');"),
+    };
+    for (const char* schema : lookalikes) {
+        const auto file = dir_ / "lookalike.db";
+        std::filesystem::remove(file);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK) << schema;
+        sqlite3_close(db);
+        const std::string bytes = FileBytes(file);
+        auto refused = SqlitePreferenceStore::Open(file, Options());
+        ASSERT_FALSE(refused) << schema;
+        EXPECT_EQ(refused.error().kind, StoreErrorKind::NotAStore)
+            << schema << ": " << refused.error().message;
+        EXPECT_EQ(FileBytes(file), bytes) << schema;
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "lookalike.db-wal")) << schema;
+    }
+
     // The other kind of store.
     const auto path = dir_ / "prefs.db";
     {
@@ -206,6 +234,60 @@ TEST_P(SqliteStores, FilesThatAreNoStoreOfThisKindAreErrors) {
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.error().kind, StoreErrorKind::CannotOpen);
     EXPECT_EQ(MustOpen(path, Options())->GetInt("a"), 1);  // none of that harmed the real one
+}
+
+TEST_P(SqliteStores, AZeroLengthFileIsANewStore) {
+    const auto path = dir_ / "prefs.db";
+    std::ofstream(path).close();
+    ASSERT_EQ(std::filesystem::file_size(path), 0u);
+    {
+        auto s = MustOpen(path, Options());
+        ASSERT_TRUE(s);
+        ASSERT_TRUE(s->SetInt("a", 5));
+    }
+    EXPECT_EQ(MustOpen(path, Options())->GetInt("a"), 5);
+}
+
+// Processes started at once on one new file: each either makes the store or finds it made, and every one of
+// them can write to it.
+TEST_P(SqliteStores, ManyProcessesOpeningOneNewStoreAtOnce) {
+    constexpr int kProcesses = 12;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto path = dir_ / ("shared" + std::to_string(round) + ".db");
+        if (round == 1) std::ofstream(path).close();  // a zero-length file counts as new too
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kProcesses; ++i) {
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                close(start[1]);
+                char c;
+                if (read(start[0], &c, 1) != 0) _exit(9);  // every child leaves this wait together
+                auto r = SqlitePreferenceStore::Open(path, Options());
+                if (!r) {
+                    std::fprintf(stderr, "child %d: %s\n", i, r.error().message.c_str());
+                    _exit(3);
+                }
+                _exit((*r)->SetInt("child" + std::to_string(i), i) ? 0 : 4);
+            }
+            children.push_back(pid);
+        }
+        close(start[0]);
+        close(start[1]);
+        for (pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the open failed, 4: the write failed";
+        }
+        auto s = MustOpen(path, Options());
+        ASSERT_TRUE(s);
+        for (int i = 0; i < kProcesses; ++i)
+            EXPECT_EQ(s->GetInt("child" + std::to_string(i), -1), i);
+    }
 }
 
 TEST(EncryptedPreferenceStore, FileShowsNoNameOrValueAndNeedsItsSecret) {

@@ -140,3 +140,44 @@ TEST(Input, PressAndReleaseInOneFrameAreBothSeen) {
     EXPECT_EQ(engine::Input::mousePosition().x, 5.0f);
     EXPECT_EQ(engine::Application::platform(), engine::RuntimePlatform::Android);
 }
+
+TEST(Input, TouchShowsOnePhaseAFrameSoATapEndsInTheNext) {
+    Driver d;
+    struct Probe : engine::Component {
+        std::vector<std::string> seen;
+        void Update() override {
+            if (engine::Input::touchCount() == 0) {
+                seen.push_back("-");
+                return;
+            }
+            static const char* const kNames[] = {"Began", "Moved", "Stationary", "Ended", "Canceled"};
+            seen.push_back(kNames[static_cast<int>(engine::Input::GetTouch(0).phase)]);
+        }
+    };
+    d.RegisterScene("S", [](engine::Scene) { engine::GameObject::Create("P")->AddComponent<Probe>(); });
+    d.Start("S");
+    auto* p = d.Find("P")->GetComponent<Probe>();
+    auto& in = d.engine().input();
+    auto frame = [&](std::initializer_list<std::pair<char, float>> events) {
+        for (auto [kind, x] : events) {
+            if (kind == 'd') in.QueuePointerDown({x, 0});
+            if (kind == 'm') in.QueuePointerMove({x, 0});
+            if (kind == 'u') in.QueuePointerUp({x, 0});
+        }
+        d.StepFrames(1);
+    };
+    frame({});
+    frame({{'d', 1}, {'u', 1}});  // a tap inside one frame
+    frame({});
+    frame({});
+    frame({{'d', 2}});  // a held press that moves
+    frame({{'m', 3}});
+    frame({});
+    frame({{'u', 3}});
+    frame({{'d', 4}, {'u', 4}, {'d', 5}});  // a tap and a new press in one frame
+    frame({});
+    frame({});
+    frame({});
+    EXPECT_EQ(p->seen, (std::vector<std::string>{"-", "Began", "Ended", "-", "Began", "Moved", "Stationary",
+                                                 "Ended", "Began", "Ended", "Began", "Stationary"}));
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "tests/support/driver.h"
 #include "tests/support/recorder.h"
 
@@ -121,7 +123,61 @@ TEST(Scenes, AdditiveLoadAndUnload) {
     EXPECT_TRUE(un->isDone());
     EXPECT_EQ(SceneManager::sceneCount(), 1);
     EXPECT_EQ(SceneManager::UnloadSceneAsync("Overlay"), nullptr);  // not loaded any more
-    EXPECT_THROW(SceneManager::LoadScene("Nowhere"), std::invalid_argument);
+}
+
+TEST(Scenes, UnloadingAnAdditiveSceneStillQueuedCancelsItsLoad) {
+    Driver d;
+    RegisterTwoScenes(d);
+    d.Start("First");
+    auto overlay = SceneManager::LoadSceneAsync("Overlay", LoadSceneMode::Additive);
+    overlay->allowSceneActivation = false;
+    auto second = SceneManager::LoadSceneAsync("Second");  // waits behind the held overlay
+    d.StepFrames(3);
+    ASSERT_FALSE(overlay->isDone());
+    EXPECT_FALSE(second->isDone());
+
+    auto un = SceneManager::UnloadSceneAsync("Overlay");
+    ASSERT_NE(un, nullptr);
+    EXPECT_TRUE(un->isDone());
+    EXPECT_TRUE(overlay->canceled());
+    EXPECT_TRUE(overlay->isDone());
+    overlay->allowSceneActivation = true;  // too late: nothing is left to activate
+    d.StepFrames(3);
+    EXPECT_EQ(GameObject::Find("OverlayThing"), nullptr);
+    EXPECT_TRUE(second->isDone());  // no longer held up by the cancelled load
+    EXPECT_FALSE(second->canceled());
+    EXPECT_EQ(SceneManager::sceneCount(), 1);
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "Second");
+}
+
+TEST(Scenes, AnUnknownSceneIsLoggedAndRefusedInsideTheFrame) {
+    Driver d;
+    std::vector<std::string> errors;
+    d.engine().SetLogSink([&](engine::LogLevel level, std::string_view m) {
+        if (level == engine::LogLevel::Error) errors.emplace_back(m);
+    });
+    struct Asker : engine::Component {
+        std::shared_ptr<engine::AsyncOperation> op = std::make_shared<engine::AsyncOperation>();
+        bool asked = false;
+        void Update() override {
+            if (std::exchange(asked, true)) return;
+            SceneManager::LoadScene("Nowhere");
+            op = SceneManager::LoadSceneAsync("Nowhere", LoadSceneMode::Additive);
+        }
+    };
+    RegisterTwoScenes(d);
+    d.Start("First");
+    auto* asker = GameObject::Create("Asker")->AddComponent<Asker>();
+    Ref<GameObject> plain(d.Find("Plain"));
+    d.StepFrames(2);
+    EXPECT_TRUE(asker->asked);
+    EXPECT_EQ(asker->op, nullptr);
+    EXPECT_EQ(errors.size(), 2u);
+    for (const auto& e : errors)
+        EXPECT_NE(e.find("'Nowhere'"), std::string::npos) << e;
+    EXPECT_TRUE(plain);
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "First");
+    EXPECT_EQ(SceneManager::sceneCount(), 1);
 }
 
 TEST(Scenes, SceneLoadedCallbackRunsAfterAwakeAndOnEnable) {

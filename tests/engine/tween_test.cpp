@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/skeleton.h"
 #include "engine/ui/ui.h"
 #include "tests/support/driver.h"
 
@@ -188,4 +189,24 @@ TEST(Tween, PunchRotateMoveFromDelayAndFade) {
     EXPECT_EQ(photo->transform()->localScale(), Vector3::one());
     d.StepFrames(1);
     EXPECT_EQ(photo->transform()->localScale(), Vector3::zero());
+}
+
+TEST(Tween, RunsAfterSkeletonsWhateverWasMadeFirst) {
+    Driver d;
+    std::vector<std::string> log;
+    engine::SkeletonAnimation* skel = nullptr;
+    d.RegisterScene("S", [&](engine::Scene) {
+        // The tween comes first, so its system is made before the skeletons'.
+        auto* follower = GameObject::Create("Follower");
+        Tween::ValueTo(
+            follower, 0, 1, [&](float) { log.push_back("tween"); }, Linear(10));
+        skel = GameObject::Create("Unit")->AddComponent<engine::SkeletonAnimation>();
+        skel->skeletonName = "sample";
+    });
+    d.Start("S");
+    skel->AddEventListener(
+        [&](engine::TrackEntry&, const engine::SkeletonEventData&) { log.push_back("event"); });
+    skel->SetAnimation(0, "Loop", true);
+    d.StepFrames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"event", "tween"}));
 }

@@ -111,6 +111,28 @@ TEST(Pointer, ClickGoesToTheTopmostActiveInteractableElement) {
     }
 }
 
+TEST_F(PointerFixture, HitTestsOfOneFrameShareItsElementList) {
+    // The first test of a frame makes the list; later ones in that frame see an element that went
+    // (destroyed at once, or no longer a target) go, and one made meanwhile only from the next frame.
+    auto& ui = engine::UISystem::Get();
+    GameObject* lower = UIBox("Lower", canvas, {0, 0, 100, 100});
+    AddImage(lower);
+    GameObject* upper = UIBox("Upper", canvas, {0, 0, 100, 100});
+    engine::Image* upperImage = AddImage(upper);
+    d.StepFrames(1);
+    EXPECT_EQ(ui.Raycast({50, 50}), upper);
+    GameObject* top = UIBox("Top", canvas, {0, 0, 100, 100});
+    AddImage(top);
+    EXPECT_EQ(ui.Raycast({50, 50}), upper);
+    upperImage->raycastTarget = false;
+    EXPECT_EQ(ui.Raycast({50, 50}), lower);
+    engine::DestroyImmediate(lower);
+    EXPECT_EQ(ui.Raycast({50, 50}), nullptr);
+    d.StepFrames(1);
+    EXPECT_EQ(ui.Raycast({50, 50}), top);
+    EXPECT_EQ(ui.RaycastAll({50, 50}), std::vector<GameObject*>{top});
+}
+
 TEST_F(PointerFixture, PressAndReleaseMustMeetOnOneButton) {
     int a = 0, b = 0;
     MakeButton("A", canvas, {0, 0, 100, 100}, &a);

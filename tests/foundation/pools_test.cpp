@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "kits/network_view.h"
+#include "kits/services.h"
 #include "tests/foundation/game_fixture.h"
 
 namespace {
@@ -17,6 +19,7 @@ struct PoolGame : testgame::Game {
     PoolGame(std::vector<PoolRecord> units, std::vector<PoolRecord> effects) {
         driver.RegisterTemplate("Unit", [](GameObject& root) { root.AddComponent<SpawnCounter>(); });
         driver.RegisterTemplate("Spark", [](GameObject& root) { root.AddComponent<SpawnCounter>(); });
+        driver.RegisterTemplate("NetUnit", [](GameObject& root) { root.AddComponent<kits::NetworkView>(); });
         pools().records.unitPool = std::move(units);
         pools().records.effectPool = std::move(effects);
         StartWithAppManager();
@@ -114,8 +117,14 @@ TEST(ObjectPools, TheEffectPoolCyclesThroughItsCopiesEvenWhileInUse) {
 }
 
 TEST(ObjectPools, DespawnAllReturnsEveryCopyOfBothPools) {
-    PoolGame game({{"Unit", "Unit", 2}}, {{"Spark", "Spark", 1}});
+    PoolGame game({{"Unit", "Unit", 2}, {"Net", "NetUnit", 1}}, {{"Spark", "Spark", 1}});
     game.Loaded();
+    kits::Realtime& realtime = kits::Services::Get().realtime();
+    realtime.SetOfflineMode(true);
+    auto* view = game.units()->SpawnFromPool("Net")->GetComponent<kits::NetworkView>();
+    ASSERT_TRUE(realtime.AllocateViewID(*view));
+    const int id = view->ViewID();
+    ASSERT_EQ(realtime.FindView(id), view);
     GameObject* holder = GameObject::Create("Holder");
     GameObject* unit = game.units()->SpawnFromPool("Unit");
     unit->transform()->SetParent(holder->transform());
@@ -130,6 +139,9 @@ TEST(ObjectPools, DespawnAllReturnsEveryCopyOfBothPools) {
         EXPECT_EQ(copy->tag(), "Untagged");
         EXPECT_TRUE(copy->survivesSceneChanges());
     }
+    // A networked copy is off the network: its view id is 0 and nothing reaches it by the old one.
+    EXPECT_EQ(view->ViewID(), 0);
+    EXPECT_EQ(realtime.FindView(id), nullptr);
     EXPECT_FALSE(spark->activeSelf());
     EXPECT_EQ(spark->transform()->parent(), nullptr);
     EXPECT_EQ(holder->transform()->childCount(), 0);

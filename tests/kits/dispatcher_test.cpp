@@ -178,4 +178,18 @@ TEST_F(DispatcherTest, AnOwnerMarkedForDestructionGetsNothingInTheSameFrame) {
     EXPECT_FALSE(called);
 }
 
+TEST_F(DispatcherTest, AFrameHookRunsAtTheStartOfEveryLaterFrameUntilItsScopeEnds) {
+    std::vector<std::string> log;
+    auto hookScope = std::make_unique<Dispatcher::Scope>();
+    dispatcher().EveryFrame(*hookScope,
+                            [&] { log.push_back("hook " + std::to_string(engine::Time::frameCount())); });
+    dispatcher().Post(scope, [&] { log.push_back("work"); });
+    EXPECT_TRUE(log.empty());  // never inside the call
+    Step(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"hook 1", "work", "hook 2"}));
+    hookScope.reset();
+    Step();
+    EXPECT_EQ(log.size(), 3u);
+}
+
 }  // namespace

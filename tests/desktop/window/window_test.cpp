@@ -207,8 +207,17 @@ TEST_F(Headless, AScreenshotAtQuitOrWithoutFrames) {
     ASSERT_EQ(Run(o), 0);
     ASSERT_TRUE(ReadPng(dir / "none.png"));
 
+    // A target that cannot be written stops the run before the first scene...
     o.screenshotFile = (dir / "missing-folder" / "x.png").string();
-    EXPECT_EQ(Run(o), 1);  // a screenshot that cannot be written is a failure, not silence
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(o), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("missing-folder"), std::string::npos);
+    EXPECT_FALSE(engine->FindObjectOfType<InputLog>());
+
+    // ...and one that goes away during the run is a failure at the end, not silence.
+    fs::create_directories(dir / "going");
+    o.screenshotFile = (dir / "going" / "x.png").string();
+    EXPECT_EQ(Run(o, 0, [this](engine::GameObject&) { fs::remove_all(dir / "going"); }), 1);
 }
 
 TEST_F(Headless, InputFileEventsReachTheirFrames) {

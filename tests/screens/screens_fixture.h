@@ -19,7 +19,7 @@
 #include "platform_services/vex_connector.h"
 #include "screens/box_data.h"
 #include "screens/talk_manager.h"
-#include "tests/foundation/game_fixture.h"
+#include "tests/foundation/player_fixture.h"
 
 namespace screenstest {
 
@@ -38,6 +38,18 @@ class ScreensGame : public testgame::Game {
     // The app manager and `build` in the first scene, then the player's state read from the store.
     void Start(std::function<void()> build = {}) {
         StartWithAppManager(std::move(build));
+        // The connector records the currency logs in place of the network.
+        VexConnector* connector = VexConnector::Instance();
+        connector->doInit();
+        connector->Helper()->SetSender([this](const WWWHelper::Request& r) {
+            if (r.cmd != VexDefine::Command::CURRENCYLOG) return;
+            auto body = engine::ParseJson(r.body);
+            if (!body) return;
+            const engine::OrderedJson& b = *body;
+            currencyLogs_.push_back({std::stoi(b["level"].get<std::string>()), b["type"].get<std::string>(),
+                                     b["label"].get<std::string>(), std::stoi(b["value"].get<std::string>()),
+                                     std::stoi(b["total"].get<std::string>())});
+        });
         player().Load();
         stages().Load();
         // The first fade-out, which starts with the first frame, covers the screen and takes the pointer
@@ -55,10 +67,10 @@ class ScreensGame : public testgame::Game {
     const std::vector<kits::AnalyticsEvent>& events() {
         return kits::Services::Get().localPushAnalytics()->events();
     }
-    std::vector<VexConnector::CurrencyLog>& currencyLogs() { return VexConnector::Instance()->currencyLogs; }
+    const std::vector<testgame::CurrencyLog>& currencyLogs() const { return currencyLogs_; }
     void ClearLogs() {
         kits::Services::Get().localPushAnalytics()->ClearEvents();
-        currencyLogs().clear();
+        currencyLogs_.clear();
     }
 
     // Clicks the middle of a UI object and lets the click land.
@@ -96,6 +108,9 @@ class ScreensGame : public testgame::Game {
             db.push_back({key, func, arg, "ko " + arg, "en " + arg, "es " + arg, "pt " + arg, "it " + arg,
                           "fr " + arg});
     }
+
+  private:
+    std::vector<testgame::CurrencyLog> currencyLogs_;
 };
 
 // The object's active state, false for none.

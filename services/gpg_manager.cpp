@@ -33,6 +33,10 @@ std::string GPGManager::userName() {
     return Games().PlayerName();
 }
 
+GPGManager::GPGManager() {
+    RegisterMessage("RestoreSavedGameData", &GPGManager::RestoreSavedGameData);
+}
+
 void GPGManager::Awake() {
     GPGManager* live = instance();
     if (live && live != this) {
@@ -86,21 +90,21 @@ void GPGManager::OpenCloudSave() {
 }
 
 void GPGManager::ReadCloudSave(const kits::SavedGame& game) {
-    Games().ReadSavedGame(game, kits::Callback<kits::SavedGameStatus, const engine::Bytes&>(
-                                    this, [this](kits::SavedGameStatus status, const engine::Bytes& bytes) {
-                                        // A slot never written holds no bytes: nothing to offer.
-                                        if (status == kits::SavedGameStatus::Success && !bytes.empty()) {
-                                            PlayerData* player = PlayerData::Instance();
-                                            engine::Status written =
-                                                player ? player->LoadFromBytes(bytes)
-                                                       : engine::Status(engine::Error{"no player state"});
-                                            if (written)
-                                                TalkManager::Instance()->DoOpen(25);
-                                            else
-                                                engine::Log::Error(written.message());
-                                        }
-                                        Connected();
-                                    }));
+    Games().ReadSavedGame(
+        game, kits::Callback<kits::SavedGameStatus, const engine::Bytes&>(
+                  this, [this](kits::SavedGameStatus status, const engine::Bytes& bytes) {
+                      // A slot never written holds no bytes: nothing to offer.
+                      if (status == kits::SavedGameStatus::Success && !bytes.empty()) {
+                          PlayerData* player = PlayerData::Instance();
+                          engine::Status written = player ? player->LoadFromBytes(bytes)
+                                                          : engine::Status(engine::Error{"no player state"});
+                          if (written)
+                              TalkManager::Instance()->DoSelect(25, gameObject(), "RestoreSavedGameData");
+                          else
+                              engine::Log::Error(written.message());
+                      }
+                      Connected();
+                  }));
 }
 
 void GPGManager::Connected() {
@@ -117,7 +121,10 @@ void GPGManager::RestoreSavedGameData() {
     }
     if (!*imported) return;
     // The offer's dialogue goes with the scene; nothing may stay paused behind it.
-    TalkManager::isPlay() = false;
+    if (TalkManager* talk = engine::FindObjectOfType<TalkManager>())
+        talk->DoClose();
+    else
+        TalkManager::isPlay() = false;
     if (ObjectPooler* units = ObjectPooler::Instance()) units->DespawnAll();
     if (ObjectFastPooler* effects = ObjectFastPooler::Instance()) effects->DespawnAll();
     engine::SceneManager::LoadScene("TitleScene");

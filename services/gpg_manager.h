@@ -12,6 +12,8 @@ class GPGManager : public engine::Component {
   public:
     static constexpr const char* kSavedGameName = "SaveData";
 
+    GPGManager();
+
     // The adapter of the open scenes, or null.
     static GPGManager* instance();
 
@@ -30,7 +32,7 @@ class GPGManager : public engine::Component {
     void SignIn();
     // False, doing nothing, when this device has saved before ("GameSaveVerTime" above 0); otherwise starts
     // reading the cloud save (signing in first when needed) and returns true. A read copy replaces the save
-    // file and is offered to the player in dialogue event 25.
+    // file and is offered to the player in dialogue event 25, whose yes sends "RestoreSavedGameData" here.
     bool CheckCloudSavedGameData();
     // The offer's confirmation: imports the save file and starts again from the title; a file that cannot
     // be imported changes nothing.

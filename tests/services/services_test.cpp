@@ -83,7 +83,9 @@ TEST(GPGManager, OneAdapterSignsInOnceAndServesTheLaterScenes) {
     ASSERT_EQ(scene(), "TitleScene");
     EXPECT_EQ(GPGManager::instance(), adapter.get());
     EXPECT_EQ(engine::FindObjectsOfType<GPGManager>().size(), 1u);
-    ASSERT_TRUE(game.driver.StepUntil([&] { return scene() == "MainMenuScene"; }, 600));
+    // The menu's stage progress saved a stage mode, which the title follows.
+    ASSERT_TRUE(game.driver.StepUntil(
+        [&] { return scene() == "MainMenuScene" || scene() == "IdleBattleScene"; }, 600));
     EXPECT_EQ(games.signInAttempts(), 1);
 
     // A later scene's leaderboard post goes through it.

@@ -2,6 +2,7 @@
 
 #include "engine/storage/settings.h"
 
+#include "combat/combat.h"
 #include "foundation/app_manager.h"
 #include "foundation/content.h"
 #include "foundation/heros_data.h"
@@ -122,6 +123,7 @@ void RegisterFoundation(engine::Engine& e) {
 
 void RegisterGame(engine::Engine& e) {
     RegisterFoundation(e);
+    RegisterCombat(e);
     RegisterModes(e);
     RegisterScreens(e);
     RegisterServices(e);

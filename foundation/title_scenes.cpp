@@ -6,6 +6,9 @@
 #include "foundation/loading_manager.h"
 #include "foundation/localization.h"
 #include "foundation/title_manager.h"
+#include "screens/open_box.h"
+#include "screens/screens.h"
+#include "screens/talk_window.h"
 #include "services/services.h"
 
 void BuildLoadingScene() {
@@ -45,6 +48,8 @@ void BuildTitleScene(bool withGamesService) {
 
     auto* manager = canvas->AddComponent<TitleManager>();
     manager->bar = bar;
+    BuildBoxReveal(screen_order::kBoxReveal);
+    BuildTalkWindow(screen_order::kTalk);
     BuildServiceAdapters(withGamesService);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The ranking facade of the platform-services client. Scaffolding: it records a score in the shared
-// settings; posting it to the server comes with the platform-services client.
+// The ranking facade of the platform-services client: posts a game mode's score to a server ranking.
+// Scaffolding: its start-up copy of the ranking settings and the operations that open the ranking window come
+// with the overlay.
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,7 @@ class HalvexRankManager : public MonoSingleton<HalvexRankManager> {
     std::string photoURL;
     std::string info;
 
+    // Records the score in the shared settings and posts it (rank/setScore, period 20) with the player's
+    // nickname, the profile photo address and the info text; the reply is not used.
     void SetScore(std::string_view keyword, int score, int rankLevel);
 };

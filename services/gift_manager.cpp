@@ -90,7 +90,7 @@ GiftManager* BuildGiftManager(engine::GameObject* canvas) {
     auto* manager = canvas->AddComponent<GiftManager>();
 
     engine::Button* gift = ui_parts::Button(
-        "GiftButton", canvas, {screen.width - 150, screen.height - 130, 130, 110}, "Gift", "btn_gift");
+        "GiftButton", canvas, {screen.width - 158, screen.height - 42, 150, 34}, "Gift", "btn_gift");
     gift->onClick.AddMessageListener(canvas, "OpenGift");
     manager->giftButton = gift->gameObject();
 

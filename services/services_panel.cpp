@@ -18,6 +18,7 @@ namespace {
 constexpr float kMargin = 16;
 constexpr float kButtonHeight = 52;
 constexpr float kGap = 8;
+constexpr float kToggleHeight = 34;
 
 const char* YesNo(bool b) {
     return b ? "yes" : "no";
@@ -75,8 +76,7 @@ const std::vector<ServicesPanel::Operation>& ServicesPanel::Operations() {
          }},
         {"Feed share",
          [](ServicesPanel& p) {
-             if (auto* share = p.gameObject()->GetComponent<AndroidScreenShareManager>())
-                 share->ShareScreenShareToFacebook();
+             if (AndroidScreenShareManager* share = p.share.get()) share->ShareScreenShareToFacebook();
          }},
         {"Friends",
          [](ServicesPanel&) {
@@ -89,13 +89,11 @@ const std::vector<ServicesPanel::Operation>& ServicesPanel::Operations() {
         {"Banner off", [](ServicesPanel&) { ADManager::Instance()->HideBanner(); }},
         {"Screenshot",
          [](ServicesPanel& p) {
-             if (auto* capture = p.gameObject()->GetComponent<ScreenCaptureManager>())
-                 capture->PressBtnCapture();
+             if (ScreenCaptureManager* capture = p.capture.get()) capture->PressBtnCapture();
          }},
         {"Share shot",
          [](ServicesPanel& p) {
-             if (auto* share = p.gameObject()->GetComponent<AndroidScreenShareManager>())
-                 share->ShareScreenShare();
+             if (AndroidScreenShareManager* share = p.share.get()) share->ShareScreenShare();
          }},
         {"Notify in 60 s",
          [](ServicesPanel&) {
@@ -135,23 +133,23 @@ void ServicesPanel::Update() {
         out << "Inbox: " << inbox->gifts.size() << " gifts, " << inbox->messages.size() << " messages\n";
     if (const kits::LocalNotifications* n = kits::Services::Get().localNotifications())
         out << "Notifications scheduled: " << n->scheduled().size() << "\n";
-    if (const auto* capture = gameObject()->GetComponent<ScreenCaptureManager>();
-        capture && !capture->lastFile().empty())
-        out << "Screenshot: " << capture->lastFile().filename().string() << "\n";
+    if (const ScreenCaptureManager* shots = capture.get(); shots && !shots->lastFile().empty())
+        out << "Screenshot: " << shots->lastFile().filename().string() << "\n";
     text->text = out.str();
 }
 
 ServicesPanel* BuildServicesPanel(engine::GameObject* canvas) {
     const auto width = static_cast<float>(engine::Screen::width());
+    const auto height = static_cast<float>(engine::Screen::height());
     engine::GameObject* root = engine::CreateUIObject("ServicesPanel", canvas);
     engine::RectTransform* rt = engine::GetRectTransform(root);
     rt->SetAnchors({0, 0}, {1, 1});
     rt->SetOffsetMin({kMargin, 0});
-    rt->SetOffsetMax({-kMargin, -150});
+    rt->SetOffsetMax({-kMargin, -kToggleHeight - 2 * kGap});
     root->AddComponent<engine::Image>()->sprite = engine::Sprite("panel_services");
     auto* panel = root->AddComponent<ServicesPanel>();
-    root->AddComponent<ScreenCaptureManager>();
-    root->AddComponent<AndroidScreenShareManager>();
+    panel->capture = canvas->AddComponent<ScreenCaptureManager>();
+    panel->share = canvas->AddComponent<AndroidScreenShareManager>();
     auto* area = root->AddComponent<AdArea>();
     area->canvasWidth = width;  // the canvas's units are the screen's pixels
 
@@ -176,6 +174,15 @@ ServicesPanel* BuildServicesPanel(engine::GameObject* canvas) {
     srt->SetOffsetMin({kGap, statusBottom});
     srt->SetOffsetMax({-kGap, -kGap});
     panel->status = ui_parts::Label(statusBox, "", 20, engine::TextAlign::UpperLeft);
+
+    // Closed at first: the menu stays usable under it.
+    engine::Button* toggle = ui_parts::Button(
+        "ServicesButton", canvas, {kGap, height - kToggleHeight - kGap, 200, kToggleHeight}, "Services");
+    engine::Ref<engine::GameObject> shown(root);
+    toggle->onClick.AddListener([shown] {
+        if (engine::GameObject* p = shown.get()) p->SetActive(!p->activeSelf());
+    });
+    root->SetActive(false);
     return panel;
 }
 

@@ -14,9 +14,33 @@
 
 namespace testgame {
 
+// A currency log as the connector posts it (command 23).
+struct CurrencyLog {
+    int level = 0;
+    std::string type;
+    std::string label;
+    int value = 0;
+    int total = 0;
+    bool operator==(const CurrencyLog&) const = default;
+};
+
 class PlayerGame : public Game {
   public:
-    PlayerGame() { StartWithAppManager(); }
+    // The connector is configured with a recorder in place of the network.
+    PlayerGame() {
+        StartWithAppManager();
+        VexConnector* connector = VexConnector::Instance();
+        connector->doInit();
+        connector->Helper()->SetSender([this](const WWWHelper::Request& r) {
+            if (r.cmd != VexDefine::Command::CURRENCYLOG) return;
+            auto body = engine::ParseJson(r.body);
+            if (!body) return;
+            const engine::OrderedJson& b = *body;
+            currencyLogs_.push_back({std::stoi(b["level"].get<std::string>()), b["type"].get<std::string>(),
+                                     b["label"].get<std::string>(), std::stoi(b["value"].get<std::string>()),
+                                     std::stoi(b["total"].get<std::string>())});
+        });
+    }
 
     PlayerData& player() { return *PlayerData::Instance(); }
     HerosData& heroes() { return *HerosData::Instance(); }
@@ -28,12 +52,15 @@ class PlayerGame : public Game {
     }
     void ClearLogs() {
         kits::Services::Get().localPushAnalytics()->ClearEvents();
-        VexConnector::Instance()->currencyLogs.clear();
+        currencyLogs_.clear();
     }
-    std::vector<VexConnector::CurrencyLog>& currencyLogs() { return VexConnector::Instance()->currencyLogs; }
+    const std::vector<CurrencyLog>& currencyLogs() const { return currencyLogs_; }
     // Now on the app manager's clock (seconds since 1970).
     int Now() { return GameManager::GetCurrentTime(); }
     void Jump(double seconds) { engine().clock().Jump(seconds); }
+
+  private:
+    std::vector<CurrencyLog> currencyLogs_;
 };
 
 inline kits::AnalyticsEvent Earn(int64_t value, const std::string& currency) {

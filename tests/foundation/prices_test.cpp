@@ -162,7 +162,7 @@ TEST(CurrencyLog, SpendsAndGainsReachTheServerLogAndAnalytics) {
     p.AddRes(ResType::Ticket, 1, "ignored");
     p.AddGold(5);
 
-    using Log = VexConnector::CurrencyLog;
+    using Log = testgame::CurrencyLog;
     EXPECT_EQ(game.currencyLogs(), (std::vector<Log>{{3, "Ticket", "매일 카드 구매", -1, 2},
                                                      {3, "Gem", "스킬 사용", -30, 70},
                                                      {3, "SoulStone", "승리 보상", 25, 125},

@@ -33,3 +33,23 @@ TEST(HalvexRankManager, RecordsTheScoreInTheSharedSettings) {
     EXPECT_EQ(settings->RankLevel, 7);
     EXPECT_EQ(settings->RankPhotoURL, "https://example.com/me.png");
 }
+
+TEST(UserData, ChoosesTheNameAndPhotoOfTheServiceSignedIn) {
+    testgame::Game game;
+    using S = VexDefine::CONNECTED_LOGIN_SERVICE;
+    UserData& u = *UserData::Instance();
+    EXPECT_EQ(&u, &VexConnector::Instance()->userData());
+    u.m_UserName = "own";
+    u.m_FB_UserName = "fb";
+    u.m_GP_UserName = "gp";
+    u.m_GP_UserPhoto = "gp.png";
+    u.setConnectionLogginService(S::GOOGLE_PLUS);
+    EXPECT_EQ(u.getUserName(), "gp");
+    EXPECT_EQ(u.getUserPhoto(), "gp.png");
+    u.setConnectionLogginService(S::FACEBOOK);
+    EXPECT_TRUE(u.m_GP_IsLogin && u.m_FB_IsLogin);
+    EXPECT_EQ(u.getUserName(), "fb");
+    u.setConnectionLogginService(S::GUEST);
+    EXPECT_FALSE(u.m_GP_IsLogin || u.m_FB_IsLogin);
+    EXPECT_EQ(u.getUserName(), "own");
+}

@@ -174,8 +174,13 @@ TEST(ServicesPanel, ThePlaceholderMenuCarriesThePanelAndTheInbox) {
     game.Start([] { ServicesGame::device().SetPermission(kStorage, true); });
     GameManager::LoadScene("MainMenuScene");
     game.Step(2);
-    ASSERT_NE(engine::FindObjectOfType<ServicesPanel>(), nullptr);
     ASSERT_NE(engine::FindObjectOfType<GiftManager>(), nullptr);
+    // Closed at first, so the menu under it stays usable; its button opens it.
+    EXPECT_EQ(engine::FindObjectOfType<ServicesPanel>(), nullptr);
+    engine::GameObject* toggle = game.driver.Find("ServicesCanvas/ServicesButton");
+    ASSERT_NE(toggle, nullptr);
+    toggle->GetComponent<engine::Button>()->onClick.Invoke();
+    ASSERT_NE(engine::FindObjectOfType<ServicesPanel>(), nullptr);
     // Each operation runs from its button.
     for (engine::Button* button : engine::FindObjectsOfType<engine::Button>()) {
         if (button->gameObject()->name() != "Button") continue;

@@ -205,6 +205,7 @@ TEST(CloudSave, NoOperationStartsWhileAnotherIsBusyAndEachKeepsItsPurpose) {
     EXPECT_TRUE(games.pickers().empty());
     EXPECT_EQ(ServicesGame::talkAsked(), 25);
     EXPECT_EQ(LocalFile(), CloudCopy(900));
+    TalkManager::Instance()->DoNO();  // the offer declined
 
     // The list, then a save on the chosen game; its own purpose, whatever was asked since.
     games.SetDelay(0);
@@ -314,13 +315,16 @@ TEST(CloudSave, AFreshInstallTakesTheCloudCopyWhenThePlayerConfirmsAndKeepsItsOw
         ASSERT_TRUE(game.StepUntil([] { return ServicesGame::talkAsked() == 25; }));
         EXPECT_EQ(LocalFile(), CloudCopy(900));  // the question decides only on the import
         EXPECT_FALSE(engine::Prefs::Encrypted().HasKey("PlayerGold"));
-        ASSERT_TRUE(game.StepUntil([&] { return scene() == "MainMenuScene" || TalkManager::isPlay(); }));
+        // The question holds the title.
+        EXPECT_TRUE(TalkManager::isPlay());
+        game.Step(120);
+        EXPECT_EQ(scene(), "First");
         if (confirms) {
-            // The question's OK sends the message to the adapter's object.
-            GPGManager::instance()->gameObject()->SendMessage("RestoreSavedGameData");
+            // Its OK sends "RestoreSavedGameData" to the adapter, which starts again from the title.
+            TalkManager::Instance()->DoNext();
             ASSERT_TRUE(game.StepUntil([&] { return scene() == "TitleScene"; }));
         } else {
-            TalkManager::Instance()->DoClose();
+            TalkManager::Instance()->DoNO();
         }
         ASSERT_TRUE(game.StepUntil([&] { return scene() == "MainMenuScene"; }));
         if (confirms) {

@@ -137,7 +137,7 @@ TEST_F(InboxTest, AGiftOfTwoItemsPressedTwicePaysEachOnceInTurn) {
     ServicesGame::push().ReceiveMessage(Message({{"Title", "Hi"}, {"SoulStone", "30"}, {"Gem", "5"}}));
     ASSERT_TRUE(game.StepUntil([&] { return button()->activeSelf(); }, 70));  // within the second's poll
     const int stones = ServicesGame::player().soulStone, crystals = ServicesGame::player().cristal;
-    ServicesGame::currencyLogs().clear();
+    game.currencyLogs().clear();
 
     manager->OpenGift();
     manager->OpenGift();  // the second press does nothing while the gift opens
@@ -148,15 +148,15 @@ TEST_F(InboxTest, AGiftOfTwoItemsPressedTwicePaysEachOnceInTurn) {
     window()->SetActive(false);
     game.Step(1);
     EXPECT_EQ(ServicesGame::player().soulStone, stones + 30);
-    // The first item's popup shows: the second waits for it to close.
-    OpenBoxManager::isPlay() = true;
-    game.Step(2);
-    EXPECT_EQ(ServicesGame::player().cristal, crystals);
+    EXPECT_TRUE(ServicesGame::rewardShown());
+    // The second item waits for the first one's popup to close.
     game.Step(30);
     EXPECT_EQ(ServicesGame::player().cristal, crystals);
-    OpenBoxManager::isPlay() = false;
+    ServicesGame::CloseReward();
     game.Step(2);
     EXPECT_EQ(ServicesGame::player().cristal, crystals + 5);
+    EXPECT_TRUE(ServicesGame::rewardShown());
+    ServicesGame::CloseReward();
     ASSERT_TRUE(game.StepUntil([&] { return !manager->isOpening(); }));
     EXPECT_TRUE(ServicesGame::inbox().gifts.empty());
     manager->OpenGift();
@@ -164,25 +164,24 @@ TEST_F(InboxTest, AGiftOfTwoItemsPressedTwicePaysEachOnceInTurn) {
     EXPECT_EQ(ServicesGame::player().soulStone, stones + 30);
     EXPECT_EQ(ServicesGame::player().cristal, crystals + 5);
     EXPECT_FALSE(button()->activeSelf());
-    ASSERT_EQ(ServicesGame::currencyLogs().size(), 2u);
-    EXPECT_EQ(ServicesGame::currencyLogs()[0].label, "선물:Hi");
-    EXPECT_EQ(ServicesGame::currencyLogs()[1].label, "선물:Hi");
+    ASSERT_EQ(game.currencyLogs().size(), 2u);
+    EXPECT_EQ(game.currencyLogs()[0].label, "선물:Hi");
+    EXPECT_EQ(game.currencyLogs()[1].label, "선물:Hi");
 }
 
 TEST_F(InboxTest, AGiftLeftPartWayKeepsOnlyWhatWasNotPaid) {
     ServicesGame::inbox().AddGift("", "", std::vector<Item>{{"SoulStone", 4}, {"Ticket", 1}});
-    const int stones = ServicesGame::player().soulStone;
-    OpenBoxManager::isPlay() = false;
+    const int stones = ServicesGame::player().soulStone, tickets = ServicesGame::player().ticket;
     manager->OpenGift();
     // An empty title shows no window: the first item is paid at once; its popup holds the second.
     EXPECT_FALSE(window()->activeSelf());
     EXPECT_EQ(ServicesGame::player().soulStone, stones + 4);
-    OpenBoxManager::isPlay() = true;
+    EXPECT_TRUE(ServicesGame::rewardShown());
     game.Step(3);
     // The menu goes (a scene change): the gift keeps only its unpaid item.
     engine::Destroy(manager->gameObject());
     game.Step(2);
-    OpenBoxManager::isPlay() = false;
+    ServicesGame::CloseReward();
     ASSERT_EQ(ServicesGame::inbox().gifts.size(), 1u);
     ASSERT_EQ(ServicesGame::inbox().gifts[0].items.size(), 1u);
     EXPECT_EQ(ServicesGame::inbox().gifts[0].items[0].key, "Ticket");
@@ -192,6 +191,7 @@ TEST_F(InboxTest, AGiftLeftPartWayKeepsOnlyWhatWasNotPaid) {
     next->OpenGift();
     game.Step(2);
     EXPECT_EQ(ServicesGame::player().soulStone, stones + 4);
+    EXPECT_EQ(ServicesGame::player().ticket, tickets + 1);
     EXPECT_TRUE(ServicesGame::inbox().gifts.empty());
 }
 

@@ -10,7 +10,10 @@
 #include "foundation/player_data.h"
 #include "kits/services.h"
 #include "platform_services/vex_connector.h"
+#include "screens/open_box.h"
+#include "screens/screens.h"
 #include "screens/talk_manager.h"
+#include "screens/talk_window.h"
 #include "services/ad_manager.h"
 #include "services/facebook_manager.h"
 #include "services/firebase_manager.h"
@@ -18,7 +21,7 @@
 #include "services/gpg_manager.h"
 #include "services/notification_manager.h"
 #include "services/services.h"
-#include "tests/foundation/game_fixture.h"
+#include "tests/foundation/player_fixture.h"
 
 namespace servicestest {
 
@@ -44,11 +47,28 @@ class ServicesGame : public testgame::Game {
     ServicesGame() = default;
     explicit ServicesGame(engine::EngineConfig config) : Game(std::move(config)) {}
 
-    // The first scene: the app manager, whatever `before` sets up, then the adapters.
+    // The first scene as the title has it: the app manager, whatever `before` sets up, the reward popup,
+    // the talk window and the adapters. The connector records the currency logs in place of the network.
     void Start(std::function<void()> before = {}, bool withGamesService = true) {
         StartWithAppManager([before, withGamesService] {
             if (before) before();
+            BuildBoxReveal(screen_order::kBoxReveal);
+            BuildTalkWindow(screen_order::kTalk);
             BuildServiceAdapters(withGamesService);
+        });
+        RecordCurrencyLogs();
+    }
+    void RecordCurrencyLogs() {
+        VexConnector* connector = VexConnector::Instance();
+        connector->doInit();
+        connector->Helper()->SetSender([this](const WWWHelper::Request& r) {
+            if (r.cmd != VexDefine::Command::CURRENCYLOG) return;
+            auto body = engine::ParseJson(r.body);
+            if (!body) return;
+            const engine::OrderedJson& b = *body;
+            currencyLogs_.push_back({std::stoi(b["level"].get<std::string>()), b["type"].get<std::string>(),
+                                     b["label"].get<std::string>(), std::stoi(b["value"].get<std::string>()),
+                                     std::stoi(b["total"].get<std::string>())});
         });
     }
     bool StepUntil(const std::function<bool()>& done, int frames = 600) {
@@ -65,11 +85,16 @@ class ServicesGame : public testgame::Game {
     static PlayerData& player() { return *PlayerData::Instance(); }
     static GiftData& inbox() { return *GiftData::Instance(); }
     static engine::PreferenceStore& store() { return engine::Prefs::Encrypted(); }
-    static std::vector<VexConnector::CurrencyLog>& currencyLogs() {
-        return VexConnector::Instance()->currencyLogs;
-    }
-    // The talk event the adapters last asked for (0: none).
+    std::vector<testgame::CurrencyLog>& currencyLogs() { return currencyLogs_; }
+    // The talk event the adapters last asked for (0: none), and whether it still shows.
     static int talkAsked() { return TalkManager::Instance()->talkKey; }
+    static bool talkShown() { return TalkManager::isPlay(); }
+    // The reward popup's screen, and its close button.
+    static bool rewardShown() { return OpenBoxManager::isPlay(); }
+    static void CloseReward() { engine::FindObjectOfType<OpenBoxManager>(true)->Close(); }
+
+  private:
+    std::vector<testgame::CurrencyLog> currencyLogs_;
 };
 
 }  // namespace servicestest

@@ -376,7 +376,7 @@ TEST(GameBinary, PushMessagesOfTheCommandLineReachTheInbox) {
     ASSERT_TRUE(engine::WriteFileAtomic(
         dir / "push.json",
         std::string_view(R"([{"id": "g-1", "data": {"Title": "Welcome", "Gem": "100"}}])")));
-    // The gift button (orange) stands at the menu's top right while a gift waits.
+    // The gift button (orange) stands at the top right of the menu while a gift waits.
     auto giftButtonShown = [&](bool withPush) {
         std::vector<std::string> args = {"--headless",
                                          "--frames",
@@ -393,7 +393,7 @@ TEST(GameBinary, PushMessagesOfTheCommandLineReachTheInbox) {
         auto bytes = engine::ReadFile(dir / "shot.png");
         auto picture = bytes ? engine::DecodePng(*bytes) : nullptr;
         if (!picture) return false;
-        const engine::Color c = picture->GetPixel(600, 50);
+        const engine::Color c = picture->GetPixel(575, 25);
         return c.r > 0.8f && c.g > 0.4f && c.g < 0.6f && c.b < 0.3f;
     };
     EXPECT_TRUE(giftButtonShown(true));

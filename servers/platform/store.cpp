@@ -1,0 +1,370 @@
+#include "servers/platform/store.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <charconv>
+#include <mutex>
+
+namespace platform {
+
+std::string Rows::Text(size_t row, size_t col) const {
+    const auto& cell = rows_.at(row).at(col);
+    return cell ? *cell : std::string();
+}
+
+int64_t Rows::Int(size_t row, size_t col) const {
+    const auto& cell = rows_.at(row).at(col);
+    if (!cell) return 0;
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(cell->data(), cell->data() + cell->size(), v);
+    if (ec != std::errc() || end != cell->data() + cell->size())
+        throw StoreError("the store gave \"" + *cell + "\" where a number was expected");
+    return v;
+}
+
+namespace {
+
+// Idle connections of one store, handed out one per transaction; a broken one is dropped, not returned.
+template <class Conn>
+class Pool {
+  public:
+    std::unique_ptr<Conn> Take() {
+        std::lock_guard lock(mutex_);
+        if (idle_.empty()) return nullptr;
+        auto c = std::move(idle_.back());
+        idle_.pop_back();
+        return c;
+    }
+    void Give(std::unique_ptr<Conn> c) {
+        std::lock_guard lock(mutex_);
+        if (idle_.size() < 64) idle_.push_back(std::move(c));
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Conn>> idle_;
+};
+
+// ---------------------------------------------------------------- SQLite
+
+class SqliteConnection {
+  public:
+    SqliteConnection(const std::string& path, const std::string& name) : name_(name) {
+        int rc = sqlite3_open_v2(path.c_str(), &db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw StoreError("cannot open " + name_ + ": " + why);
+        }
+        sqlite3_busy_timeout(db_, 10000);
+        sqlite3_extended_result_codes(db_, 1);
+        Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA synchronous=NORMAL");
+        Exec("PRAGMA foreign_keys=ON");
+    }
+    ~SqliteConnection() { sqlite3_close(db_); }
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    void Exec(const char* sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string why = err ? err : sqlite3_errmsg(db_);
+            sqlite3_free(err);
+            throw StoreError(name_ + ": " + why, IsBusy());
+        }
+    }
+
+    Rows Run(std::string_view sql, const std::vector<Value>& params) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
+            throw StoreError(name_ + ": " + sqlite3_errmsg(db_), IsBusy());
+        struct Finalize {
+            sqlite3_stmt* s;
+            ~Finalize() { sqlite3_finalize(s); }
+        } finalize{stmt};
+        for (size_t i = 0; i < params.size(); ++i) {
+            const int at = static_cast<int>(i + 1);
+            const Value& v = params[i];
+            if (auto* n = std::get_if<int64_t>(&v))
+                sqlite3_bind_int64(stmt, at, *n);
+            else if (auto* s = std::get_if<std::string>(&v))
+                sqlite3_bind_text(stmt, at, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_null(stmt, at);
+        }
+        Rows rows;
+        for (;;) {
+            int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) throw StoreError(name_ + ": " + sqlite3_errmsg(db_), IsBusy());
+            const int n = sqlite3_column_count(stmt);
+            std::vector<std::optional<std::string>> row(static_cast<size_t>(n));
+            for (int c = 0; c < n; ++c) {
+                if (sqlite3_column_type(stmt, c) == SQLITE_NULL) continue;
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                row[static_cast<size_t>(c)] =
+                    std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+            }
+            rows.Add(std::move(row));
+        }
+        rows.affected = sqlite3_changes(db_);
+        return rows;
+    }
+
+  private:
+    bool IsBusy() const {
+        const int code = sqlite3_errcode(db_) & 0xff;
+        return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    }
+    sqlite3* db_ = nullptr;
+    std::string name_;
+};
+
+class SqliteStore;
+
+class SqliteTransaction final : public Transaction {
+  public:
+    // Writers of this process take turns on `writers` rather than in SQLite's busy wait; writers of other
+    // processes on the same file still wait there.
+    SqliteTransaction(Pool<SqliteConnection>& pool, std::unique_ptr<SqliteConnection> conn, Access access,
+                      std::mutex& writers)
+        : pool_(pool), conn_(std::move(conn)) {
+        if (access == Access::Write) turn_ = std::unique_lock(writers);
+        // Taking the write lock at the start keeps two transactions from both reading and then both writing.
+        conn_->Exec(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+    }
+    ~SqliteTransaction() override {
+        if (!conn_) return;
+        if (!done_) {
+            try {
+                conn_->Exec("ROLLBACK");
+            } catch (const StoreError&) {
+                return;  // the connection is dropped
+            }
+        }
+        pool_.Give(std::move(conn_));
+    }
+    Rows Run(std::string_view sql, const std::vector<Value>& params) override {
+        return conn_->Run(sql, params);
+    }
+    void Commit() override {
+        conn_->Exec("COMMIT");
+        done_ = true;
+    }
+
+  private:
+    Pool<SqliteConnection>& pool_;
+    std::unique_ptr<SqliteConnection> conn_;
+    bool done_ = false;
+    std::unique_lock<std::mutex> turn_;  // released after the connection went back
+};
+
+class SqliteStore final : public Store {
+  public:
+    explicit SqliteStore(std::string path) : path_(std::move(path)), name_("the SQLite store " + path_) {
+        pool_.Give(std::make_unique<SqliteConnection>(path_, name_));
+    }
+    Backend backend() const override { return Backend::Sqlite; }
+    const std::string& name() const override { return name_; }
+    std::unique_ptr<Transaction> Begin(Access access) override {
+        auto conn = pool_.Take();
+        if (!conn) conn = std::make_unique<SqliteConnection>(path_, name_);
+        return std::make_unique<SqliteTransaction>(pool_, std::move(conn), access, writers_);
+    }
+
+  private:
+    std::string path_;
+    std::string name_;
+    Pool<SqliteConnection> pool_;
+    std::mutex writers_;
+};
+
+// ---------------------------------------------------------------- PostgreSQL
+
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kTextOid = 25;
+
+// "?" placeholders become "$1", "$2", ...; the statements hold no quoted question marks.
+std::string Numbered(std::string_view sql) {
+    std::string out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    for (char c : sql) {
+        if (c == '?')
+            out += "$" + std::to_string(++n);
+        else
+            out += c;
+    }
+    return out;
+}
+
+class PgConnection {
+  public:
+    PgConnection(const std::string& conninfo, const std::string& name) : name_(name) {
+        conn_ = PQconnectdb(conninfo.c_str());
+        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+            std::string why = conn_ ? PQerrorMessage(conn_) : "out of memory";
+            PQfinish(conn_);
+            conn_ = nullptr;
+            throw StoreError("cannot open " + name_ + ": " + Trim(why));
+        }
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
+    }
+    ~PgConnection() { PQfinish(conn_); }
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    bool healthy() const {
+        return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    }
+
+    Rows Run(std::string_view sql, const std::vector<Value>& params) {
+        std::vector<Oid> types(params.size(), 0);
+        std::vector<std::string> texts(params.size());
+        std::vector<const char*> values(params.size(), nullptr);
+        for (size_t i = 0; i < params.size(); ++i) {
+            if (auto* n = std::get_if<int64_t>(&params[i])) {
+                types[i] = kInt8Oid;
+                texts[i] = std::to_string(*n);
+                values[i] = texts[i].c_str();
+            } else if (auto* s = std::get_if<std::string>(&params[i])) {
+                types[i] = kTextOid;
+                values[i] = s->c_str();
+            }
+        }
+        const std::string text = Numbered(sql);
+        PGresult* res = PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), types.data(),
+                                     values.data(), nullptr, nullptr, 0);
+        struct Clear {
+            PGresult* r;
+            ~Clear() { PQclear(r); }
+        } clear{res};
+        const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+            const std::string code = state ? state : "";
+            // Serialization failures and deadlocks: the transaction may be run again.
+            const bool retry = code == "40001" || code == "40P01";
+            throw StoreError(name_ + ": " + Trim(res ? PQresultErrorMessage(res) : PQerrorMessage(conn_)),
+                             retry);
+        }
+        Rows rows;
+        const int nrows = PQntuples(res), ncols = PQnfields(res);
+        for (int r = 0; r < nrows; ++r) {
+            std::vector<std::optional<std::string>> row(static_cast<size_t>(ncols));
+            for (int c = 0; c < ncols; ++c)
+                if (!PQgetisnull(res, r, c))
+                    row[static_cast<size_t>(c)] =
+                        std::string(PQgetvalue(res, r, c), static_cast<size_t>(PQgetlength(res, r, c)));
+            rows.Add(std::move(row));
+        }
+        const char* tuples = PQcmdTuples(res);
+        if (tuples && *tuples) rows.affected = std::stoll(tuples);
+        return rows;
+    }
+
+  private:
+    static std::string Trim(std::string s) {
+        while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+            s.pop_back();
+        return s;
+    }
+    PGconn* conn_ = nullptr;
+    std::string name_;
+};
+
+class PgTransaction final : public Transaction {
+  public:
+    PgTransaction(Pool<PgConnection>& pool, std::unique_ptr<PgConnection> conn)
+        : pool_(pool), conn_(std::move(conn)) {
+        conn_->Run("BEGIN", {});
+    }
+    ~PgTransaction() override {
+        if (!done_) {
+            try {
+                conn_->Run("ROLLBACK", {});
+            } catch (const StoreError&) {
+            }
+        }
+        if (conn_->healthy()) pool_.Give(std::move(conn_));
+    }
+    Rows Run(std::string_view sql, const std::vector<Value>& params) override {
+        return conn_->Run(sql, params);
+    }
+    void Commit() override {
+        conn_->Run("COMMIT", {});
+        done_ = true;
+    }
+
+  private:
+    Pool<PgConnection>& pool_;
+    std::unique_ptr<PgConnection> conn_;
+    bool done_ = false;
+};
+
+// The database and host a PostgreSQL URI names, without user or password, for messages.
+std::string PgName(const std::string& uri) {
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(uri.c_str(), &err);
+    if (!opts) {
+        std::string why = err ? err : "not a connection address";
+        PQfreemem(err);
+        throw StoreError("the PostgreSQL store address cannot be read: " + why);
+    }
+    std::string db, host;
+    for (PQconninfoOption* o = opts; o->keyword; ++o) {
+        if (!o->val) continue;
+        if (std::string_view(o->keyword) == "dbname") db = o->val;
+        if (std::string_view(o->keyword) == "host") host = o->val;
+    }
+    PQconninfoFree(opts);
+    std::string name = "the PostgreSQL store";
+    if (!db.empty()) name += " " + db;
+    if (!host.empty()) name += " on " + host;
+    return name;
+}
+
+class PgStore final : public Store {
+  public:
+    explicit PgStore(std::string uri) : uri_(std::move(uri)), name_(PgName(uri_)) {
+        pool_.Give(std::make_unique<PgConnection>(uri_, name_));
+    }
+    Backend backend() const override { return Backend::Postgres; }
+    const std::string& name() const override { return name_; }
+    std::unique_ptr<Transaction> Begin(Access) override {
+        auto conn = pool_.Take();
+        if (!conn) conn = std::make_unique<PgConnection>(uri_, name_);
+        return std::make_unique<PgTransaction>(pool_, std::move(conn));
+    }
+
+  private:
+    std::string uri_;
+    std::string name_;
+    Pool<PgConnection> pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> Store::Open(std::string_view url) {
+    std::unique_ptr<Store> store;
+    if (url.starts_with("sqlite:")) {
+        std::string path(url.substr(7));
+        if (path.empty()) throw StoreError("the SQLite store needs a file: sqlite:PATH");
+        store = std::make_unique<SqliteStore>(std::move(path));
+    } else if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
+        store = std::make_unique<PgStore>(std::string(url));
+    } else {
+        // Only the kind is named: the rest of an address may hold a password.
+        const std::string kind(url.substr(0, url.find(':')));
+        throw StoreError("unknown store kind \"" + kind + "\": use sqlite:PATH or postgresql://...");
+    }
+    Migrate(*store);
+    return store;
+}
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+#pragma once
+// The server's storage: one interface over SQLite and PostgreSQL. Every request runs in one transaction on
+// a pooled connection and nothing is kept in memory between requests, so several servers can share one
+// PostgreSQL database.
+//
+// Statements are written once, with "?" for each parameter; values are always bound, never spliced in.
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+// A bound value: null, a whole number or a text.
+using Value = std::variant<std::monostate, int64_t, std::string>;
+
+// Rows of a statement, every cell as its text (numbers in decimal), null cells empty.
+class Rows {
+  public:
+    size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    bool IsNull(size_t row, size_t col) const { return !rows_.at(row).at(col).has_value(); }
+    std::string Text(size_t row, size_t col) const;
+    int64_t Int(size_t row, size_t col) const;  // 0 for null
+    // Rows changed by an INSERT, UPDATE or DELETE.
+    int64_t affected = 0;
+
+    void Add(std::vector<std::optional<std::string>> row) { rows_.push_back(std::move(row)); }
+
+  private:
+    std::vector<std::vector<std::optional<std::string>>> rows_;
+};
+
+// The store cannot do what was asked (down, locked past waiting, a broken statement).
+class StoreError : public std::runtime_error {
+  public:
+    explicit StoreError(const std::string& what, bool retry = false)
+        : std::runtime_error(what), retry_(retry) {}
+    // A conflict with another transaction: running the whole transaction again may succeed.
+    bool retry() const { return retry_; }
+
+  private:
+    bool retry_;
+};
+
+enum class Backend { Sqlite, Postgres };
+
+// A transaction that only reads can run beside others; one that writes may wait for the other writers.
+enum class Access { Read, Write };
+
+// One transaction. Ended without Commit it rolls back.
+class Transaction {
+  public:
+    virtual ~Transaction() = default;
+    virtual Rows Run(std::string_view sql, const std::vector<Value>& params = {}) = 0;
+    Rows Run(std::string_view sql, std::initializer_list<Value> params) {
+        return Run(sql, std::vector(params));
+    }
+    virtual void Commit() = 0;
+};
+
+class Store {
+  public:
+    virtual ~Store() = default;
+
+    // "sqlite:PATH" or a PostgreSQL URI ("postgresql://..." or "postgres://..."). Throws StoreError naming
+    // the store when it cannot be opened or its schema made or upgraded.
+    static std::unique_ptr<Store> Open(std::string_view url);
+
+    virtual Backend backend() const = 0;
+    // How logs and messages name the store: never a password.
+    virtual const std::string& name() const = 0;
+    virtual std::unique_ptr<Transaction> Begin(Access access = Access::Write) = 0;
+
+    // Runs `body` in a transaction and commits it, running it again when it lost a conflict.
+    template <class F>
+    auto Transact(F&& body) {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                auto tx = Begin();
+                if constexpr (std::is_void_v<decltype(body(*tx))>) {
+                    body(*tx);
+                    tx->Commit();
+                    return;
+                } else {
+                    auto result = body(*tx);
+                    tx->Commit();
+                    return result;
+                }
+            } catch (const StoreError& e) {
+                if (!e.retry() || attempt >= 5) throw;
+            }
+        }
+    }
+};
+
+// The schema version this server makes and reads.
+inline constexpr int kSchemaVersion = 1;
+
+// Makes the schema in an empty store, upgrades an older one, and refuses a newer one (StoreError).
+void Migrate(Store& store);
+
+// For tests and tools: sets the stored schema version as it stands.
+void SetSchemaVersion(Store& store, int version);
+
+}  // namespace platform

@@ -1,0 +1,359 @@
+// The server's operations on both stores: what they keep, and what racing requests leave.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "tests/platform_services/server_api.h"
+
+using testplatform::Api;
+using testplatform::Json;
+using testplatform::User;
+
+namespace {
+
+class Stores : public ::testing::TestWithParam<std::string> {};
+
+// Runs `body(i)` on `n` threads at once.
+template <class F>
+void Race(int n, F body) {
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i)
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready < n)
+                std::this_thread::yield();
+            body(i);
+        });
+    for (auto& t : threads)
+        t.join();
+}
+
+TEST_P(Stores, RacingFirstLoginsOfOneDeviceMakeOneUserWithASessionEach) {
+    Api api(GetParam());
+    std::vector<User> users(8);
+    Race(8, [&](int i) { users[static_cast<size_t>(i)] = api.Login("device-A"); });
+    for (const User& u : users) {
+        EXPECT_EQ(u.id, users[0].id);
+        EXPECT_EQ(u.session.size(), 64u);
+        EXPECT_EQ(api.Post("user/login", 9, {{"password", ""}, {"userid", ""}}, &u)["result"], 0);
+    }
+    EXPECT_NE(api.Login("device-B").id, users[0].id);
+}
+
+TEST_P(Stores, AGiftIsListedUntilReceivedAndReceivedOnce) {
+    Api api(GetParam());
+    User a = api.Login("a"), b = api.Login("b");
+    api.Seed(R"({"gifts": [{"appid": 1, "receiver": ")" + a.id +
+             R"(", "sender": "GM", "item_id": 7, "item_count": 2, "message": "for you"},
+                          {"appid": 1, "sender": "GM", "item_id": 8, "item_count": 1}]})");
+    Json list = api.Post("gift/getList", 27, {}, &a);
+    ASSERT_EQ(list["gift_list"].size(), 2u);
+    EXPECT_EQ(list["gift_list"][0]["message"], "for you");
+    const int mine = list["gift_list"][0]["gift_no"], everyone = list["gift_list"][1]["gift_no"];
+    EXPECT_EQ(api.Post("gift/getList", 27, {}, &b)["gift_list"].size(), 1u);
+
+    std::vector<int> results(8);
+    Race(8, [&](int i) {
+        results[static_cast<size_t>(i)] =
+            api.Post("gift/setLog", 28, {{"gift_no", std::to_string(mine)}}, &a)["result"];
+    });
+    EXPECT_EQ(std::count(results.begin(), results.end(), 0), 1);
+    EXPECT_EQ(std::count(results.begin(), results.end(), -2), 7);
+    EXPECT_EQ(api.Post("gift/setLog", 28, {{"gift_no", std::to_string(mine)}}, &b)["result"], -1);  // not b's
+    EXPECT_EQ(api.Post("gift/setLog", 28, {{"gift_no", std::to_string(everyone)}}, &b)["gift_no"], everyone);
+    EXPECT_EQ(api.Post("gift/getList", 27, {}, &a)["gift_list"].size(), 1u);
+    EXPECT_EQ(api.Post("gift/getList", 27, {}, &b)["gift_list"].size(), 0u);
+}
+
+TEST_P(Stores, ALimitOneCouponRacedByEightUsersGoesToOne) {
+    Api api(GetParam());
+    api.Seed(R"({"coupons": [{"appid": 1, "code": "ONE", "item_id": "100", "item_count": 3, "use_limit": 1},
+                             {"appid": 1, "code": "MANY", "item_id": "200", "item_count": 1}]})");
+    std::vector<User> users;
+    for (int i = 0; i < 8; ++i)
+        users.push_back(api.Login("u" + std::to_string(i)));
+    std::vector<Json> replies(8);
+    Race(8, [&](int i) {
+        replies[static_cast<size_t>(i)] =
+            api.Post("coupon/verify", 30, {{"coupon_num", "ONE"}}, &users[static_cast<size_t>(i)]);
+    });
+    int won = 0;
+    for (const Json& r : replies) {
+        if (r["result"] == 0) {
+            ++won;
+            EXPECT_EQ(r["reward"]["item_id"], "100");
+            EXPECT_EQ(r["reward"]["item_count"], 3);
+        } else {
+            EXPECT_EQ(r["result"], -3) << r.dump();
+        }
+    }
+    EXPECT_EQ(won, 1);
+    // No limit: every user once.
+    EXPECT_EQ(api.Post("coupon/verify", 30, {{"coupon_num", "MANY"}}, &users[0])["result"], 0);
+    EXPECT_EQ(api.Post("coupon/verify", 30, {{"coupon_num", "MANY"}}, &users[0])["result"], -2);
+    EXPECT_EQ(api.Post("coupon/verify", 30, {{"coupon_num", "MANY"}}, &users[1])["result"], 0);
+    EXPECT_EQ(api.Post("coupon/verify", 30, {{"coupon_num", "NONE"}}, &users[1])["result"], -1);
+}
+
+Json Score(Api& api, const User& u, const char* path, int cmd, int point, int level = 1,
+           const char* country = "kr") {
+    return api.Post(path, cmd,
+                    {{"period", "20"},
+                     {"keyword", "Adventure"},
+                     {"point", std::to_string(point)},
+                     {"level", std::to_string(level)},
+                     {"name", "n" + u.id},
+                     {"photo_url", nullptr},
+                     {"info", nullptr}},
+                    &u, country);
+}
+
+std::vector<std::string> Ids(const Json& list) {
+    std::vector<std::string> out;
+    for (const auto& row : list["rank_list"])
+        out.push_back(row["uniqid"]);
+    return out;
+}
+
+TEST_P(Stores, RankingsKeepSetAddAndPostRulesAndBreakTiesByWhoCameFirst) {
+    Api api(GetParam());
+    std::vector<User> u;
+    for (int i = 0; i < 5; ++i)
+        u.push_back(api.Login("r" + std::to_string(i)));
+    EXPECT_EQ(Score(api, u[0], "rank/setScore", 33, 50)["my_score"], 50);
+    EXPECT_EQ(Score(api, u[1], "rank/postScore", 32, 70)["my_worldrank"], 1);
+    EXPECT_EQ(Score(api, u[1], "rank/postScore", 32, 60)["my_score"], 70);  // post keeps the higher
+    Score(api, u[2], "rank/addScore", 34, 30);
+    EXPECT_EQ(Score(api, u[2], "rank/addScore", 34, 20)["my_score"], 50);  // 50, after u0's 50
+    Score(api, u[3], "rank/setScore", 33, 90, 1, "us");
+    EXPECT_EQ(Score(api, u[3], "rank/setScore", 33, 10, 1, "us")["my_score"], 10);  // set replaces
+    Score(api, u[4], "rank/setScore", 33, 50);                                      // ties u0 and u2, last
+    Json top = api.Post(
+        "rank/getList", 35,
+        {{"local", "0"}, {"period", "20"}, {"keyword", "Adventure"}, {"range_min", "0"}, {"range_max", "10"}},
+        &u[2]);
+    EXPECT_EQ(Ids(top), (std::vector<std::string>{u[1].id, u[0].id, u[2].id, u[4].id, u[3].id}));
+    EXPECT_EQ(top["my_rank"], 2);  // zero-based
+    EXPECT_EQ(top["my_point"], 50);
+    EXPECT_EQ(top["rank_list"][2]["rank"], 3);
+    Json local = api.Post(
+        "rank/getList", 37,
+        {{"local", "kr"}, {"period", "20"}, {"keyword", "Adventure"}, {"range_min", "1"}, {"range_max", "3"}},
+        &u[4]);
+    EXPECT_EQ(Ids(local), (std::vector<std::string>{u[0].id, u[2].id}));
+    EXPECT_EQ(local["my_rank"], 3);
+
+    auto around = [&](const User& who, int upper, int count) {
+        return api.Post("rank/getListAroundMe", 36,
+                        {{"local", "0"},
+                         {"period", "20"},
+                         {"keyword", "Adventure"},
+                         {"range_upper", std::to_string(upper)},
+                         {"row_count", std::to_string(count)}},
+                        &who);
+    };
+    Json first = around(u[1], 2, 3);  // at the top: starts at the first row
+    EXPECT_EQ(Ids(first), (std::vector<std::string>{u[1].id, u[0].id, u[2].id}));
+    EXPECT_EQ(first["my_rank"], 1);
+    Json last = around(u[3], 1, 3);  // at the bottom: the last three rows
+    EXPECT_EQ(Ids(last), (std::vector<std::string>{u[2].id, u[4].id, u[3].id}));
+    EXPECT_EQ(last["my_rank"], 5);
+    Json middle = around(u[2], 1, 3);
+    EXPECT_EQ(Ids(middle), (std::vector<std::string>{u[0].id, u[2].id, u[4].id}));
+    User nobody = api.Login("no-score");
+    EXPECT_EQ(around(nobody, 2, 2)["my_rank"], 0);
+
+    // A new season starts empty; the remaining time counts down to it.
+    Json time = api.Post("rank/getTime", 41, {{"period", "20"}}, &u[0]);
+    EXPECT_EQ(time["remaining_time"], 6 * 86400);
+    api.now += 6LL * 86400 * 1000;
+    EXPECT_EQ(around(u[1], 0, 5)["rank_list"].size(), 0u);
+}
+
+TEST_P(Stores, ARemovedNoticeStaysAwayFromThatUserForAWeek) {
+    Api api(GetParam());
+    api.Seed(R"({"notices": [{"appid": 1, "notice_no": 1, "contents": "one", "position": 1},
+                             {"appid": 1, "notice_no": 2, "notice_type": 20, "contents": "two", "position": 0}]})");
+    User a = api.Login("a"), b = api.Login("b");
+    Json list = api.Post("notice/getList", 24, {}, &a);
+    ASSERT_EQ(list["notice_list"].size(), 2u);
+    EXPECT_EQ(list["notice_list"][0]["contents"], "two");
+    EXPECT_EQ(api.Post("notice/setLog", 26, {{"notice_no", "2"}, {"hold_type", "20"}}, &a)["result"], 0);
+    EXPECT_EQ(api.Post("notice/getListCount", 25, {}, &a)["count"], 1);
+    EXPECT_EQ(api.Post("notice/getListCount", 25, {}, &b)["count"], 2);
+    api.now += 7LL * 86400 * 1000 - 1;
+    EXPECT_EQ(api.Post("notice/getList", 24, {}, &a)["notice_list"].size(), 1u);
+    api.now += 1;
+    EXPECT_EQ(api.Post("notice/getList", 24, {}, &a)["notice_list"].size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, Stores, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+// ---------------------------------------------------------------- one store is enough below
+
+TEST(ServerOperations, MailCarriesOnlyTheChallengeAndIsCheckedOnce) {
+    Api api("sqlite");
+    User a = api.Login("a"), b = api.Login("b");
+    auto send = [&](const User& from, const std::string& sender, const std::string& title, int item) {
+        return api.Post("pobox/send", 50,
+                        {{"sender_id", sender},
+                         {"sender_name", "A"},
+                         {"receiver", b.id},
+                         {"title", title},
+                         {"message", "Come on!!"},
+                         {"item_id", std::to_string(item)},
+                         {"item_count", "1"}},
+                        &from);
+    };
+    EXPECT_EQ(send(a, a.id, "Fight", 900)["result"], 0);
+    EXPECT_EQ(send(a, a.id, "Hello", 900)["result"], 0);
+    EXPECT_EQ(send(a, b.id, "Fight", 900)["result"], -105);  // a sender other than the session's user
+    Json mails = api.Post("pobox/getList", 47, {}, &b);
+    ASSERT_EQ(mails["mail_list"].size(), 2u);
+    EXPECT_EQ(mails["mail_list"][0]["mail_type"], 10);  // newest first; no item travels
+    EXPECT_EQ(mails["mail_list"][0]["item_id"], 0);
+    EXPECT_EQ(mails["mail_list"][1]["mail_type"], 30);
+    EXPECT_EQ(mails["mail_list"][1]["item_id"], 900);
+    EXPECT_EQ(mails["mail_list"][1]["sender_id"], a.id);
+    const std::string no = std::to_string(mails["mail_list"][1]["mail_no"].get<int>());
+    EXPECT_EQ(api.Post("pobox/check", 49, {{"mail_no", no}}, &a)["result"], -1);  // not a's
+    EXPECT_EQ(api.Post("pobox/check", 49, {{"mail_no", no}}, &b)["result"], 0);
+    EXPECT_EQ(api.Post("pobox/check", 49, {{"mail_no", no}}, &b)["result"], -2);
+    EXPECT_EQ(api.Post("pobox/getListCount", 48, {}, &b)["count"], 1);
+}
+
+TEST(ServerOperations, TalkAndSupportListsRunNewestFirstAndMarkWhatIsRead) {
+    Api api("sqlite");
+    User a = api.Login("a");
+    for (int i = 0; i < 3; ++i)
+        api.Post("talk/post", 52,
+                 {{"type", "30"},
+                  {"parent_no", "0"},
+                  {"group_no", "0"},
+                  {"user_id", a.id},
+                  {"user_name", "A"},
+                  {"user_photo", ""},
+                  {"title", "talk"},
+                  {"content", "post " + std::to_string(i)},
+                  {"security", "111"}},
+                 &a);
+    Json talks = api.Post("talk/getList", 51,
+                          {{"group_no", "0"}, {"type", "0"}, {"range_min", "1"}, {"range_max", "3"}}, &a);
+    ASSERT_EQ(talks["talk_list"].size(), 2u);
+    EXPECT_EQ(talks["talk_list"][0]["content"], "post 1");
+    EXPECT_EQ(talks["talk_list"][1]["content"], "post 0");
+    EXPECT_EQ(talks["talk_list"][0]["write_date"], "2026-01-06 00:00:00");
+
+    auto cs = [&] {
+        return api.Post("cs/getList", 53,
+                        {{"user_id", a.id}, {"category", "qna"}, {"range_min", "0"}, {"range_max", "20"}},
+                        &a);
+    };
+    api.Post(
+        "cs/post", 54,
+        {{"user_id", a.id}, {"user_name", "A"}, {"user_photo", ""}, {"category", "qna"}, {"message", "help"}},
+        &a);
+    EXPECT_EQ(cs()["cstalk_list"][0]["read_cnt"], 1);
+    api.Seed(R"({"answers": [{"appid": 1, "user": ")" + a.id +
+             R"(", "gm_name": "Support", "message": "done"}]})");
+    Json list = cs();
+    ASSERT_EQ(list["cstalk_list"].size(), 2u);
+    EXPECT_EQ(list["cstalk_list"][0]["gm_name"], "Support");
+    EXPECT_EQ(list["cstalk_list"][0]["read_cnt"], 1);
+    EXPECT_EQ(list["cstalk_list"][1]["read_cnt"], 0);  // read by the other side
+    EXPECT_EQ(api.Post("cs/getUnreadCount", 57, {{"user_id", a.id}, {"category", "qna"}}, &a)["count"], 1);
+    const std::string answer = std::to_string(list["cstalk_list"][0]["no"].get<int>());
+    api.Post("cs/setRead", 55, {{"user_id", a.id}, {"category", "qna"}, {"no", answer}}, &a);
+    EXPECT_EQ(api.Post("cs/getUnreadCount", 57, {{"user_id", a.id}, {"category", "qna"}}, &a)["count"], 0);
+    // Another user's support conversation is not reachable with one's own session.
+    User b = api.Login("b");
+    EXPECT_EQ(api.Post("cs/getList", 53,
+                       {{"user_id", a.id}, {"category", "qna"}, {"range_min", "0"}, {"range_max", "5"}},
+                       &b)["result"],
+              -105);
+}
+
+TEST(ServerOperations, RefusalsNameTheirCauseAndAreNotAccepted) {
+    Api api("sqlite");
+    User a = api.Login("a"), b = api.Login("b");
+    Json ok = Api::Common(a.id);
+    ok["cmd"] = "27";
+    auto with = [&](const char* key, Json value) {
+        Json body = ok;
+        if (value.is_null())
+            body.erase(key);
+        else
+            body[key] = std::move(value);
+        return engine::DumpJson(body);
+    };
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string body;
+        std::string session;
+        int result;
+        int status;
+        std::string method = "POST";
+        std::string type = "application/json";
+    };
+    const std::string mine = a.session;
+    const std::vector<Case> cases = {
+        {"not JSON", "gift/getList", "{", mine, -100, 400},
+        {"a JSON array", "gift/getList", "[1]", mine, -100, 400},
+        {"not UTF-8", "gift/getList", "{\"cmd\":\"27\",\"x\":\"\xff\"}", mine, -100, 400},
+        {"a common field missing", "gift/getList", with("country", nullptr), mine, -100, 400},
+        {"a common field not text", "gift/getList", with("market", 20), mine, -100, 400},
+        {"cmd not decimal", "gift/getList", with("cmd", "2x"), mine, -100, 400},
+        {"GET", "gift/getList", with("cmd", "27"), mine, -100, 400, "GET"},
+        {"not JSON by type", "gift/getList", with("cmd", "27"), mine, -100, 400, "POST", "text/plain"},
+        {"an unknown path", "gift/steal", with("cmd", "27"), mine, -101, 404},
+        {"a page path", "wallpage/notice", with("cmd", "27"), mine, -101, 404},
+        {"an unused command", "user/getInfo", with("cmd", "17"), mine, -101, 404},
+        {"another path's command", "gift/getList", with("cmd", "24"), mine, -102, 400},
+        {"a wrong app password", "gift/getList", with("apppw", "0000"), mine, -104, 403},
+        {"an unknown app", "gift/getList", with("appid", "9"), mine, -104, 403},
+        {"no session", "gift/getList", with("cmd", "27"), "", -105, 401},
+        {"another user's session", "gift/getList", with("cmd", "27"), b.session, -105, 401},
+        {"a range over 100 rows", "talk/getList",
+         with("cmd", "51").substr(0, with("cmd", "51").size() - 1) +
+             R"(,"group_no":"0","type":"0","range_min":"0","range_max":"101"})",
+         mine, -106, 400},
+        {"a reversed range", "talk/getList",
+         with("cmd", "51").substr(0, with("cmd", "51").size() - 1) +
+             R"(,"group_no":"0","type":"0","range_min":"5","range_max":"4"})",
+         mine, -106, 400},
+        {"a text over its length", "coupon/verify",
+         with("cmd", "30").substr(0, with("cmd", "30").size() - 1) + R"(,"coupon_num":")" +
+             std::string(101, 'x') + "\"}",
+         mine, -106, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ApiRequest r;
+        r.method = c.method;
+        r.contentType = c.type;
+        r.path = c.path;
+        r.body = c.body;
+        if (!c.session.empty()) r.authorization = "Bearer " + c.session;
+        platform::ApiReply reply = api.service().Handle(r);
+        EXPECT_FALSE(reply.accepted);
+        EXPECT_EQ(reply.status, c.status);
+        auto json = engine::ParseJson(reply.body);
+        ASSERT_TRUE(json && json->is_object());
+        EXPECT_EQ((*json)["result"], c.result);
+        EXPECT_FALSE((*json)["result_message"].get<std::string>().empty());
+    }
+    // The command travels back whenever it can be read.
+    platform::ApiRequest wrong;
+    wrong.path = "gift/getList";
+    wrong.body = with("apppw", "0000");
+    EXPECT_EQ((*engine::ParseJson(api.service().Handle(wrong).body))["cmd"], "27");
+    EXPECT_EQ(api.service().TooLarge("coupon/verify").body,
+              R"({"cmd":"30","result":-103,"result_message":"the body is over the size limit"})");
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+#include "tests/support/platform_server.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+
+std::filesystem::path MakeTempDir(const char* prefix) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error(std::string("mkdtemp failed: ") + std::strerror(errno));
+    return pattern;
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<char*> Argv(std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// Starts `args` with stdout and stderr going to the given descriptors or files.
+pid_t Spawn(std::vector<std::string> args, int outFd, const std::filesystem::path& outFile,
+            const std::filesystem::path& errFile) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (outFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    auto argv = Argv(args);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(rc));
+    return pid;
+}
+
+// The exit code, -1 for a signal or when `timeout` passed (the process is then killed).
+int WaitFor(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    for (;;) {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r < 0 && errno != EINTR) return -1;
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+}  // namespace
+
+std::string PlatformServerPath() {
+    return PLATFORM_SERVER_PATH;
+}
+
+ProgramRun RunPlatformServer(const std::vector<std::string>& args, std::chrono::seconds timeout) {
+    const auto dir = MakeTempDir("heromerge-run");
+    std::vector<std::string> all{PlatformServerPath()};
+    all.insert(all.end(), args.begin(), args.end());
+    ProgramRun run;
+    const pid_t pid = Spawn(all, -1, dir / "out", dir / "err");
+    run.code = WaitFor(pid, timeout);
+    run.out = ReadAll(dir / "out");
+    run.err = ReadAll(dir / "err");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return run;
+}
+
+void SeedPlatformStore(const std::string& storage, const std::string& json) {
+    const auto dir = MakeTempDir("heromerge-seed");
+    { std::ofstream(dir / "seed.json") << json; }
+    ProgramRun run = RunPlatformServer({"seed", "--storage", storage, (dir / "seed.json").string()});
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (run.code != 0) throw std::runtime_error("seeding failed: " + run.err);
+}
+
+// ---------------------------------------------------------------- the server process
+
+PlatformServer::PlatformServer(std::string storage, std::vector<std::string> extra)
+    : storage_(std::move(storage)) {
+    errFile_ = MakeTempDir("heromerge-server") / "stderr";
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    std::vector<std::string> args{PlatformServerPath(), "serve", "--port", "0", "--storage", storage_};
+    args.insert(args.end(), extra.begin(), extra.end());
+    try {
+        pid_ = Spawn(args, fds[1], {}, errFile_);
+    } catch (...) {
+        close(fds[0]);
+        close(fds[1]);
+        throw;
+    }
+    close(fds[1]);
+    // The first line names the port once the server answers.
+    std::string line;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[256];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        line.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    const std::string prefix = "listening on http://127.0.0.1:";
+    if (!line.starts_with(prefix)) {
+        Stop(SIGKILL, std::chrono::seconds(5));
+        throw std::runtime_error("platform-server did not start: " + line + ReadAll(errFile_));
+    }
+    port_ = std::stoi(line.substr(prefix.size()));
+}
+
+PlatformServer::~PlatformServer() {
+    if (pid_ > 0) Stop(SIGTERM, std::chrono::seconds(30));
+    std::error_code ec;
+    std::filesystem::remove_all(errFile_.parent_path(), ec);
+}
+
+std::string PlatformServer::address() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+}
+
+std::string PlatformServer::stderrText() const {
+    return ReadAll(errFile_);
+}
+
+int PlatformServer::Stop(int signal, std::chrono::seconds timeout) {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGCONT);
+    kill(pid_, signal);
+    const int code = WaitFor(pid_, timeout);
+    pid_ = -1;
+    return code;
+}
+
+void PlatformServer::Pause() {
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void PlatformServer::Resume() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
+}
+
+// ---------------------------------------------------------------- PostgreSQL
+
+namespace {
+
+// Runs a PostgreSQL tool to its end, as `user` when one is named (the server refuses to run as root).
+void RunTool(std::vector<std::string> args, const std::string& user, const std::filesystem::path& log) {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (!user.empty()) {
+        passwd* pw = getpwnam(user.c_str());
+        if (!pw) throw std::runtime_error("no system user " + user);
+        uid = pw->pw_uid;
+        gid = pw->pw_gid;
+    }
+    auto argv = Argv(args);
+    const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (logFd < 0) throw std::runtime_error("cannot open " + log.string());
+    if (!user.empty()) fchown(logFd, uid, gid);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only calls that are safe after fork in a threaded process, up to exec.
+        dup2(logFd, 1);
+        dup2(logFd, 2);
+        if (!user.empty() && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(logFd);
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (WaitFor(pid, std::chrono::seconds(120)) != 0)
+        throw std::runtime_error(args[0] + " failed: " + ReadAll(log));
+}
+
+std::string Tool(const char* name) {
+    return std::string(PG_BINDIR) + "/" + name;
+}
+
+}  // namespace
+
+PostgresCluster::PostgresCluster() {
+    dir_ = MakeTempDir("heromerge-pg");
+    if (geteuid() == 0) {
+        user_ = getpwnam("postgres") ? "postgres" : "nobody";
+        passwd* pw = getpwnam(user_.c_str());
+        if (!pw || chown(dir_.c_str(), pw->pw_uid, pw->pw_gid) != 0) {
+            std::error_code ec;
+            std::filesystem::remove_all(dir_, ec);
+            throw std::runtime_error("cannot hand " + dir_.string() + " to " + user_);
+        }
+    }
+    try {
+        const auto log = dir_ / "setup.log";
+        RunTool({Tool("initdb"), "-D", (dir_ / "data").string(), "-U", "platform", "-A", "trust", "-N", "-E",
+                 "UTF8", "--locale=C", "--no-instructions"},
+                user_, log);
+        RunTool({Tool("pg_ctl"), "-D", (dir_ / "data").string(), "-l", (dir_ / "server.log").string(), "-w",
+                 "-s", "-t", "60", "-o", "-k " + dir_.string() + " -c listen_addresses='' -F", "start"},
+                user_, log);
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        throw;
+    }
+}
+
+PostgresCluster::~PostgresCluster() {
+    try {
+        RunTool({Tool("pg_ctl"), "-D", (dir_ / "data").string(), "-w", "-s", "-m", "immediate", "stop"},
+                user_, dir_ / "setup.log");
+    } catch (const std::exception&) {
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+std::string PostgresCluster::CreateDatabase(const std::string& name) {
+    RunTool({Tool("createdb"), "-h", dir_.string(), "-U", "platform", name}, "", dir_ / "setup.log");
+    return "postgresql:///" + name + "?host=" + dir_.string() + "&user=platform";
+}
+
+FreshStore::FreshStore(const std::string& kind, const std::filesystem::path& dir) {
+    if (kind == "sqlite") {
+        url_ = "sqlite:" + (dir / "platform.db").string();
+    } else {
+        cluster_ = std::make_unique<PostgresCluster>();
+        url_ = cluster_->CreateDatabase("platform");
+    }
+}
+
+}  // namespace testsupport

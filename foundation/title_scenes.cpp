@@ -9,7 +9,7 @@
 #include "screens/open_box.h"
 #include "screens/screens.h"
 #include "screens/talk_window.h"
-#include "services/gpg_manager.h"
+#include "services/services.h"
 
 void BuildLoadingScene() {
     BuildAppManager();
@@ -50,7 +50,7 @@ void BuildTitleScene(bool withGamesService) {
     manager->bar = bar;
     BuildBoxReveal(screen_order::kBoxReveal);
     BuildTalkWindow(screen_order::kTalk);
-    if (withGamesService) BuildGamesServiceAdapter();
+    BuildServiceAdapters(withGamesService);
 }
 
 void RegisterTitleScenes(engine::Engine& e) {

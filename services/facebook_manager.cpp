@@ -193,7 +193,7 @@ void FacebookManager::FeedShare(std::string_view caption, std::string_view descr
     feedShareState = 1;
     kits::FeedShareContent content;
     content.link = StorePage();
-    content.linkName = engine::Settings::Get().GetString("appTitle");
+    content.linkName = "Glimmerholt";  // the name the feed shows under the store link
     content.linkCaption = std::string(caption);
     content.linkDescription = std::string(description);
     Social().ShareFeed(content,

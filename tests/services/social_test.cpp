@@ -150,6 +150,7 @@ TEST_F(SocialTest, SharesPayEveryTimeTheyCompleteAndNeverWhenCancelled) {
     EXPECT_EQ(ServicesGame::inbox().gifts[0].items[0].amount, 20);
     const auto& feed = ServicesGame::social().feedShares().at(0);
     EXPECT_EQ(feed.link, engine::Settings::Get().GetString("storePageUrl"));
+    EXPECT_EQ(feed.linkName, "Glimmerholt");
     EXPECT_EQ(feed.linkCaption, "My Best Record");
     EXPECT_EQ(feed.linkDescription, "My Stage : 3 & High Tier : 5");
 

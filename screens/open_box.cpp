@@ -24,3 +24,13 @@ void OpenBoxUI::OpenItem(std::string_view itemKey, int itemCount, std::string_vi
     if (isBox) return;
     InvenData::Add(key, itemCount, info);
 }
+
+void OpenBoxUI::Open(int uniqID, int itemCount) {
+    const BoxData* boxes = BoxData::Instance();
+    if (!boxes) return;
+    for (const SBoxDB& box : boxes->boxDB)
+        if (box.UniqID == uniqID) {
+            OpenItem(box.Key, itemCount, "");
+            return;
+        }
+}

@@ -17,4 +17,6 @@ class OpenBoxUI : public MonoSingleton<OpenBoxUI> {
     // Grants `itemCount` of an item at once with `info` as the reason ("Gem" is taken as "Cristal"), or
     // opens it as a box when the box table has the key.
     void OpenItem(std::string_view itemKey, int itemCount, std::string_view info);
+    // The box of that unique id, `itemCount` times over; nothing for an id no row has.
+    void Open(int uniqID, int itemCount);
 };

@@ -23,7 +23,7 @@ class Overlay {
   public:
     Overlay() {
         game.StartWithAppManager();
-        game.driver.StepFrames(1);
+        game.driver.StepSeconds(1.3);  // the app manager's first fade clears the screen
         settings = engine::FindData<SDKUserSObj>();
         con = VexConnector::Instance();
         con->settings().rootDocument = kDeadRoot;

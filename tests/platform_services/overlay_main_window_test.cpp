@@ -203,7 +203,28 @@ TEST(OverlayMainWindow, TalkPagesPostsAndTheOwnTemplate) {
     o.TakeCommands();
     main->TalkScrollRectCallBack({0, 0.5f});  // not past the end
     EXPECT_TRUE(o.sent.empty());
-    for (int start = 20; start < 190; start += 10) {
+
+    // The player pulls the list up past its end: the next page is asked for.
+    main->SetState(S::TALK);
+    o.game.driver.StepSeconds(0.7);
+    const engine::Rect list = engine::GetRectTransform(main->_TalkScrollRect->gameObject())->worldRect();
+    engine::Vector2 at{list.center().x, list.yMin() + 40};
+    o.game.driver.PressPointer(at);
+    o.game.driver.StepFrames(1);
+    while (at.y < list.yMax() + 200 && o.sent.empty()) {
+        at.y += 60;
+        o.game.driver.MovePointer(at);
+        o.game.driver.StepFrames(1);
+    }
+    o.game.driver.ReleasePointer(at);
+    o.game.driver.StepFrames(1);
+    ASSERT_EQ(o.sent.size(), 1u);
+    auto first = o.LastBody(Command::TALKLIST);
+    asked.emplace_back(first["range_min"].get<std::string>(), first["range_max"].get<std::string>());
+    o.sent.clear();
+    page(20, 10);
+
+    for (int start = 30; start < 190; start += 10) {
         main->TalkScrollRectCallBack({0, -0.1f});
         main->TalkScrollRectCallBack({0, -0.2f});  // one request until its reply
         ASSERT_EQ(o.sent.size(), 1u) << start;

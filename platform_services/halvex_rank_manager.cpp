@@ -4,6 +4,7 @@
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
 #include "platform_services/vex_connector.h"
+#include "services/facebook_manager.h"
 
 namespace {
 
@@ -33,9 +34,8 @@ void HalvexRankManager::Start() {
         settings->RankingRangeUpper = upper;
         settings->RankingRangeCount = count;
     }
-    // Scaffolding: the social network's profile picture address comes with the social-network adapter;
-    // until then no photo address is sent.
-    photoURL.clear();
+    const FacebookManager* social = FacebookManager::instance();
+    photoURL = social ? social->userPictureURL : std::string();
 }
 
 void HalvexRankManager::SetScore(std::string_view scoreKeyword, int score, int rankLevel) {

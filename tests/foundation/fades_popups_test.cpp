@@ -16,6 +16,7 @@ struct FadeGame : testgame::Game {
     // With `slowPool`, the unit pool has records that keep it filling for a while.
     explicit FadeGame(int poolRecords = 0) {
         driver.RegisterTemplate("Unit", [](GameObject&) {});
+        pools().records.unitPool.clear();  // the game's own records would keep the pool filling too
         for (int i = 0; i < poolRecords; ++i)
             pools().records.unitPool.push_back({"U" + std::to_string(i), "Unit", 1});
         StartWithAppManager();

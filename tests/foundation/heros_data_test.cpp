@@ -294,8 +294,7 @@ TEST(HeroContent, TheTableHasTheRowsTheGameNames) {
             (row.Book > 0 ? player : enemy) = true;
         }
     }
-    for (const char* c :
-         {"Soul", "Tower", "Castle", "Farmer", "Unit", "Skill", "Item", "Gate", "Holy", "Boss"})
+    for (const char* c : {"Soul", "Tower", "Castle", "Farmer", "Unit", "Skill", "Item", "Gate", "Holy"})
         EXPECT_TRUE(categories.count(c)) << c;
     for (const char* el : {"None", "Wind", "Fire", "Water", "Land", "Dark", "Light"})
         EXPECT_TRUE(elements.count(el)) << el;

@@ -1,0 +1,107 @@
+// Battles from a fixed seed against their recorded traces (tests/combat/golden). Run with
+// UPDATE_GOLDEN=1 to record them again after a change that is meant to alter them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/combat/combat_fixture.h"
+
+using namespace combattest;
+
+namespace {
+
+void ExpectGolden(const std::string& name, const BattleHarness& h) {
+    const std::filesystem::path file = std::filesystem::path(GAME_CONTENT_DIR).parent_path() / "tests" /
+                                       "combat" / "golden" / (name + ".txt");
+    const std::string trace = h.TraceText();
+    if (std::getenv("UPDATE_GOLDEN")) {
+        std::ofstream(file) << trace;
+        return;
+    }
+    std::ifstream in(file);
+    ASSERT_TRUE(in) << "no golden trace " << file;
+    std::stringstream golden;
+    golden << in.rdbuf();
+    if (golden.str() == trace) return;
+    std::istringstream a(golden.str()), b(trace);
+    std::string want, got;
+    for (int line = 1;; ++line) {
+        const bool moreA = static_cast<bool>(std::getline(a, want));
+        const bool moreB = static_cast<bool>(std::getline(b, got));
+        if (!moreA && !moreB) break;
+        if (want != got || moreA != moreB) {
+            ADD_FAILURE() << name << " differs at line " << line << "\n want: " << want << "\n  got: " << got;
+            return;
+        }
+    }
+}
+
+// Hits at fixed times from now, each from a hero's stat, while frames run.
+void Script(BattleHarness& h, HeroControll* target, const std::vector<std::pair<double, std::string>>& hits,
+            double until) {
+    const double start = h.time();
+    for (const auto& [at, key] : hits) {
+        h.StepSeconds(start + at - h.time());
+        h.Note("hit from " + key);
+        h.Hit(target, h.Stat(key, 3));
+    }
+    h.StepSeconds(start + until - h.time());
+}
+
+}  // namespace
+
+TEST(Scenario, StatusSkillsOnAWalkingUnit) {
+    BattleHarness h;
+    HeroControll* unit = h.Spawn(Whos::Enemy, "ShadeSheep", 5, {4, 0, 0});
+    h.StepSeconds(0.2);
+    h.Note("walks left");
+    UnitOrders::Current().MoveTo(*unit, {-4, 0, 0}, unit->stat.speed);
+    Script(h, unit,
+           {{1.0, "SkullArcher"},
+            {2.0, "TideSheep"},
+            {2.6, "TideSheep"},
+            {3.4, "EmberSheep"},
+            {4.5, "SheepSiege"},
+            {5.0, "SheepSiege"}},
+           8.0);
+    ExpectGolden("status_skills", h);
+}
+
+TEST(Scenario, GuardAndKnockBack) {
+    BattleHarness h;
+    HeroControll* golem = h.Spawn(Whos::Enemy, "SkullGolem", 2, {3, 0, 0});
+    h.StepSeconds(0.3);
+    // Light hits wear the guard down; the hit that finds it broken is the one that pushes.
+    auto phase = [&](int hits) {
+        for (int i = 0; i < hits; ++i) {
+            const char* key = golem->shield <= 0 && golem->noHitFrame == 0 ? "StoneRam" : "SheepMilita";
+            h.Note(std::string("hit from ") + key);
+            h.Hit(golem, h.Stat(key, 3));
+            h.StepSeconds(0.25);
+        }
+        h.StepSeconds(1.5);
+    };
+    phase(12);
+    h.Note("now a boss");
+    golem->isBoss = true;
+    phase(12);
+    ExpectGolden("guard_knockback", h);
+}
+
+TEST(Scenario, AWeaponSwingOverTwoEnemies) {
+    BattleHarness h;
+    HeroControll* knight = h.Spawn(Whos::Player, "SheepKnight", 3, {0, 0, 0}, {5, 0, 0});
+    HeroControll* skull = h.Spawn(Whos::Enemy, "Skull", 2, {1.2f, 0, 0});
+    HeroControll* skullKnight = h.Spawn(Whos::Enemy, "SkullKnight", 1, {1.4f, 0.1f, 0});
+    h.StepSeconds(0.3);
+    h.Note("the knight attacks the skull");
+    knight->target = skull->gameObject();
+    knight->targetHero = skull;
+    knight->SetState(CharacterState::Attack);
+    h.StepSeconds(9.0);
+    (void)skullKnight;
+    ExpectGolden("weapon_swing", h);
+}

@@ -80,7 +80,7 @@ struct HVXSize {
 };
 
 struct HVXLayout {
-    int sortingOrder = 50;
+    int sortingOrder = 25;
     HVXSize mainWindow, rankingWindow, updateWindow, popupWindow, writeWindow;
     float rowWidth = 600;
     float listSpacing = 8;

@@ -6,6 +6,7 @@
 #include "platform_services/halvex_manager.h"
 #include "platform_services/halvex_rank_manager.h"
 #include "platform_services/hvx_setting.h"
+#include "foundation/player_data.h"
 #include "screens/open_box.h"
 #include "screens/setting_manager.h"
 #include "tests/platform_services/overlay_fixture.h"
@@ -135,12 +136,13 @@ TEST(OverlayGlue, LanguageAndGiftsOfTheOverlaysMainWindow) {
     EXPECT_EQ(main->strCouponCheck, "Vérifier");
     // The canvas's own handler and the one gift hook.
     EXPECT_EQ(main->OnDownloadGiftItem.size(), 2u);
-    EXPECT_FALSE(engine::FindObjectOfType<OpenBoxUI>());
+    // Item 1001 is the unique id of the box table's Box1, which holds crystals.
+    const int crystals = PlayerData::Instance()->Cristal();
     GiftItemData gift;
     gift.item_id = 1001;
     gift.item_count = 3;
     main->OnDownloadGiftItem.Raise(gift);
-    EXPECT_TRUE(engine::FindObjectOfType<OpenBoxUI>());  // the reward popup opened it
+    EXPECT_GE(PlayerData::Instance()->Cristal(), crystals + 3);  // three boxes, at least one each
 }
 
 TEST(OverlayGlue, HalvexManagerOnePerSceneWithTheGamesLanguage) {

@@ -188,7 +188,10 @@ TEST(OverlayServer, GiftsNoticesAndCouponsThroughTheHomeAndCouponTabs) {
         [&] { return main->_GiftRowListBuffer.size() == 1 && main->_NoticeRowListBuffer.size() == 3; }));
     s.game.driver.StepSeconds(0.7);  // the window has slid in
 
-    // The gift: taken once, and once only though its log goes twice.
+    // The gift: taken once, and once only though its log goes twice. Item 1001 is the box table's Box1,
+    // which holds crystals.
+    PlayerData* player = PlayerData::Instance();
+    const int crystals = player->Cristal();
     auto* giftRow = main->_GiftRowListBuffer[0]->GetComponent<TableRowGift>();
     const int giftNo = giftRow->GiftData().gift_no;
     s.Click(giftRow->buttonDownload->gameObject());
@@ -196,11 +199,14 @@ TEST(OverlayServer, GiftsNoticesAndCouponsThroughTheHomeAndCouponTabs) {
     ASSERT_TRUE(s.StepUntil([&] { return !granted.empty(); }));
     EXPECT_EQ(granted[0].item_id, 1001);
     EXPECT_EQ(granted[0].item_count, 2);
+    const int afterGift = player->Cristal();
+    EXPECT_GE(afterGift, crystals + 2);
     int refusals = 0;
     s.con->OnGiftLog.Add([&](int, bool ok, const std::string&) { refusals += !ok; });
     s.con->SetGiftLog(giftNo);
     ASSERT_TRUE(s.StepUntil([&] { return refusals == 1; }));
     EXPECT_EQ(granted.size(), 1u);
+    EXPECT_EQ(player->Cristal(), afterGift);
     s.con->GetGiftList();
     ASSERT_TRUE(s.WaitFor(27, 2));
     s.game.driver.StepFrames(5);
@@ -234,6 +240,7 @@ TEST(OverlayServer, GiftsNoticesAndCouponsThroughTheHomeAndCouponTabs) {
     ASSERT_TRUE(s.StepUntil([&] { return lastToast() == "the coupon was already used"; }));
     ASSERT_EQ(granted.size(), 2u);
     EXPECT_EQ(granted[1].item_id, 1002);
+    EXPECT_GE(player->Cristal(), afterGift + 2);  // Box2: two crystals at least, once
     EXPECT_TRUE(s.WaitFor(31));
     EXPECT_EQ(s.JournalCount(30), 2u);
 }

@@ -18,6 +18,7 @@
 #include "foundation/app_manager.h"
 #include "foundation/fade_image.h"
 #include "foundation/foundation.h"
+#include "screens/open_box.h"
 #include "screens/setting_manager.h"
 #include "tests/platform_services/overlay_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -165,6 +166,20 @@ TEST(OverlayPictures, EveryWindowAndTab) {
     o.game.driver.StepSeconds(0.5);
     pictures.Shot("write");
     o.write()->hideMe();
+
+    // A gift taken over the main menu opens in the menu's reward popup, above the overlay.
+    engine::SceneManager::LoadScene("MainMenuScene");
+    o.game.driver.StepSeconds(1.5);
+    o.Open();
+    o.Feed(
+        R"({"cmd":"27","result":0,"gift_list":[{"gift_no":11,"item_id":1001,"item_count":1,"message":"A box for you"}]})");
+    o.game.driver.StepSeconds(0.7);
+    o.main()->_GiftRowListBuffer[0]->GetComponent<HalvexSDK::TableRowGift>()->DownloadItem();
+    o.Feed(R"({"cmd":"28","result":0,"gift_no":11})");
+    o.game.driver.StepSeconds(1.5);
+    EXPECT_TRUE(OpenBoxManager::isPlay());
+    pictures.Shot("gift_reveal");
+    main = o.main();
 
     SettingManager::curLanguage() = engine::SystemLanguage::Korean;
     main->SetSDKUILanguage(GlobalDefine::UILanguage::Korean);

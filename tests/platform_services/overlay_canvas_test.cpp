@@ -3,10 +3,10 @@
 // facade.
 #include <gtest/gtest.h>
 
+#include "foundation/player_data.h"
 #include "platform_services/halvex_manager.h"
 #include "platform_services/halvex_rank_manager.h"
 #include "platform_services/hvx_setting.h"
-#include "foundation/player_data.h"
 #include "screens/open_box.h"
 #include "screens/setting_manager.h"
 #include "tests/platform_services/overlay_fixture.h"

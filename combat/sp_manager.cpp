@@ -95,9 +95,10 @@ void SPManager::Refresh() {
     for (size_t i = 0; i < stones.size(); ++i) {
         SoulStonIcon* icon = Stone(i);
         if (!icon) continue;
+        // Icon i stands for point i + 1: lit only once that whole point is held (at 2.5 points, two).
         const float at = static_cast<float>(i);
         icon->SetState(max <= at ? SoulStonIconState::NONE
-                                 : (at >= sp ? SoulStonIconState::OFF : SoulStonIconState::ON));
+                                 : (at > sp - 1 ? SoulStonIconState::OFF : SoulStonIconState::ON));
     }
     mp = Whole(sp);
     maxMp = Whole(max);

@@ -89,10 +89,16 @@ void Backdrop(GameObject* parent, const char* name, const char* sprite, Vector3 
 
 void BuildBackground(GameObject& root) {
     auto* stage = root.AddComponent<StageManager>();
-    Backdrop(&root, "Sky", "bg_stage_sky", {0, 6.0f, 0}, {24, 12}, -300);
-    Backdrop(&root, "Hills", "bg_stage_hills", {0, 1.6f, 0}, {24, 2.2f}, -290);
-    Backdrop(&root, "Ground", "bg_stage_ground", {0, -2.5f, 0}, {24, 5.4f}, -280);
-    Backdrop(&root, "Path", "bg_stage_path", {0, -0.35f, 0}, {24, 1.5f}, -270);
+    Backdrop(&root, "Sky", "bg_stage_sky", {0, 7.0f, 0}, {24, 14}, -300);
+    Backdrop(&root, "Mountains", "bg_stage_mountains", {-2.5f, 2.6f, 0}, {9, 4.5f}, -296);
+    Backdrop(&root, "Mountains2", "bg_stage_mountains", {4.0f, 2.2f, 0}, {8, 3.6f}, -295);
+    for (int i = 0; i < 4; ++i)
+        Backdrop(&root, ("Cloud" + std::to_string(i)).c_str(), "bg_stage_cloud",
+                 {-6.0f + 4.2f * static_cast<float>(i), 6.8f - 1.1f * static_cast<float>(i % 2), 0},
+                 {2.6f - 0.4f * static_cast<float>(i % 3), 0.9f}, -298);
+    Backdrop(&root, "Hills", "bg_stage_hills", {0, 1.3f, 0}, {24, 2.2f}, -290);
+    Backdrop(&root, "Ground", "bg_stage_ground", {0, -4.5f, 0}, {24, 9.4f}, -280);
+    Backdrop(&root, "Path", "bg_stage_path", {0, -0.45f, 0}, {24, 2.1f}, -270);
 
     GameObject* points = GameObject::Create("SpawnPoints", &root);
     stage->spawnPoints = {Point(points, "PlayerSpawn", {-3.6f, 0, 0}),
@@ -100,7 +106,7 @@ void BuildBackground(GameObject& root) {
 
     GameObject* boundary = GameObject::Create("Boundary", &root);
     auto* shape = boundary->AddComponent<engine::PolygonCollider2D>();
-    shape->points = {{-9, -3.5f}, {9, -3.5f}, {9, 10}, {-9, 10}};
+    shape->points = {{-9, -7.5f}, {9, -7.5f}, {9, 13}, {-9, 13}};
     // The camera reads the outline; nothing should touch it.
     shape->SetEnabled(false);
     stage->polygonCollider = shape;

@@ -326,3 +326,21 @@ TEST(Skills, TheCastleHealTakesItsLayerAndTheSkillShotHealsTheWholeSide) {
     EXPECT_EQ(idle->tag(), "Enemy");
     EXPECT_EQ(Player().Shoot(Whos::Enemy, "NoSuchShot", plain, At(0), nullptr, At(0), false), nullptr);
 }
+
+TEST(Shots, AShotWhoseParticlesDieIsRetiredWhenItSaysSo) {
+    BattleHarness h = Quiet();
+    h.engine().RegisterTemplate("Spark", [](engine::GameObject& root) {
+        root.AddComponent<BulletControll>();
+        engine::GameObject* glow = engine::GameObject::Create("Glow", &root);
+        glow->AddComponent<engine::ParticleEffect>()->duration = 0.3f;
+        glow->AddComponent<BulletFX>()->bulletControll = root.GetComponent<BulletControll>();
+    });
+    for (bool retire : {false, true}) {
+        engine::GameObject* spark = engine::Instantiate("Spark");
+        spark->GetComponent<BulletControll>()->isAnimationFinishedAndRemove = retire;
+        spark->SetActive(false);
+        spark->SetActive(true);  // taken: the watch starts
+        h.StepSeconds(1.1);
+        EXPECT_EQ(spark->activeSelf(), !retire);
+    }
+}

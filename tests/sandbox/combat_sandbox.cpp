@@ -25,7 +25,7 @@ struct Sent {
 };
 // Who each side sends, in turn.
 const Sent kPlayers[] = {{"SheepMilita", 2}, {"WizardSheep", 1}, {"SheepFootman", 2}, {"TideSheep", 2},
-                         {"FlyingSheep", 1}, {"SheepKnight", 1}, {"EmberSheep", 2},  {"SheepPike", 1}};
+                         {"FlyingSheep", 1}, {"SheepKnight", 1}, {"EmberSheep", 2},   {"SheepPike", 1}};
 const Sent kEnemies[] = {{"Skull", 3},       {"SkullArcher", 3}, {"SkullKnight", 2}, {"Skull", 3},
                          {"SkullShaman", 2}, {"SkullRhino", 2},  {"SkullArcher", 3}, {"SkullKnight", 3}};
 constexpr float kEnemyEvery = 2.4f;
@@ -103,8 +103,8 @@ class Skirmish : public PlayBattleManager {
 
     HeroControll* Place(Whos whos, const char* key, int level, Vector3 at, Vector3 toward) {
         const SHeroDB* row = herosData->FindByKey(key);
-        GameObject* obj =
-            ObjectPooler::Instance()->SpawnFromPool("Battle" + row->Prefab, at, engine::Quaternion::identity());
+        GameObject* obj = ObjectPooler::Instance()->SpawnFromPool("Battle" + row->Prefab, at,
+                                                                  engine::Quaternion::identity());
         if (!obj) return nullptr;
         auto* unit = obj->GetComponent<HeroControll>();
         unit->SetBattle(whos, *row, level, 0, at, toward);
@@ -146,8 +146,8 @@ class Skirmish : public PlayBattleManager {
             line = "Defeat: our castle fell";
         else
             line = "Heroes " + std::to_string(stageData->playersCount) + "   Skulls " +
-                   std::to_string(stageData->enemysCount) + "   Stars " + std::to_string(stageData->stars[0]) +
-                   "   Gold " + std::to_string(stageData->rewardGold);
+                   std::to_string(stageData->enemysCount) + "   Stars " +
+                   std::to_string(stageData->stars[0]) + "   Gold " + std::to_string(stageData->rewardGold);
         t->text = line;
     }
 };

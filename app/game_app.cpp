@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/preference_setup.h"
+#include "app/push_file.h"
 #include "engine/audio/audio.h"
 #include "engine/desktop/desktop_window.h"
 #include "engine/desktop/input_replay.h"
@@ -24,6 +25,7 @@
 #include "engine/render/draw_list.h"
 #include "engine/storage/app_folders.h"
 #include "foundation/foundation.h"
+#include "kits/services.h"
 
 namespace app {
 
@@ -102,6 +104,14 @@ int PrepareRun(const Options& options, RunPlan& plan) {
             return 2;
         }
     }
+    if (!options.pushFile.empty()) {
+        auto messages = LoadPushFile(options.pushFile);
+        if (!messages) {
+            std::cerr << "error: --push " << messages.error().message << "\n";
+            return 2;
+        }
+        plan.pushMessages = std::move(*messages);
+    }
     if (!options.screenshotFile.empty()) {
         if (engine::Status target = engine::CheckWriteTarget(options.screenshotFile); !target) {
             std::cerr << "error: --screenshot: " << target.message() << "\n";
@@ -154,6 +164,15 @@ int RunLoop(engine::Engine& e, const Options& options, std::string_view firstSce
     e.clock().UseSystemZone();
 
     e.Start(firstScene);
+    if (!prepared->pushMessages.empty()) {
+        // Held by the service until the game listens for messages.
+        if (kits::LocalPushAnalytics* push = kits::Services::Of(e).localPushAnalytics())
+            for (kits::PushMessage& message : prepared->pushMessages)
+                push->ReceiveMessage(std::move(message));
+        else
+            engine::Log::Warning(
+                "--push: the push service in use is not the in-process one; nothing delivered");
+    }
 
     using Clock = std::chrono::steady_clock;
     const double fixedDt = config.fixedDeltaTime;
@@ -174,6 +193,7 @@ int RunLoop(engine::Engine& e, const Options& options, std::string_view firstSce
                 break;
             }
             keyScreenshot = keyScreenshot || polled.screenshot;
+            if (polled.focused) e.SetFocused(*polled.focused);
             dt = frame == 0
                      ? FrameInterval(e)
                      : std::clamp(std::chrono::duration<double>(frameStart - last).count(), 0.0, 1.0 / 3.0);
@@ -241,6 +261,10 @@ int RunGame(const Options& options, const std::string& contentDir) {
     if (int rc = PrepareRun(options, plan); rc != 0) return rc;
 
     engine::EngineConfig config = GameConfig(options, contentDir);
+    // The desktop stands in for the device, whose screen density is then a setting (the start checks its
+    // kind).
+    if (const auto dpi = settings.find("screenDpi"); dpi != settings.end() && dpi->is_number())
+        config.screenDpi = dpi->get<float>();
     // One game per data folder: two copies writing one store would undo each other's saves. The lock is
     // held until the engine (and with it the stores) is gone.
     const std::filesystem::path folder = engine::AppFolders::ForConfig(config).persistentDataPath();

@@ -4,10 +4,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/options.h"
 #include "engine/core/engine.h"
 #include "engine/desktop/input_replay.h"
+#include "kits/push_analytics.h"
 
 namespace app {
 
@@ -26,13 +28,16 @@ engine::EngineConfig GameConfig(const Options& options, const std::string& conte
 // What the command line asks of the loop, read and checked before the game touches its data folder.
 struct RunPlan {
     engine::InputReplay replay;
+    std::vector<kits::PushMessage> pushMessages;
 };
-// 0, or 2 with the error printed: an --input file that is no readable event list, a --screenshot target that
-// cannot be written (a link, a device, a FIFO, a folder that does not exist or refuses files).
+// 0, or 2 with the error printed: an --input file that is no readable event list, a --push file that is no
+// readable list of messages, a --screenshot target that cannot be written (a link, a device, a FIFO, a
+// folder that does not exist or refuses files).
 int PrepareRun(const Options& options, RunPlan& plan);
 
 // The frame loop over an engine whose scenes are registered: opens the window (none with --headless),
-// replays --input, stops after --frames or at SIGINT or SIGTERM (while a StopSignals lives), saves
+// replays --input, hands the --push messages to the in-process push service once the game has started,
+// stops after --frames or at SIGINT or SIGTERM (while a StopSignals lives), saves
 // --screenshot. 2 when the options cannot be honoured (no display; PrepareRun's errors when `prepared` is
 // null) before the first scene is built; 1 when the screenshot cannot be written.
 int RunLoop(engine::Engine& e, const Options& options, std::string_view firstScene,

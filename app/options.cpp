@@ -47,14 +47,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             r.options.dataDir = *v;
-        } else if (a == "--input" || a == "--screenshot") {
+        } else if (a == "--input" || a == "--screenshot" || a == "--push") {
             const std::string* v = value(a.c_str());
             if (!v) return r;
             if (v->empty()) {
                 r.error = a + " needs a file";
                 return r;
             }
-            (a == "--input" ? r.options.inputFile : r.options.screenshotFile) = *v;
+            (a == "--input"  ? r.options.inputFile
+             : a == "--push" ? r.options.pushFile
+                             : r.options.screenshotFile) = *v;
         } else {
             r.error = "unknown option '" + a + "'";
             return r;
@@ -71,6 +73,7 @@ std::string Usage(const std::string& program) {
            "  --frames N         stop after N frames\n"
            "  --input FILE       replay the timed pointer and key events of FILE\n"
            "  --screenshot FILE  save the last frame as a PNG in FILE (headless too)\n"
+           "  --push FILE        deliver the push messages of FILE (JSON) as the game starts\n"
            "  --seed N           start the game's random numbers from N, so a replay repeats\n"
            "                     (without it every start draws a new sequence)\n"
            "  --data-dir DIR     keep saves in DIR instead of the per-user data folder\n"

@@ -14,6 +14,7 @@ struct Options {
     std::string dataDir;              // saves; empty: the per-user default
     std::string inputFile;            // timed pointer and key events to replay
     std::string screenshotFile;       // the last frame is saved here as PNG
+    std::string pushFile;             // push messages the in-process push service delivers at start
     bool help = false;
 };
 

@@ -24,17 +24,30 @@ namespace {
 // The game's settings with the kind each must have. A setting of another kind would otherwise be read as
 // its default (and the secrets as missing much later, at the first save), so the start stops instead.
 void CheckSettings() {
-    enum class Kind { Text, Bool, Object };
+    enum class Kind { Text, Bool, Number, Object };
     struct Rule {
         const char* key;
         Kind kind;
         bool required;  // a non-empty text
     };
     static constexpr Rule kRules[] = {
-        {"firstScene", Kind::Text, false},        {"preferenceSecret", Kind::Text, true},
-        {"textCipherPassword", Kind::Text, true}, {"gamesServicePresent", Kind::Bool, false},
-        {"appTitle", Kind::Text, false},          {"storePageUrl", Kind::Text, false},
-        {"adRewardedUnitId", Kind::Text, false},  {"localServices", Kind::Object, false},
+        {"firstScene", Kind::Text, false},
+        {"preferenceSecret", Kind::Text, true},
+        {"textCipherPassword", Kind::Text, true},
+        {"gamesServicePresent", Kind::Bool, false},
+        {"appTitle", Kind::Text, false},
+        {"storePageUrl", Kind::Text, false},
+        {"adRewardedUnitId", Kind::Text, false},
+        {"localServices", Kind::Object, false},
+        {"productName", Kind::Text, false},
+        {"screenDpi", Kind::Number, false},
+        {"adInterstitialUnitId", Kind::Text, false},
+        {"adBannerUnitId", Kind::Text, false},
+        {"adUseTestUnits", Kind::Bool, false},
+        {"adTestRewardedUnitId", Kind::Text, false},
+        {"adTestInterstitialUnitId", Kind::Text, false},
+        {"adTestBannerUnitId", Kind::Text, false},
+        {"leaderboardBestStageId", Kind::Text, false},
     };
     constexpr std::string_view kFile = "settings.json";
     const engine::OrderedJson& settings = engine::Settings::Get().json();
@@ -45,13 +58,15 @@ void CheckSettings() {
             if (rule.required) ThrowContentError(kFile, "has no " + key);
             continue;
         }
-        const bool ok = rule.kind == Kind::Text   ? it->is_string()
-                        : rule.kind == Kind::Bool ? it->is_boolean()
-                                                  : it->is_object();
+        const bool ok = rule.kind == Kind::Text     ? it->is_string()
+                        : rule.kind == Kind::Bool   ? it->is_boolean()
+                        : rule.kind == Kind::Number ? it->is_number()
+                                                    : it->is_object();
         if (!ok) {
-            const char* expected = rule.kind == Kind::Text   ? "a text"
-                                   : rule.kind == Kind::Bool ? "true or false"
-                                                             : "an object";
+            const char* expected = rule.kind == Kind::Text     ? "a text"
+                                   : rule.kind == Kind::Bool   ? "true or false"
+                                   : rule.kind == Kind::Number ? "a number"
+                                                               : "an object";
             ThrowContentError(kFile,
                               key + " should be " + expected + ", not " + engine::json_detail::TypeName(*it));
         }

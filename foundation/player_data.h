@@ -274,6 +274,9 @@ class PlayerData : public SingletonScriptableObject<PlayerData> {
     engine::Result<engine::Bytes> GetSaveData();
     // Replaces the file's bytes; imports nothing by itself.
     engine::Status LoadFromBytes(engine::ByteView data);
+    // Whether `data` is a save file that LoadFromFile could import (decrypts, and holds the four sections
+    // with values of their kinds); touches nothing.
+    static engine::Status CheckSaveData(engine::ByteView data);
     // Writes the file's values to the store in one batch: true when imported, false when there is no file;
     // an error for a file that cannot be read or values the store refuses (nothing is written then).
     engine::Result<bool> LoadFromFile();

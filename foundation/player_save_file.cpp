@@ -93,6 +93,15 @@ engine::Status PlayerData::LoadFromBytes(engine::ByteView data) {
     return engine::Status::Ok();
 }
 
+engine::Status PlayerData::CheckSaveData(engine::ByteView data) {
+    if (data.empty()) return engine::Error{"the save data is empty"};
+    auto plain = GameManager::Decrypt(engine::AsText(data));
+    if (!plain) return engine::Error{"the save data cannot be decrypted: " + plain.error().message};
+    auto sections = ReadSections(*plain);
+    if (!sections) return engine::Error{"the save data cannot be read: " + sections.error().message};
+    return engine::Status::Ok();
+}
+
 engine::Result<bool> PlayerData::LoadFromFile() {
     const auto path = SaveFilePath();
     std::error_code ec;

@@ -6,7 +6,10 @@
 #include "foundation/loading_manager.h"
 #include "foundation/localization.h"
 #include "foundation/title_manager.h"
-#include "services/gpg_manager.h"
+#include "screens/open_box.h"
+#include "screens/screens.h"
+#include "screens/talk_window.h"
+#include "services/services.h"
 
 void BuildLoadingScene() {
     BuildAppManager();
@@ -45,7 +48,9 @@ void BuildTitleScene(bool withGamesService) {
 
     auto* manager = canvas->AddComponent<TitleManager>();
     manager->bar = bar;
-    if (withGamesService) BuildGamesServiceAdapter();
+    BuildBoxReveal(screen_order::kBoxReveal);
+    BuildTalkWindow(screen_order::kTalk);
+    BuildServiceAdapters(withGamesService);
 }
 
 void RegisterTitleScenes(engine::Engine& e) {

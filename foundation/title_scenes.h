@@ -1,7 +1,8 @@
 #pragma once
 // The scenes that start the app: "LoadingScene" (the first scene: the app manager, the top banner and the
-// loader that moves on to the title) and "TitleScene" (the title with its progress bar, and the
-// games-service adapter when the settings say the games service is present: "gamesServicePresent").
+// loader that moves on to the title) and "TitleScene" (the title with its progress bar, and the outside
+// service adapters, the games service's among them when the settings say it is present:
+// "gamesServicePresent").
 #include "engine/core/engine.h"
 
 void RegisterTitleScenes(engine::Engine& e);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "kits/local_overlay.h"
+
 namespace kits {
 
 // Shared with every ad it made, so an ad the game still holds keeps working after the kit was replaced.
@@ -43,10 +45,12 @@ void StartLoad(Ad& ad, Core& core, Kind kind) {
             if (!self || self->destroyed) return;
             self->loading = false;
             self->loaded = !fails;
-            if (fails)
+            if (fails) {
                 self->events.failedToLoad(error);
-            else
+            } else {
+                if constexpr (requires { self->Loaded(); }) self->Loaded();
                 self->events.loaded();
+            }
         },
         core.options.loadSeconds);
 }
@@ -80,13 +84,18 @@ class LocalRewardedAd final : public RewardedAd, public std::enable_shared_from_
         ++core_->shows[static_cast<size_t>(Kind::Rewarded)];
         core_->Post(
             [weak] {
-                if (auto self = weak.lock()) self->events.opening();
+                auto self = weak.lock();
+                if (!self) return;
+                self->onScreen.Show(self->core_->engine, {LocalOverlay::FullScreen(self->core_->engine),
+                                                          "overlay_advert", "Rewarded video advert"});
+                self->events.opening();
             },
             0.0);
         core_->Post(
             [weak, outcome, reward = core_->options.reward] {
                 auto self = weak.lock();
                 if (!self) return;
+                self->onScreen.Hide();
                 if (outcome == RewardedOutcome::WatchedToEnd) self->events.earnedReward(reward);
                 self->events.closed();
             },
@@ -96,6 +105,7 @@ class LocalRewardedAd final : public RewardedAd, public std::enable_shared_from_
     std::shared_ptr<Core> core_;
     std::string unitId;
     bool loading = false, loaded = false, destroyed = false;
+    LocalOverlayPanel onScreen;
 };
 
 class LocalInterstitial final : public InterstitialAd,
@@ -112,23 +122,32 @@ class LocalInterstitial final : public InterstitialAd,
         auto weak = weak_from_this();
         core_->Post(
             [weak] {
-                if (auto self = weak.lock(); self && !self->destroyed) self->events.opening();
+                auto self = weak.lock();
+                if (!self || self->destroyed) return;
+                self->onScreen.Show(self->core_->engine, {LocalOverlay::FullScreen(self->core_->engine),
+                                                          "overlay_advert", "Interstitial advert"});
+                self->events.opening();
             },
             0.0);
         core_->Post(
             [weak] {
-                if (auto self = weak.lock(); self && !self->destroyed) self->events.closed();
+                auto self = weak.lock();
+                if (!self || self->destroyed) return;
+                self->onScreen.Hide();
+                self->events.closed();
             },
             core_->options.showSeconds);
     }
     void Destroy() override {
         destroyed = true;
         loaded = loading = false;
+        onScreen.Hide();
     }
 
     std::shared_ptr<Core> core_;
     std::string unitId;
     bool loading = false, loaded = false, destroyed = false;
+    LocalOverlayPanel onScreen;
 };
 
 class LocalBanner final : public BannerView, public std::enable_shared_from_this<LocalBanner> {
@@ -136,17 +155,25 @@ class LocalBanner final : public BannerView, public std::enable_shared_from_this
     LocalBanner(std::shared_ptr<Core> core, std::string unit, int width, int height)
         : core_(std::move(core)), unitId(std::move(unit)), width_(width), height_(height) {}
     void Load() override { StartLoad(*this, *core_, Kind::Banner); }
+    // The strip shows from the moment the banner has loaded until it is destroyed or let go.
+    void Loaded() {
+        onScreen.Show(core_->engine, {{0, 0, static_cast<float>(width_), static_cast<float>(height_)},
+                                      "overlay_banner",
+                                      "Banner advert"});
+    }
     bool IsLoaded() const override { return loaded; }
     int WidthInPixels() const override { return width_; }
     int HeightInPixels() const override { return height_; }
     void Destroy() override {
         destroyed = true;
         loaded = loading = false;
+        onScreen.Hide();
     }
 
     std::shared_ptr<Core> core_;
     std::string unitId;
     bool loading = false, loaded = false, destroyed = false;
+    LocalOverlayPanel onScreen;
 
   private:
     int width_, height_;

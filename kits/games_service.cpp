@@ -70,6 +70,7 @@ LocalGamesService::LocalGamesService(engine::Engine& engine, LocalGamesServiceOp
       nextId_(options.playerId.empty() ? "local-player" : std::move(options.playerId)),
       signInSucceeds_(options.signInSucceeds),
       delaySeconds_(options.delaySeconds),
+      pickerSeconds_(options.pickerSeconds),
       file_(std::move(options.savedGamesFile)) {
     if (!file_.empty()) LoadFile();
 }
@@ -206,6 +207,7 @@ void LocalGamesService::CommitSavedGame(const SavedGame& game, const SavedGameUp
         // A write that cannot reach the file leaves the kept copy as it was.
         if (!SaveFile(next)) return done(SavedGameStatus::Failed, game);
         slots_ = std::move(next);
+        ++commits_;
         done(SavedGameStatus::Success, written.meta);
     });
 }
@@ -237,7 +239,11 @@ void LocalGamesService::DeleteSavedGame(const SavedGame& game) {
 void LocalGamesService::ShowSavedGamePicker(const SavedGamePicker& picker,
                                             Callback<PickerStatus, const SavedGame&> done) {
     pickers_.push_back(picker);
-    Later([this, maxDisplayed = picker.maxDisplayed, choice = pickerChoice_, done = std::move(done)] {
+    auto up = std::make_shared<LocalOverlayPanel>();
+    up->Show(engine_, {LocalOverlay::Dialog(engine_), "overlay_dialog", "Saved games: " + picker.title});
+    auto work = [this, up, maxDisplayed = picker.maxDisplayed, choice = pickerChoice_,
+                 done = std::move(done)] {
+        up->Hide();
         if (!config_.enableSavedGames || !signedIn_) return done(PickerStatus::Failed, SavedGame{});
         if (!choice) return done(PickerStatus::Closed, SavedGame{});
         // The list the player sees: the most recently written first.
@@ -256,7 +262,8 @@ void LocalGamesService::ShowSavedGamePicker(const SavedGamePicker& picker,
                 return done(PickerStatus::Selected, chosen);
             }
         done(PickerStatus::Failed, SavedGame{});
-    });
+    };
+    dispatcher_.Post(scope_, std::move(work), std::max(delaySeconds_, pickerSeconds_));
 }
 
 void LocalGamesService::AddConflictingCopy(std::string_view name, engine::ByteView data,

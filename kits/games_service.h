@@ -17,6 +17,7 @@
 #include "engine/core/result.h"
 #include "kits/callback.h"
 #include "kits/dispatcher.h"
+#include "kits/local_overlay.h"
 
 namespace kits {
 
@@ -117,7 +118,8 @@ struct LocalGamesServiceOptions {
     std::string playerName = "Player";
     std::string playerId = "local-player";
     bool signInSucceeds = true;
-    double delaySeconds = 0.0;  // how long each result takes, on unscaled frame time
+    double delaySeconds = 0.0;   // how long each result takes, on unscaled frame time
+    double pickerSeconds = 0.0;  // how long the saved-game list stays up, when longer than the above
     // Where the saved games are kept between runs (atomic writes); empty keeps them in memory only.
     std::filesystem::path savedGamesFile;
 };
@@ -172,6 +174,7 @@ class LocalGamesService final : public GamesService {
     // Takes effect at the next successful sign-in.
     void SetPlayer(std::string name, std::string id);
     void SetDelay(double seconds) { delaySeconds_ = seconds; }
+    void SetPickerSeconds(double seconds) { pickerSeconds_ = seconds; }
     void SetFails(Operation op, bool fails);
     void SetFriends(std::vector<GamesFriend> friends) { friends_ = std::move(friends); }
     void SetPlayerStats(PlayerStats stats) { stats_ = stats; }
@@ -187,6 +190,8 @@ class LocalGamesService final : public GamesService {
     const std::vector<ScorePost>& scores() const { return scores_; }
     int leaderboardScreens() const { return leaderboardScreens_; }
     const std::vector<SavedGamePicker>& pickers() const { return pickers_; }
+    // Saved-game writes that were kept.
+    int commits() const { return commits_; }
     const StoredGame* Stored(std::string_view name) const;
     // Whether saved games reach the file (false after a damaged file could not be moved aside).
     bool persistent() const { return !file_.empty(); }
@@ -212,6 +217,7 @@ class LocalGamesService final : public GamesService {
     bool signedIn_ = false;
     bool signInSucceeds_;
     double delaySeconds_;
+    double pickerSeconds_;
     int signInAttempts_ = 0;
     int codesIssued_ = 0;
     uint32_t failing_ = 0;
@@ -219,6 +225,7 @@ class LocalGamesService final : public GamesService {
     PlayerStats stats_;
     std::vector<ScorePost> scores_;
     int leaderboardScreens_ = 0;
+    int commits_ = 0;
     std::vector<SavedGamePicker> pickers_;
     std::optional<std::string> pickerChoice_;
     std::map<std::string, Slot, std::less<>> slots_;

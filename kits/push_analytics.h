@@ -31,6 +31,8 @@ struct PushMessage {
     std::optional<PushNotification> notification;  // what the system tray shows
     std::string from;
     std::string link;
+    // The service's id of the message, the same when it delivers one message again; may be empty.
+    std::string messageId;
 };
 
 enum class AuthOutcome { Success, Cancelled, Failed };

@@ -1,5 +1,7 @@
 #include "kits/services.h"
 
+#include <cmath>
+
 namespace kits {
 
 engine::Result<LocalServicesSettings> LocalServicesSettings::FromSettings(
@@ -11,6 +13,9 @@ engine::Result<LocalServicesSettings> LocalServicesSettings::FromSettings(
     if (engine::Status s = engine::FromJsonValue(*it, read); !s)
         return engine::Error{"localServices: " + s.message()};
     if (read.playerName.empty()) read.playerName = "Player";
+    if (!std::isfinite(read.dialogSeconds) || read.dialogSeconds < 0.0)
+        return engine::Error{"localServices: \"dialogSeconds\" should be 0 or more"};
+    if (read.packageName.empty()) read.packageName = "local.app";
     return read;
 }
 
@@ -33,6 +38,7 @@ std::unique_ptr<GamesService> Services::MakeGamesService() const {
     o.playerName = settings_.playerName;
     o.signInSucceeds = settings_.signInSucceeds;
     if (settings_.keepSavedGamesOnDisk) o.savedGamesFile = SavedGamesFileIn(engine_.config());
+    o.pickerSeconds = settings_.dialogSeconds;
     return std::make_unique<LocalGamesService>(engine_, std::move(o));
 }
 
@@ -45,7 +51,21 @@ std::unique_ptr<PushAnalytics> Services::MakePushAnalytics() const {
 std::unique_ptr<SocialNetwork> Services::MakeSocialNetwork() const {
     LocalSocialNetworkOptions o;
     o.profile.name = settings_.playerName;
+    o.delaySeconds = settings_.dialogSeconds;
     return std::make_unique<LocalSocialNetwork>(engine_, std::move(o));
+}
+
+std::unique_ptr<Advertising> Services::MakeAdvertising() const {
+    LocalAdvertisingOptions o;
+    o.showSeconds = settings_.dialogSeconds;
+    return std::make_unique<LocalAdvertising>(engine_, o);
+}
+
+std::unique_ptr<DeviceBridge> Services::MakeDeviceBridge() const {
+    LocalDeviceBridgeOptions o;
+    o.packageName = settings_.packageName;
+    o.dialogSeconds = settings_.dialogSeconds;
+    return std::make_unique<LocalDeviceBridge>(engine_, std::move(o));
 }
 
 template <class K>
@@ -63,7 +83,7 @@ void Services::SetPushAnalytics(std::unique_ptr<PushAnalytics> kit) {
     Replace(push_, kit ? std::move(kit) : MakePushAnalytics());
 }
 void Services::SetAdvertising(std::unique_ptr<Advertising> kit) {
-    Replace(ads_, kit ? std::move(kit) : std::make_unique<LocalAdvertising>(engine_));
+    Replace(ads_, kit ? std::move(kit) : MakeAdvertising());
 }
 void Services::SetShareSheet(std::unique_ptr<ShareSheet> kit) {
     Replace(share_, kit ? std::move(kit) : std::make_unique<LocalShareSheet>());
@@ -73,6 +93,9 @@ void Services::SetNotifications(std::unique_ptr<Notifications> kit) {
 }
 void Services::SetRatePrompt(std::unique_ptr<RatePrompt> kit) {
     Replace(rate_, kit ? std::move(kit) : std::make_unique<LocalRatePrompt>());
+}
+void Services::SetDeviceBridge(std::unique_ptr<DeviceBridge> kit) {
+    Replace(device_, kit ? std::move(kit) : MakeDeviceBridge());
 }
 
 void Services::SetRealtime(std::unique_ptr<Realtime> kit) {
@@ -113,6 +136,7 @@ void Services::UseLocal(const LocalServicesSettings& settings) {
     SetShareSheet(nullptr);
     SetNotifications(nullptr);
     SetRatePrompt(nullptr);
+    SetDeviceBridge(nullptr);
 }
 
 }  // namespace kits

@@ -11,6 +11,7 @@
 #include "engine/core/result.h"
 #include "kits/advertising.h"
 #include "kits/chat.h"
+#include "kits/device_bridge.h"
 #include "kits/games_service.h"
 #include "kits/local_hub.h"
 #include "kits/local_notifications.h"
@@ -28,12 +29,17 @@ struct LocalServicesSettings {
     std::string playerName = "Player";
     bool signInSucceeds = true;
     bool keepSavedGamesOnDisk = false;  // in the persistent data folder, between runs
+    // How long the pictures of the services' own screens stay up: adverts, social dialogs, the saved-game
+    // list, permission questions (unscaled seconds).
+    double dialogSeconds = 0.0;
+    std::string packageName = "local.app";
 
     static constexpr auto Fields() {
-        return std::tuple{
-            engine::Field("playerName", &LocalServicesSettings::playerName),
-            engine::Field("signInSucceeds", &LocalServicesSettings::signInSucceeds),
-            engine::Field("keepSavedGamesOnDisk", &LocalServicesSettings::keepSavedGamesOnDisk)};
+        return std::tuple{engine::Field("playerName", &LocalServicesSettings::playerName),
+                          engine::Field("signInSucceeds", &LocalServicesSettings::signInSucceeds),
+                          engine::Field("keepSavedGamesOnDisk", &LocalServicesSettings::keepSavedGamesOnDisk),
+                          engine::Field("dialogSeconds", &LocalServicesSettings::dialogSeconds),
+                          engine::Field("packageName", &LocalServicesSettings::packageName)};
     }
     // Defaults when the object is missing; an error for a value of the wrong type.
     static engine::Result<LocalServicesSettings> FromSettings(const engine::OrderedJson& settings);
@@ -55,6 +61,7 @@ class Services final : public engine::EngineSystem {
     ShareSheet& shareSheet() { return *share_; }
     Notifications& notifications() { return *notifications_; }
     RatePrompt& ratePrompt() { return *rate_; }
+    DeviceBridge& deviceBridge() { return *device_; }
     Realtime& realtime() { return *realtime_; }
     Chat& chat() { return *chat_; }
 
@@ -67,6 +74,7 @@ class Services final : public engine::EngineSystem {
     void SetShareSheet(std::unique_ptr<ShareSheet> kit);
     void SetNotifications(std::unique_ptr<Notifications> kit);
     void SetRatePrompt(std::unique_ptr<RatePrompt> kit);
+    void SetDeviceBridge(std::unique_ptr<DeviceBridge> kit);
     // Views registered with the realtime kit replaced stay with the old one: replace it before a scene.
     void SetRealtime(std::unique_ptr<Realtime> kit);
     void SetChat(std::unique_ptr<Chat> kit);
@@ -95,6 +103,7 @@ class Services final : public engine::EngineSystem {
         return dynamic_cast<LocalNotifications*>(notifications_.get());
     }
     LocalRatePrompt* localRatePrompt() { return dynamic_cast<LocalRatePrompt*>(rate_.get()); }
+    LocalDeviceBridge* localDeviceBridge() { return dynamic_cast<LocalDeviceBridge*>(device_.get()); }
     LocalRealtime* localRealtime() { return dynamic_cast<LocalRealtime*>(realtime_.get()); }
     LocalChat* localChat() { return dynamic_cast<LocalChat*>(chat_.get()); }
 
@@ -104,6 +113,8 @@ class Services final : public engine::EngineSystem {
     std::unique_ptr<GamesService> MakeGamesService() const;
     std::unique_ptr<PushAnalytics> MakePushAnalytics() const;
     std::unique_ptr<SocialNetwork> MakeSocialNetwork() const;
+    std::unique_ptr<Advertising> MakeAdvertising() const;
+    std::unique_ptr<DeviceBridge> MakeDeviceBridge() const;
 
     engine::Engine& engine_;
     LocalServicesSettings settings_;
@@ -114,6 +125,7 @@ class Services final : public engine::EngineSystem {
     std::unique_ptr<ShareSheet> share_;
     std::unique_ptr<Notifications> notifications_;
     std::unique_ptr<RatePrompt> rate_;
+    std::unique_ptr<DeviceBridge> device_;
     std::shared_ptr<LocalHub> hub_;
     bool advanceHubClock_ = true;
     RealtimeSettings realtimeSettings_;

@@ -1,6 +1,7 @@
 #include "kits/social_network.h"
 
 #include "engine/codec/json_record.h"
+#include "kits/local_overlay.h"
 
 namespace kits {
 
@@ -39,7 +40,8 @@ GraphResult Failure(std::string error) {
 }  // namespace
 
 LocalSocialNetwork::LocalSocialNetwork(engine::Engine& engine, LocalSocialNetworkOptions options)
-    : dispatcher_(Dispatcher::Of(engine)),
+    : engine_(engine),
+      dispatcher_(Dispatcher::Of(engine)),
       profile_(std::move(options.profile)),
       delaySeconds_(options.delaySeconds) {
     auto picture = std::make_shared<engine::Texture2D>(4, 4);
@@ -53,13 +55,16 @@ void LocalSocialNetwork::Later(std::function<void()> work) {
     dispatcher_.Post(scope_, std::move(work), delaySeconds_);
 }
 
-void LocalSocialNetwork::Dialog(std::function<void()> finish) {
+void LocalSocialNetwork::Dialog(std::string label, std::function<void()> finish) {
+    auto picture = std::make_shared<LocalOverlayPanel>();
     // Copies of the listener: one that ends the kit must not pull its own function from under itself.
-    dispatcher_.Post(scope_, [this] {
+    dispatcher_.Post(scope_, [this, picture, label = std::move(label)] {
+        picture->Show(engine_, {LocalOverlay::Dialog(engine_), "overlay_dialog", label});
         const Callback<bool> shown = gameShown_;
         shown(false);
     });
-    Later([this] {
+    Later([this, picture] {
+        picture->Hide();
         const Callback<bool> shown = gameShown_;
         shown(true);
     });
@@ -78,15 +83,16 @@ void LocalSocialNetwork::LogInWithReadPermissions(std::vector<std::string> permi
                                                   Callback<const SocialLoginResult&> done) {
     loginRequests_.push_back(permissions);
     const DialogOutcome outcome = loginOutcome_;
-    Dialog([this, outcome, permissions = std::move(permissions), done = std::move(done)] {
-        SocialLoginResult result;
-        result.outcome = outcome;
-        if (outcome == DialogOutcome::Completed)
-            token_ = SocialAccessToken{profile_.id, permissions};
-        else
-            result.error = outcome == DialogOutcome::Cancelled ? "cancelled" : "login failed";
-        done(result);
-    });
+    Dialog("Log in to the social network",
+           [this, outcome, permissions = std::move(permissions), done = std::move(done)] {
+               SocialLoginResult result;
+               result.outcome = outcome;
+               if (outcome == DialogOutcome::Completed)
+                   token_ = SocialAccessToken{profile_.id, permissions};
+               else
+                   result.error = outcome == DialogOutcome::Cancelled ? "cancelled" : "login failed";
+               done(result);
+           });
 }
 
 void LocalSocialNetwork::SetGraphReply(std::string path, GraphResult reply) {
@@ -144,17 +150,17 @@ GraphResult LocalSocialNetwork::Answer(const std::string& path, GraphMethod meth
 
 void LocalSocialNetwork::ShareLink(const LinkShareContent& content, Callback<const ShareResult&> done) {
     linkShares_.push_back(content);
-    ShareDialog(std::move(done));
+    ShareDialog("Share the link", std::move(done));
 }
 
 void LocalSocialNetwork::ShareFeed(const FeedShareContent& content, Callback<const ShareResult&> done) {
     feedShares_.push_back(content);
-    ShareDialog(std::move(done));
+    ShareDialog("Share to your feed", std::move(done));
 }
 
-void LocalSocialNetwork::ShareDialog(Callback<const ShareResult&> done) {
+void LocalSocialNetwork::ShareDialog(std::string label, Callback<const ShareResult&> done) {
     const DialogOutcome outcome = shareOutcome_;
-    Dialog([this, outcome, done = std::move(done)] {
+    Dialog(std::move(label), [this, outcome, done = std::move(done)] {
         ShareResult result;
         result.outcome = outcome;
         if (outcome == DialogOutcome::Completed)

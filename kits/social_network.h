@@ -160,11 +160,13 @@ class LocalSocialNetwork final : public SocialNetwork {
 
   private:
     void Later(std::function<void()> work);
-    // Hides the game now (in a later frame) and shows it again just before `finish` runs.
-    void Dialog(std::function<void()> finish);
+    // Hides the game now (in a later frame), with a picture of the dialog labelled `label`, and shows it
+    // again just before `finish` runs.
+    void Dialog(std::string label, std::function<void()> finish);
     GraphResult Answer(const std::string& path, GraphMethod method);
-    void ShareDialog(Callback<const ShareResult&> done);
+    void ShareDialog(std::string label, Callback<const ShareResult&> done);
 
+    engine::Engine& engine_;
     Dispatcher& dispatcher_;
     Dispatcher::Scope scope_;
     SocialProfile profile_;

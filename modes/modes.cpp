@@ -2,6 +2,9 @@
 
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
+#include "screens/open_box.h"
+#include "screens/screens.h"
+#include "screens/talk_window.h"
 
 void RegisterModes(engine::Engine& e) {
     // Scaffolding: the idle battle issue fills this scene; until then a camera and the scene's name.
@@ -16,5 +19,7 @@ void RegisterModes(engine::Engine& e) {
         text->text = "IdleBattleScene";
         text->fontSize = 48;
         text->alignment = engine::TextAlign::MiddleCenter;
+        BuildBoxReveal(screen_order::kBoxReveal);
+        BuildTalkWindow(screen_order::kTalk);
     });
 }

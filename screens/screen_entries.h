@@ -1,7 +1,7 @@
 #pragma once
-// Entry points of the menu screens that battle modes and the board call. Scaffolding: the screens
-// themselves (box info popup, squad editor with its hero list and start, hero detail, the shop's window
-// and tabs, hero card) come with the menu screens; what the callers rely on is built here.
+// Entry points of the menu screens that battle modes and the board call. Scaffolding: the box info popup and
+// the shop's window and tabs come with their screens; what the callers rely on is built here.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,36 +50,20 @@ class BoxInfoManager : public MonoSingleton<BoxInfoManager> {
     void Open(std::string_view boxKey);
 };
 
-class HerosDecManager : public MonoSingleton<HerosDecManager> {
-  public:
-    // The battle its start button will begin.
-    StageMode mode = StageMode::IdleBattle;
-    int stageIndex = 0;
-    int waveIndex = 0;
-
-    // Selects the mode's squad for editing (idle 0, stage 1, arena 2; other modes keep the selected one).
-    void Open(StageMode stageMode, int stage, int wave);
-};
-
-class HeroInfoUI : public MonoSingleton<HeroInfoUI> {
-  public:
-    void Open(std::string_view key, CardControll* card, bool isShop);
+// A daily hero offer of the shop: its price.
+struct DailyCreatureCard {
+    ResType costType = ResType::Cristal;
+    int costValue = 0;
 };
 
 class ShopManager : public MonoSingleton<ShopManager> {
   public:
     // Plays the opening effect (19) and logs the analytics event "MainMenu" with "Shop" = the type's name.
     void Open(ShopType type);
-};
 
-// The hero card widget.
-class CardControll : public engine::Component {
-  public:
-    std::string key;
-    int cost = 0;
-
-    void SetBack(int tier);
-    void Set(std::string_view cardKey, int cardCost, bool isGrayScale);
-    void SetReward(std::string_view rewardKey, int rewardAmount, bool isPurchased);
-    void SetCount(int count);
+    // The daily hero offers the hero detail sells in its purchase mode. Scaffolding: the shop's offers come
+    // with the shop window; until then there is no offer.
+    virtual std::optional<DailyCreatureCard> GetDailyCreatureShopCard(std::string_view key);
+    virtual bool IsPurchasedDailyCard(std::string_view key);
+    virtual void SuccessToPurchaseDailyCard(std::string_view key);
 };

@@ -3,6 +3,14 @@
 #include "engine/storage/settings.h"
 #include "foundation/content.h"
 #include "kits/services.h"
+#include "services/ad_manager.h"
+#include "services/facebook_manager.h"
+#include "services/firebase_manager.h"
+#include "services/gift_data.h"
+#include "services/gift_manager.h"
+#include "services/gpg_manager.h"
+#include "services/notification_manager.h"
+#include "services/services_panel.h"
 
 void RegisterServices(engine::Engine& e) {
     e.RegisterDataLoader([](engine::Engine& engine) {
@@ -12,5 +20,19 @@ void RegisterServices(engine::Engine& e) {
         auto realtime = kits::RealtimeSettings::FromSettings(engine::Settings::Get().json());
         if (!realtime) ThrowContentError("settings.json", realtime.error().message);
         kits::Services::Of(engine).SetRealtimeSettings(*realtime);
+        engine.data().Emplace<GiftData>();
     });
+    // Scaffolding: the placeholder main menu gets the services panel and the inbox until the menu is built.
+    e.AddSceneLoaded([](engine::Scene scene, engine::LoadSceneMode) {
+        if (scene.name() == "MainMenuScene" && !engine::FindObjectOfType<GiftManager>())
+            AddServicesToMainMenu();
+    });
+}
+
+void BuildServiceAdapters(bool withGamesService) {
+    if (withGamesService) BuildGamesServiceAdapter();
+    BuildPushAdapter();
+    BuildSocialAdapter();
+    BuildAdvertAdapter();
+    BuildNotificationWrapper();
 }

@@ -1,5 +1,11 @@
 #pragma once
 #include "engine/core/engine.h"
 
-// The outside-service adapters: sets the in-process kits up from the settings' "localServices".
+// The outside-service adapters: the in-process kits set up from the settings' "localServices", the inbox,
+// and (scaffolding, see services_panel.h) the services panel on the placeholder main menu.
 void RegisterServices(engine::Engine& e);
+
+// The adapters that live for the run, each on an object of its own that survives scene changes: the
+// games service's (when present), the push, social, advertising and notification ones. Built by the
+// title scene; a copy built again removes itself.
+void BuildServiceAdapters(bool withGamesService);

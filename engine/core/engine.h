@@ -34,6 +34,8 @@ struct EngineConfig {
     std::filesystem::path dataDir;       // saves and caches; empty: the per-user default
     int screenWidth = 720;
     int screenHeight = 1280;
+    // The screen's density in dots per inch; 0 when the device does not tell (Screen::dpi()).
+    float screenDpi = 0.0f;
     RuntimePlatform platform = RuntimePlatform::Android;
     uint64_t randomSeed = 0x5eed;
     std::string version = "0.0.0";
@@ -109,6 +111,11 @@ class Engine {
 
     bool quitRequested() const { return quit_; }
     void RequestQuit() { quit_ = true; }
+
+    // Whether the app has the input focus: the window tells it, and so does a system dialog that covers
+    // the app (a permission question) while it is up.
+    bool focused() const { return focused_; }
+    void SetFocused(bool focused) { focused_ = focused; }
 
     // ---- services ----
     const EngineConfig& config() const { return config_; }
@@ -277,6 +284,7 @@ class Engine {
     Log::Sink logSink_;
     bool dataLoaded_ = false;
     bool quit_ = false;
+    bool focused_ = true;
     bool drawRequested_ = false;
     bool drawThisFrame_ = false;
     bool alwaysDraw_ = false;

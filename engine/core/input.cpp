@@ -1,6 +1,7 @@
 #include "engine/core/input.h"
 
 #include "engine/core/engine.h"
+#include "engine/storage/settings.h"
 
 namespace engine {
 
@@ -135,6 +136,12 @@ bool Application::isMobilePlatform() {
 const std::string& Application::version() {
     return Engine::Get().config().version;
 }
+std::string Application::productName() {
+    return Settings::Get().GetString("productName");
+}
+bool Application::isFocused() {
+    return Engine::Get().focused();
+}
 void Application::Quit() {
     Engine::Get().RequestQuit();
 }
@@ -144,6 +151,10 @@ int Screen::width() {
 }
 int Screen::height() {
     return Engine::Get().config().screenHeight;
+}
+float Screen::dpi() {
+    const float dpi = Engine::Get().config().screenDpi;
+    return dpi > 0.0f ? dpi : 0.0f;
 }
 
 }  // namespace engine

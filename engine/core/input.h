@@ -171,6 +171,9 @@ class Application {
     static bool isEditor();
     static bool isMobilePlatform();
     static const std::string& version();
+    // The setting "productName": the name the app is known by on the device; empty when not set.
+    static std::string productName();
+    static bool isFocused();
     static void Quit();
 };
 
@@ -178,6 +181,8 @@ class Screen {
   public:
     static int width();
     static int height();
+    // Dots per inch; 0 when unknown.
+    static float dpi();
 };
 
 }  // namespace engine

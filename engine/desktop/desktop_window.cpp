@@ -183,6 +183,10 @@ DesktopWindow::Polled DesktopWindow::PollEvents(InputState& input) {
             case SDL_TEXTINPUT:
                 input.QueueText(e.text.text);
                 break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) out.focused = true;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.focused = false;
+                break;
             default:
                 break;
         }

@@ -2,6 +2,7 @@
 // The SDL2 window of the desktop build: portrait, scaled to fit the desktop, showing the software
 // renderer's frame; its mouse and keys become the engine's pointer and keys.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,8 +45,9 @@ class DesktopWindow {
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
     struct Polled {
-        bool quit = false;        // the window was closed
-        bool screenshot = false;  // F12
+        bool quit = false;            // the window was closed
+        bool screenshot = false;      // F12
+        std::optional<bool> focused;  // the window gained (true) or lost (false) the input focus
     };
     // Hands the pending window events to `input` (applied at the next frame's input step).
     Polled PollEvents(InputState& input);

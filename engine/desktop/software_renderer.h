@@ -34,7 +34,7 @@ class SoftwareRenderer final : public Renderer {
     // The last frame (ARGB8888), which the window presents; null before the first one.
     SDL_Surface* surface() const;
     // The last frame as opaque RGBA, row 0 at the top; a 0 x 0 texture before the first frame.
-    void CaptureInto(Texture2D& out) const;
+    void CaptureInto(Texture2D& out) const override;
 
   private:
     struct Impl;

@@ -27,7 +27,23 @@ const DrawList& Graphics::Collect() {
 
 void Graphics::Draw() {
     Collect();
-    if (renderer_) renderer_->Render(frame_);
+    if (!renderer_) return;
+    renderer_->Render(frame_);
+    drawnFrame_ = engine_.time().frameCount;
+}
+
+bool Graphics::CaptureFrame(Texture2D& out) {
+    if (!renderer_) {
+        out.Resize(0, 0);
+        return false;
+    }
+    const uint64_t now = engine_.time().frameCount;
+    if (drawnFrame_ != now || now == 0) {
+        renderer_->Render(Collect());
+        drawnFrame_ = now;
+    }
+    renderer_->CaptureInto(out);
+    return out.width() > 0 && out.height() > 0;
 }
 
 }  // namespace engine

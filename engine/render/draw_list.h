@@ -69,6 +69,9 @@ class Renderer {
   public:
     virtual ~Renderer() = default;
     virtual void Render(const DrawList& frame) = 0;
+    // The last frame rendered as opaque RGBA, row 0 at the top; 0 x 0 when the renderer keeps no pixels or
+    // has drawn nothing yet.
+    virtual void CaptureInto(Texture2D& out) const { out.Resize(0, 0); }
 };
 
 // Collects the frame's draw list at the drawing step and hands it to the renderer.
@@ -83,12 +86,18 @@ class Graphics final : public EngineSystem {
     const DrawList& lastFrame() const { return frame_; }
     const DrawList& Collect();
     void Draw() override;
+    // The frame as drawn, for game code that saves or shares the screen: the picture of this frame's
+    // drawing step when it ran (the routines waiting for the end of the frame come after it), else the
+    // model as it stands now, drawn for the purpose, so a headless run captures too. False without a
+    // renderer that keeps its pixels.
+    bool CaptureFrame(Texture2D& out);
 
   private:
     Engine& engine_;
     std::vector<DrawSource*> sources_;
     Renderer* renderer_ = nullptr;
     DrawList frame_;
+    uint64_t drawnFrame_ = 0;  // frameCount of the last drawing step that reached the renderer
 };
 
 }  // namespace engine

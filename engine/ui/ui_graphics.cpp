@@ -47,6 +47,7 @@ void Image::SetNativeSize() {
 void Image::Populate(DrawList& out, float alpha, const Rect& clip) const {
     DrawCommand cmd = PlacedCommand(DrawKind::Quad, alpha, clip);
     cmd.sprite = sprite.name;
+    if (!label.empty()) cmd.label = label;
     cmd.texture = texture;
     if (type == Type::Filled) {
         cmd.fill = fillMethod;

@@ -34,6 +34,7 @@ class Image : public Graphic {
     enum class Type { Simple, Filled };
 
     Sprite sprite;
+    std::string label;       // written on a placeholder in place of the object's name
     Ref<Texture2D> texture;  // a run-time picture (download, capture); drawn instead of the sprite
     Type type = Type::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;

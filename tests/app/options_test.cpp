@@ -36,6 +36,8 @@ TEST(Options, CommandLines) {
         {{"--screenshot"}, false, false, -1, ""},
         {{"--screenshot", ""}, false, false, -1, ""},
         {{"--bogus"}, false, false, -1, ""},
+        {{"--push"}, false, false, -1, ""},
+        {{"--push", ""}, false, false, -1, ""},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -54,7 +56,9 @@ TEST(Options, CommandLines) {
         else
             EXPECT_EQ(r.options.seed, c.seed == -2 ? UINT64_MAX : static_cast<uint64_t>(c.seed)) << joined;
     }
+    EXPECT_EQ(app::ParseOptions({"--push", "gifts.json"}).options.pushFile, "gifts.json");
     EXPECT_TRUE(app::ParseOptions({"--help"}).options.help);
-    for (const char* option : {"--headless", "--frames", "--input", "--screenshot", "--seed", "--data-dir"})
+    for (const char* option :
+         {"--headless", "--frames", "--input", "--screenshot", "--push", "--seed", "--data-dir"})
         EXPECT_NE(app::Usage("game").find(option), std::string::npos) << option;
 }

@@ -135,16 +135,18 @@ TEST(UIDraw, ScrollViewClipsItsContent) {
     AddImage(UIBox("Half", content, {0, 390, 180, 50}));  // straddles the viewport's bottom edge
     AddImage(UIBox("Below", content, {0, 0, 180, 50}));   // wholly outside
     AddImage(UIBox("Bar", view, {190, 0, 10, 200}));      // the scroll view's own part, not clipped
+    AddImage(UIBox("Labelled", content, {0, 450, 180, 40}))->label = "Caption";  // a label of its own
 
     const auto& cmds = Collect(d).commands;
-    ASSERT_EQ(cmds.size(), 4u);  // what is clipped away entirely is not drawn
+    ASSERT_EQ(cmds.size(), 5u);  // what is clipped away entirely is not drawn
     EXPECT_EQ(cmds[0].clip, Rect{});
     EXPECT_EQ(cmds[1].label, "Inside");
     EXPECT_EQ(cmds[1].clip, Rect(110, 110, 180, 180));
     EXPECT_EQ(cmds[2].label, "Half");
     EXPECT_EQ(cmds[2].clip, Rect(110, 110, 180, 180));
-    EXPECT_EQ(cmds[3].label, "Bar");
-    EXPECT_EQ(cmds[3].clip, Rect{});
+    EXPECT_EQ(cmds[3].label, "Caption");
+    EXPECT_EQ(cmds[4].label, "Bar");
+    EXPECT_EQ(cmds[4].clip, Rect{});
 
     // Clipped parts are not hit either: "Half" reaches down to y 80, the viewport only to 110.
     EXPECT_EQ(engine::UISystem::Get().Raycast({150, 120}), d.Find("Canvas/View/Viewport/Content/Half"));

@@ -76,8 +76,8 @@ TEST_F(ServicesTest, AKitReplacedFromInsideItsOwnResultFinishesSafely) {
 
     // The same from a push listener with more messages waiting, and from the social dialog's hide notice.
     int messages = 0;
-    services().localPushAnalytics()->ReceiveMessage({{{"Gold", "1"}}, {}, {}, {}});
-    services().localPushAnalytics()->ReceiveMessage({{{"Gold", "2"}}, {}, {}, {}});
+    services().localPushAnalytics()->ReceiveMessage({{{"Gold", "1"}}, {}, {}, {}, {}});
+    services().localPushAnalytics()->ReceiveMessage({{{"Gold", "2"}}, {}, {}, {}, {}});
     Step();
     services().pushAnalytics().AddMessageListener([&](const kits::PushMessage&) {
         ++messages;
@@ -114,6 +114,8 @@ TEST_F(ServicesTest, SettingsAreReadFromTheLocalServicesObject) {
          true},
         {R"({"localServices": {"unknown": 1, "playerName": "Kai"}})", true, "Kai", true, false},
         {R"({"localServices": {"playerName": 5}})", false, "", false, false},
+        {R"({"localServices": {"dialogSeconds": -1}})", false, "", false, false},
+        {R"({"localServices": {"dialogSeconds": 1.5, "packageName": "a.b"}})", true, "Player", true, false},
         {R"({"localServices": "Mira"})", false, "", false, false},
         {R"([1, 2])", false, "", false, false},
     };

@@ -6,40 +6,7 @@
 #include "screens/open_box.h"
 #include "screens/screen_entries.h"
 #include "screens/setting_manager.h"
-#include "screens/talk_manager.h"
 #include "tests/foundation/player_fixture.h"
-
-TEST(TalkManager, StartsNothingWhilePlayingAndAnswersTrueOtherwise) {
-    testsupport::Driver d;
-    d.RegisterScene("S", [](engine::Scene) {});
-    d.Start("S");
-    TalkManager* talk = TalkManager::Instance();
-    talk->completedEvents = {15};
-    EXPECT_TRUE(talk->DoEvent(15, false));
-    EXPECT_TRUE(talk->DoEvent(16, false));
-    EXPECT_TRUE(talk->IsCompleted(15));
-    EXPECT_FALSE(talk->IsCompleted(16));
-    TalkManager::isPlay() = true;
-    EXPECT_FALSE(talk->DoEvent(16, false));
-    EXPECT_FALSE(talk->DoEvent(15, true));
-}
-
-TEST(BoxData, QueuesRewardBoxesAndFindsRowsByPosition) {
-    engine::Engine e;
-    auto* boxes = e.data().Emplace<BoxData>();
-    boxes->boxDB.resize(2);
-    boxes->boxDB[0].Key = "Box1";
-    boxes->boxDB[1].Key = "Box2";
-    EXPECT_EQ(BoxData::Instance()->FindByIndex(1)->Key, "Box2");
-    EXPECT_EQ(boxes->FindByIndex(2), nullptr);
-    EXPECT_EQ(boxes->FindByIndex(-1), nullptr);
-    boxes->AddRewardBox("Box2");
-    boxes->AddRewardBox("Box1");
-    ASSERT_EQ(boxes->openRewardList.size(), 2u);
-    EXPECT_EQ(boxes->openRewardList[0].key, "Box2");
-    EXPECT_EQ(boxes->openRewardList[0].count, 1);
-    EXPECT_FALSE(engine::Prefs::Encrypted().HasKey("Box2"));  // nothing saved
-}
 
 TEST(SettingManager, AppliesTheSavedMutesWhenItStarts) {
     struct Case {
@@ -110,29 +77,6 @@ TEST(OpenBoxUI, GrantsAnItemAtOnceWithItsReasonAndTakesGemAsCristal) {
     BoxData::Instance()->boxDB.push_back(SBoxDB{.Key = "Box1"});
     OpenBoxUI::Instance()->OpenItem("Box1", 1, "연구 보상");
     EXPECT_EQ(InvenData::Find("Box1"), nullptr);
-}
-
-TEST(HerosDecManager, OpensTheSquadOfTheMode) {
-    struct Case {
-        StageMode mode;
-        int selected;  // before: 3
-    };
-    const Case cases[] = {{StageMode::IdleBattle, 0},
-                          {StageMode::StageBattle, 1},
-                          {StageMode::ArenaBattle, 2},
-                          {StageMode::Research, 3},
-                          {StageMode::BlockBattle, 3}};
-    testgame::PlayerGame game;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(EnumName(c.mode));
-        game.player().selectedHeroDecIndex = 3;
-        HerosDecManager* editor = HerosDecManager::Instance();
-        editor->Open(c.mode, 4, 2);
-        EXPECT_EQ(game.player().selectedHeroDecIndex, c.selected);
-        EXPECT_EQ(editor->mode, c.mode);
-        EXPECT_EQ(editor->stageIndex, 4);
-        EXPECT_EQ(editor->waveIndex, 2);
-    }
 }
 
 TEST(ShopManager, OpensWithEffect19AndLogsItsTab) {

@@ -370,3 +370,40 @@ TEST(GameBinary, InputFilesAreCheckedBeforeAnyStoreIsOpened) {
     }
     EXPECT_FALSE(fs::exists(dir / "data")) << "a store was opened";
 }
+
+TEST(GameBinary, PushMessagesOfTheCommandLineReachTheInbox) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(engine::WriteFileAtomic(
+        dir / "push.json",
+        std::string_view(R"([{"id": "g-1", "data": {"Title": "Welcome", "Gem": "100"}}])")));
+    // The gift button (orange) stands at the top right of the menu while a gift waits.
+    auto giftButtonShown = [&](bool withPush) {
+        std::vector<std::string> args = {"--headless",
+                                         "--frames",
+                                         "200",
+                                         "--seed",
+                                         "1",
+                                         "--data-dir",
+                                         (dir / (withPush ? "with" : "without")).string(),
+                                         "--screenshot",
+                                         (dir / "shot.png").string()};
+        if (withPush) args.insert(args.end(), {"--push", (dir / "push.json").string()});
+        Ended run = RunToEnd(dir.path(), args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        auto bytes = engine::ReadFile(dir / "shot.png");
+        auto picture = bytes ? engine::DecodePng(*bytes) : nullptr;
+        if (!picture) return false;
+        const engine::Color c = picture->GetPixel(575, 25);
+        return c.r > 0.8f && c.g > 0.4f && c.g < 0.6f && c.b < 0.3f;
+    };
+    EXPECT_TRUE(giftButtonShown(true));
+    EXPECT_FALSE(giftButtonShown(false));
+
+    // A file that is no list of messages stops the game before it touches its data folder.
+    ASSERT_TRUE(engine::WriteFileAtomic(dir / "bad.json", std::string_view(R"([{"data": {"Gem": 100}}])")));
+    Ended run = RunToEnd(dir.path(), {"--headless", "--frames", "2", "--data-dir", (dir / "data").string(),
+                                      "--push", (dir / "bad.json").string()});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_TRUE(Contains(run.err, "--push")) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "data"));
+}

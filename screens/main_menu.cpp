@@ -1,0 +1,138 @@
+#include "screens/main_menu.h"
+
+#include "engine/render/camera.h"
+#include "foundation/game_manager.h"
+#include "foundation/localization.h"
+#include "foundation/player_data.h"
+#include "foundation/sound_manager.h"
+#include "foundation/stage_data.h"
+#include "screens/box_data.h"
+#include "screens/hero_info.h"
+#include "screens/heros_dec.h"
+#include "screens/heros_list.h"
+#include "screens/open_box.h"
+#include "screens/screens.h"
+#include "screens/talk_window.h"
+#include "screens/ui_parts.h"
+#include "services/ad_manager.h"
+
+namespace {
+struct MenuState {
+    MAINMENU menuState = MAINMENU::Battle;
+};
+}  // namespace
+
+MAINMENU& MainMenuManager::menuState() {
+    return PerEngine<MenuState>().menuState;
+}
+
+MainMenuManager::MainMenuManager() {
+    RegisterMessage("OnHeros", &MainMenuManager::OnHeros);
+    RegisterMessage("OnBattle", &MainMenuManager::OnBattle);
+    RegisterMessage("OnStage", &MainMenuManager::OnStage);
+}
+
+void MainMenuManager::Awake() {
+    if (PlayerData* player = PlayerData::Instance()) {
+        player->Load();
+        player->isMagicHealer = false;
+        player->isMagicTimer = false;
+        player->isMagicPower = false;
+    }
+    if (StageData* stage = StageData::Instance()) stage->Load();
+}
+
+void MainMenuManager::Start() {
+    if (StageData* stage = StageData::Instance()) stage->mode = StageMode::Research;
+    OpenMenu(menuState());
+    StartCoroutine(PlayStart());
+}
+
+void MainMenuManager::Update() {
+    GameManager::UpdateBackKey(nullptr, nullptr);
+}
+
+engine::Routine MainMenuManager::PlayStart() {
+    // The banner's adapter, which the reward popup's doubling offer also needs loaded.
+    ADManager::Instance();
+    co_await engine::WaitForSeconds(0.033333335f);
+    if (BoxData* boxes = BoxData::Instance()) boxes->CheckRewardBox();
+}
+
+void MainMenuManager::OpenMenu(MAINMENU menu) {
+    menuState() = menu;
+    for (int i = 0; i < static_cast<int>(MAINMENU::MAX_NUM); ++i) {
+        const bool open = i == static_cast<int>(menu);
+        if (static_cast<size_t>(i) < menuList.size())
+            if (engine::GameObject* page = menuList[static_cast<size_t>(i)].get()) page->SetActive(open);
+        if (static_cast<size_t>(i) < menuSelectRects.size())
+            if (engine::GameObject* mark = menuSelectRects[static_cast<size_t>(i)].get())
+                mark->SetActive(open);
+    }
+    if (static_cast<size_t>(menu) < menuList.size())
+        if (engine::GameObject* page = menuList[static_cast<size_t>(menu)].get())
+            page->SendMessage("Refresh");
+}
+
+void MainMenuManager::OnHeros() {
+    OpenMenu(MAINMENU::Heros);
+    if (PlayerData* player = PlayerData::Instance()) player->CheckBadgeOK(CHECKBADGE::homeHeroMenu);
+    if (SoundManager* sound = SoundManager::instance()) sound->PlayOpen();
+}
+
+void MainMenuManager::OnBattle() {
+    OpenMenu(MAINMENU::Battle);
+    if (PlayerData* player = PlayerData::Instance()) player->CheckBadgeOK(CHECKBADGE::homeHeroMenu);
+    if (SoundManager* sound = SoundManager::instance()) sound->PlayOpen();
+}
+
+void MainMenuManager::OnStage() {
+    HerosDecManager::Instance()->Open(StageMode::StageBattle, 1, 1);
+}
+
+void BuildMainMenuScene() {
+    using namespace ui_parts;
+    engine::GameObject* camera = engine::GameObject::Create("Main Camera");
+    camera->SetTag("MainCamera");
+    camera->AddComponent<engine::Camera>();
+
+    engine::GameObject* canvas = Canvas("MainMenuCanvas", 0);
+    Picture(Cover("Background", canvas), "bg_menu");
+    auto* menu = canvas->AddComponent<MainMenuManager>();
+    const Localization* texts = Localization::Instance();
+    auto word = [&](const char* english) { return texts ? texts->GetString(english) : std::string(english); };
+
+    engine::GameObject* pages = Box("Pages", canvas, {0, 65}, {720, 1150});
+    menu->menuList.resize(static_cast<size_t>(MAINMENU::MAX_NUM));
+    menu->menuSelectRects.resize(static_cast<size_t>(MAINMENU::MAX_NUM));
+    menu->menuList[static_cast<size_t>(MAINMENU::Heros)] = BuildHerosPage(pages)->gameObject();
+
+    engine::GameObject* battle = Cover("BattlePage", pages);
+    Label(Box("Title", battle, {0, 300}, {600, 80}), word("Stage") + " 1", 48);
+    Button("StageButton", battle, {0, 100}, {320, 120}, "button_green", canvas, "OnStage", word("Battle"),
+           44);
+    menu->menuList[static_cast<size_t>(MAINMENU::Battle)] = battle;
+
+    engine::GameObject* bar = Box("TabBar", canvas, {0, -575}, {720, 130});
+    Picture(bar, "panel_tabs", true);
+    struct Tab {
+        MAINMENU menu;
+        const char* method;
+        const char* text;
+        float x;
+    };
+    for (const Tab& tab : {Tab{MAINMENU::Heros, "OnHeros", "Heroes", -180},
+                           Tab{MAINMENU::Battle, "OnBattle", "Battle", 180}}) {
+        engine::Button* button =
+            Button(std::string(tab.method), bar, {tab.x, 0}, {300, 100}, "button_tab", canvas, tab.method);
+        engine::GameObject* mark = Cover("Selected", button->gameObject());
+        Picture(mark, "button_tab_selected");
+        menu->menuSelectRects[static_cast<size_t>(tab.menu)] = mark;
+        ChildLabel(button->gameObject(), word(tab.text), 34);
+    }
+
+    BuildSquadEditor(screen_order::kSquadEditor);
+    BuildHeroInfoPopup(screen_order::kHeroInfo);
+    BuildBoxReveal(screen_order::kBoxReveal);
+    BuildTalkWindow(screen_order::kTalk);
+}

@@ -1,0 +1,60 @@
+#include "screens/ui_parts.h"
+
+namespace ui_parts {
+
+engine::GameObject* Box(std::string name, engine::GameObject* parent, engine::Vector2 position,
+                        engine::Vector2 size) {
+    return engine::CreateUIObject(std::move(name), parent, position, size);
+}
+
+void Stretch(engine::GameObject* go) {
+    engine::RectTransform* rt = engine::GetRectTransform(go);
+    rt->SetAnchors({0, 0}, {1, 1});
+    rt->SetSizeDelta({0, 0});
+    rt->SetAnchoredPosition({0, 0});
+}
+
+engine::GameObject* Cover(std::string name, engine::GameObject* parent) {
+    engine::GameObject* go = engine::CreateUIObject(std::move(name), parent);
+    Stretch(go);
+    return go;
+}
+
+engine::Image* Picture(engine::GameObject* go, std::string sprite, bool takesPointer) {
+    auto* image = go->AddComponent<engine::Image>();
+    image->sprite = engine::Sprite(std::move(sprite));
+    image->raycastTarget = takesPointer;
+    return image;
+}
+
+engine::Text* Label(engine::GameObject* go, std::string_view text, int fontSize, engine::TextAlign align) {
+    auto* label = go->AddComponent<engine::Text>();
+    label->text = std::string(text);
+    label->fontSize = fontSize;
+    label->alignment = align;
+    label->raycastTarget = false;
+    return label;
+}
+
+engine::Text* ChildLabel(engine::GameObject* parent, std::string_view text, int fontSize,
+                         engine::TextAlign align) {
+    return Label(Cover("Label", parent), text, fontSize, align);
+}
+
+engine::Button* Button(std::string name, engine::GameObject* parent, engine::Vector2 position,
+                       engine::Vector2 size, std::string sprite, engine::GameObject* target,
+                       std::string method, std::string_view text, int fontSize) {
+    engine::GameObject* go = Box(std::move(name), parent, position, size);
+    auto* image = Picture(go, std::move(sprite), true);
+    auto* button = go->AddComponent<engine::Button>();
+    button->targetGraphic = image;
+    if (target) button->onClick.AddMessageListener(target, std::move(method));
+    if (!text.empty()) ChildLabel(go, text, fontSize);
+    return button;
+}
+
+engine::GameObject* Canvas(std::string name, int sortingOrder) {
+    return engine::CreateCanvas(std::move(name), sortingOrder);
+}
+
+}  // namespace ui_parts

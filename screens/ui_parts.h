@@ -1,0 +1,31 @@
+#pragma once
+// Small pieces the menu screens' builders share: boxes placed in their parent, pictures, labels, buttons
+// bound by method name, and canvases of their own drawing order.
+#include <string>
+#include <string_view>
+
+#include "engine/ui/ui.h"
+
+namespace ui_parts {
+
+// A UI object centred at `position` of its parent's middle, of `size`.
+engine::GameObject* Box(std::string name, engine::GameObject* parent, engine::Vector2 position,
+                        engine::Vector2 size);
+// Covers the parent.
+void Stretch(engine::GameObject* go);
+engine::GameObject* Cover(std::string name, engine::GameObject* parent);
+engine::Image* Picture(engine::GameObject* go, std::string sprite, bool takesPointer = false);
+// A text centred in the whole of `go`, taking no pointer.
+engine::Text* Label(engine::GameObject* go, std::string_view text, int fontSize,
+                    engine::TextAlign align = engine::TextAlign::MiddleCenter);
+// A child text covering `parent`.
+engine::Text* ChildLabel(engine::GameObject* parent, std::string_view text, int fontSize,
+                         engine::TextAlign align = engine::TextAlign::MiddleCenter);
+// A picture with a button that sends `method` to `target`, labelled when `text` is not empty.
+engine::Button* Button(std::string name, engine::GameObject* parent, engine::Vector2 position,
+                       engine::Vector2 size, std::string sprite, engine::GameObject* target,
+                       std::string method, std::string_view text = {}, int fontSize = 30);
+// A root canvas drawn at `sortingOrder`.
+engine::GameObject* Canvas(std::string name, int sortingOrder);
+
+}  // namespace ui_parts

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "screens/card_controll.h"
+#include "screens/open_box.h"
+#include "services/ad_manager.h"
+#include "tests/screens/screens_fixture.h"
+
+using screenstest::ScreensGame;
+using screenstest::Shown;
+
+namespace {
+
+// The raw draw that maps to `k` of a range `span` wide.
+uint32_t RawFor(uint32_t k, uint32_t span) {
+    return static_cast<uint32_t>(((static_cast<uint64_t>(k) << 32) + span - 1) / span);
+}
+
+class RevealGame : public ScreensGame {
+  public:
+    RevealGame() {
+        Start([] { BuildBoxReveal(30); });
+        ClearLogs();
+    }
+    OpenBoxManager& reveal() { return *OpenBoxUI::Instance()->manager; }
+    CardControll& large() { return *reveal().card; }
+    void AddBox(SBoxDB row) { boxes().boxDB.push_back(std::move(row)); }
+    // The list cards in use: key and amount.
+    std::vector<std::pair<std::string, int>> Cards() {
+        std::vector<std::pair<std::string, int>> out;
+        for (const auto& c : reveal().draw.cards)
+            if (!c.key.empty()) out.emplace_back(c.key, c.amount);
+        return out;
+    }
+    void WaitForCard() {
+        ASSERT_TRUE(driver.StepUntil([&] { return Shown(large().gameObject()); }, 200));
+    }
+    int Amount(const std::string& key) { return InvenData::GetAmount(key); }
+};
+
+}  // namespace
+
+TEST(Reveal, ASingleItemIsGrantedWithItsReasonShownOnceAndClosedByOneTap) {
+    RevealGame game;
+    const int cristal = game.player().cristal;
+    OpenBoxUI::Instance()->OpenItem("Gem", 50, "쿠폰 보상");
+    EXPECT_EQ(game.player().cristal, cristal + 50);
+    ASSERT_EQ(game.currencyLogs().size(), 1u);
+    EXPECT_EQ(game.currencyLogs()[0].label, "쿠폰 보상");
+    EXPECT_TRUE(OpenBoxManager::isPlay());
+    EXPECT_EQ(game.Cards(), (std::vector<std::pair<std::string, int>>{{"Cristal", 50}}));
+    EXPECT_EQ(game.reveal().key, "Item");
+    game.WaitForCard();
+    EXPECT_EQ(screenstest::TextOf(game.large().levelText), "x50");
+    game.stages().isPause = true;
+    game.Click("BoxRevealCanvas/BoxReveal");
+    EXPECT_FALSE(OpenBoxManager::isPlay());
+    EXPECT_FALSE(game.stages().isPause);  // closing clears the battle pause
+    EXPECT_FALSE(Shown(game.reveal().rewardCardList));
+}
+
+TEST(Reveal, ABoxOpenedThreeTimesOverMultipliesItsAmountsAndHeroCardsButNotUnlimitedTickets) {
+    RevealGame game;
+    game.AddBox({.Key = "Fixed",
+                 .Itemkey1 = "Cristal",
+                 .Itemkey2 = "UnlimitTicket",
+                 .Itemkey3 = "Hero",
+                 .Itemkey4 = "Spell",
+                 .Min1 = 7,
+                 .Min3 = 1,
+                 .Min4 = 4,
+                 .Max1 = 7,
+                 .Max3 = 1,
+                 .Max4 = 4,
+                 .Count1 = 1,
+                 .Count2 = 2,
+                 .Count3 = 2,
+                 .Count4 = 1});
+    const int cristal = game.player().cristal;
+    const int farmers = game.Amount("SheepFarmer");
+    OpenBoxUI::Instance()->OpenItem("Fixed", 3, "ignored");
+    // Everything is granted before the first card shows.
+    EXPECT_EQ(game.player().cristal, cristal + 21);
+    EXPECT_EQ(game.Amount("SheepFarmer"), farmers + 6);  // tier 1 is owned: the owned hero comes
+    EXPECT_EQ(game.Amount("Undo"), 3);
+    EXPECT_EQ(game.store().GetInt("UnlimitTicketTime"), GameManager::GetCurrentTime() + 2 * 86400);
+    EXPECT_TRUE(game.currencyLogs().empty());  // a box's grants carry no reason
+    EXPECT_EQ(game.Cards(), (std::vector<std::pair<std::string, int>>{{"Cristal", 21},
+                                                                      {"UnlimitTicket", 2},
+                                                                      {"SheepFarmer", 6},
+                                                                      {"Undo", 3},
+                                                                      {"Remove", 3},
+                                                                      {"Link", 3},
+                                                                      {"Clone", 3}}));
+    EXPECT_EQ(game.reveal().maxCount, 7);
+    // Closed before the last card: nothing is lost.
+    game.reveal().Close();
+    EXPECT_EQ(game.Amount("Clone"), 3);
+}
+
+TEST(Reveal, SpellSlotsGiveAllFourOrDrawAndEqualRewardsShareOneCard) {
+    RevealGame game;
+    game.AddBox({.Key = "AllSpells", .Itemkey1 = "Spell", .Min1 = 4, .Max1 = 4, .Count1 = 2});
+    game.AddBox({.Key = "Draws", .Itemkey1 = "Spell", .Count1 = 3});
+    game.AddBox({.Key = "Flat",
+                 .Itemkey1 = "Gold",
+                 .Itemkey2 = "Gold",
+                 .Min2 = 5,
+                 .Max2 = 5,
+                 .Count1 = 5,
+                 .Count2 = 1});
+    game.AddBox({.Key = "Nothing", .Itemkey1 = "Gold", .Max1 = 10, .Count1 = 1});
+
+    OpenBoxUI::Instance()->Open("AllSpells");
+    EXPECT_EQ(game.Cards(), (std::vector<std::pair<std::string, int>>{
+                                {"Undo", 2}, {"Remove", 2}, {"Link", 2}, {"Clone", 2}}));
+
+    OpenBoxUI::Instance()->OpenItem("Draws", 2, "");
+    int drawn = 0;
+    for (const auto& [key, amount] : game.Cards())
+        drawn += amount;
+    EXPECT_EQ(drawn, 3 * 3 * 2);  // three draws, each count x n of one spell
+    EXPECT_LE(game.Cards().size(), 3u);
+
+    const int gold = game.player().gold;
+    OpenBoxUI::Instance()->OpenItem("Flat", 2, "");
+    EXPECT_EQ(game.Cards(), (std::vector<std::pair<std::string, int>>{{"Gold", 20}}));
+    EXPECT_EQ(game.player().gold, gold + 20);
+    EXPECT_EQ(game.reveal().gold(), 20);
+
+    // A draw of 0 between 0 and 10 gives nothing.
+    game.engine().gameplayRandom().SetSource(
+        std::make_unique<engine::ScriptedRandom>(std::vector<uint32_t>{0}));
+    OpenBoxUI::Instance()->Open("Nothing");
+    EXPECT_TRUE(game.Cards().empty());
+    EXPECT_EQ(game.reveal().maxCount, 0);
+    game.engine().gameplayRandom().SetSource(nullptr);
+}
+
+TEST(Reveal, HeroDrawsGiveOwnedHeroesOfTheirTierAndStayWithinTheFreeCards) {
+    RevealGame game;
+    game.KeepOnly({"SheepMilita", "SheepFarmer"});
+    game.AddBox({.Key = "Tier2", .Itemkey1 = "Hero", .Min1 = 2, .Max1 = 2, .Count1 = 10});
+    OpenBoxUI::Instance()->Open("Tier2");
+    EXPECT_EQ(game.Cards(), (std::vector<std::pair<std::string, int>>{{"SheepMilita", 10}}));
+
+    // Four spell cards leave eight for heroes; what does not fit adds to the heroes already picked, and a
+    // draw with no card free still grants.
+    RevealGame full;
+    full.AddBox({.Key = "Crowded",
+                 .Itemkey1 = "Spell",
+                 .Itemkey2 = "Hero",
+                 .Itemkey3 = "Hero",
+                 .Min1 = 4,
+                 .Min2 = 1,
+                 .Min3 = 1,
+                 .Max1 = 4,
+                 .Max2 = 10,
+                 .Max3 = 10,
+                 .Count1 = 1,
+                 .Count2 = 40,
+                 .Count3 = 5});
+    int before = 0;
+    for (const char* hero : InvenData::kStarterHeroes)
+        before += full.Amount(hero);
+    OpenBoxUI::Instance()->Open("Crowded");
+    int after = 0;
+    for (const char* hero : InvenData::kStarterHeroes)
+        after += full.Amount(hero);
+    EXPECT_EQ(after - before, 45);
+    EXPECT_EQ(full.Cards().size(), 12u);
+    int onCards = 0;
+    for (const auto& [key, amount] : full.Cards())
+        if (IsHeroKey(key)) onCards += amount;
+    EXPECT_GE(onCards, 40);
+    // The list shows the lower tiers first.
+    std::vector<int> tiers;
+    for (size_t i = 4; i < 12; ++i)
+        tiers.push_back(full.heroes().FindByKey(full.reveal().draw.cards[i].key)->Tier);
+    EXPECT_TRUE(std::is_sorted(tiers.begin(), tiers.end()));
+}
+
+TEST(Reveal, HeroChaptersComeInTheirSharesOverEveryDraw) {
+    RevealGame game;
+    for (int chapter = 1; chapter <= 4; ++chapter)
+        game.heroes().heroDB.push_back({.Key = "Ch" + std::to_string(chapter), .Book = chapter, .Tier = 20});
+    std::map<int, double> shares;
+    for (uint32_t r = 0; r < 100; ++r) {
+        const int limit = r <= 39 ? 1 : r <= 69 ? 2 : r <= 84 ? 3 : r <= 94 ? 4 : 5;
+        const uint32_t options = limit <= 2 ? 1 : static_cast<uint32_t>(limit - 1);
+        for (uint32_t c = 0; c < options; ++c) {
+            std::vector<uint32_t> raw = {RawFor(0, 1), RawFor(r, 100)};
+            if (limit >= 2) raw.push_back(RawFor(c, static_cast<uint32_t>(limit - 1)));
+            auto* source = new engine::ScriptedRandom(raw);
+            game.engine().gameplayRandom().SetSource(std::unique_ptr<engine::RandomSource>(source));
+            BoxDraw draw;
+            draw.SetHeroCard(20, 20, 1);
+            EXPECT_EQ(source->remaining(), 0u);
+            const std::string key = draw.cards[0].key;
+            shares[game.heroes().FindByKey(key)->Book] += 0.01 / options;
+            InvenData::Remove(key);  // never owned for the next draw
+        }
+    }
+    game.engine().gameplayRandom().SetSource(nullptr);
+    EXPECT_NEAR(shares[1], 0.8208, 5e-5);
+    EXPECT_NEAR(shares[2], 0.1208, 5e-5);
+    EXPECT_NEAR(shares[3], 0.0458, 5e-5);
+    EXPECT_NEAR(shares[4], 0.0125, 5e-5);
+    EXPECT_EQ(shares.count(5), 0u);
+}
+
+TEST(Reveal, OneCardATapAfterTheAnimationShowsItThenTheListThenClose) {
+    RevealGame game;
+    game.AddBox({.Key = "Five",
+                 .Itemkey1 = "Gold",
+                 .Itemkey2 = "Cristal",
+                 .Itemkey3 = "Spell",
+                 .Min1 = 10,
+                 .Min2 = 3,
+                 .Min3 = 4,
+                 .Max1 = 10,
+                 .Max2 = 3,
+                 .Max3 = 4,
+                 .Count1 = 1,
+                 .Count2 = 1,
+                 .Count3 = 1});
+    OpenBoxUI::Instance()->Open("Five");
+    OpenBoxManager& reveal = game.reveal();
+    ASSERT_EQ(reveal.maxCount, 6);
+    EXPECT_FALSE(Shown(game.large().gameObject()));
+    reveal.OpenBox();  // before the animation's "Card": nothing
+    EXPECT_EQ(reveal.count, 1);
+    game.WaitForCard();
+    EXPECT_EQ(screenstest::TextOf(game.large().levelText), "x10");
+    game.Click("BoxRevealCanvas/BoxReveal");
+    EXPECT_EQ(reveal.count, 2);
+    EXPECT_EQ(screenstest::TextOf(reveal.countText), "2/6");
+    EXPECT_EQ(screenstest::TextOf(game.large().levelText), "x3");
+    for (int i = 2; i < 6; ++i) {
+        game.WaitForCard();
+        reveal.OpenBox();
+    }
+    game.WaitForCard();
+    reveal.OpenBox();
+    EXPECT_TRUE(Shown(reveal.rewardCardList));
+    EXPECT_FALSE(Shown(reveal.openCardUI));
+    int shownCards = 0;
+    for (const auto& card : reveal.rewardCards)
+        shownCards += Shown(card) ? 1 : 0;
+    EXPECT_EQ(shownCards, 6);
+    EXPECT_EQ(screenstest::TextOf(reveal.rewardCards[0]->levelText), "x10");
+    game.Click("BoxRevealCanvas/BoxReveal/CardList/Panel/CloseButton");
+    EXPECT_FALSE(OpenBoxManager::isPlay());
+}
+
+TEST(Reveal, TheDoublingIsOfferedForGoldOrSoulStonesAndPaysOnce) {
+    RevealGame game;
+    game.AddBox({.Key = "Rich",
+                 .Itemkey1 = "Gold",
+                 .Itemkey2 = "SoulStone",
+                 .Min1 = 100,
+                 .Min2 = 10,
+                 .Max1 = 100,
+                 .Max2 = 10,
+                 .Count1 = 1,
+                 .Count2 = 1});
+    game.AddBox({.Key = "Poor", .Itemkey1 = "Cristal", .Min1 = 1, .Max1 = 1, .Count1 = 1});
+    ADManager::Instance();
+    game.driver.StepSeconds(1.5);  // the video loads
+    ASSERT_TRUE(ADManager::Instance()->IsLoadRewardVideo());
+    OpenBoxManager& reveal = game.reveal();
+
+    OpenBoxUI::Instance()->Open("Poor");
+    reveal.OpenCardList();
+    EXPECT_FALSE(Shown(reveal.ADButton));
+
+    const int gold = game.player().gold, soul = game.player().soulStone;
+    OpenBoxUI::Instance()->Open("Rich");
+    reveal.OpenCardList();
+    EXPECT_TRUE(Shown(reveal.ADButton));
+    EXPECT_TRUE(Shown(reveal.goldIcon));
+    EXPECT_TRUE(Shown(reveal.soulIcon));
+    reveal.BuySuccess();  // the video's reward
+    EXPECT_EQ(game.player().gold, gold + 200);
+    EXPECT_EQ(game.player().soulStone, soul + 20);
+    reveal.BuySuccess();
+    EXPECT_EQ(game.player().gold, gold + 200);
+    EXPECT_FALSE(Shown(reveal.ADButton));
+    EXPECT_EQ(screenstest::TextOf(reveal.rewardCards[0]->levelText), "x200");
+    EXPECT_EQ(screenstest::TextOf(reveal.rewardCards[1]->levelText), "x20");
+
+    // Through the video: the next tap closes the screen.
+    const int gold2 = game.player().gold;
+    OpenBoxUI::Instance()->Open("Rich");
+    reveal.OpenCardList();
+    game.Click("BoxRevealCanvas/BoxReveal/CardList/Panel/ADButton");
+    ASSERT_TRUE(game.driver.StepUntil([&] { return reveal.isADBonus; }, 120));
+    EXPECT_EQ(game.player().gold, gold2 + 200);
+    EXPECT_TRUE(reveal.isItem);
+    // A new opening offers afresh once the next video has loaded.
+    game.driver.StepSeconds(1.5);
+    OpenBoxUI::Instance()->Open("Rich");
+    reveal.OpenCardList();
+    EXPECT_TRUE(Shown(reveal.ADButton));
+}
+
+TEST(Reveal, ANewEntryWhileShowingStartsAfreshAndCountsBelowOneDoNothing) {
+    RevealGame game;
+    OpenBoxUI::Instance()->Open("Box2");
+    game.reveal().OpenCardList();
+    OpenBoxUI::Instance()->OpenItem("Gold", 40, "");
+    OpenBoxManager& reveal = game.reveal();
+    EXPECT_TRUE(reveal.isItem);
+    EXPECT_EQ(reveal.gold(), 40);
+    EXPECT_EQ(game.Cards(), (std::vector<std::pair<std::string, int>>{{"Gold", 40}}));
+    EXPECT_EQ(reveal.count, 1);
+    EXPECT_TRUE(Shown(reveal.openCardUI));
+    EXPECT_FALSE(Shown(reveal.rewardCardList));
+
+    const int gold = game.player().gold;
+    OpenBoxUI::Instance()->OpenItem("Gold", 0, "");
+    OpenBoxUI::Instance()->OpenItem("Box1", -2, "");
+    OpenBoxUI::Instance()->Open(424242, 1);
+    OpenBoxUI::Instance()->Open(1001, 0);
+    EXPECT_EQ(game.player().gold, gold);
+    EXPECT_EQ(reveal.gold(), 40);
+
+    OpenBoxUI::Instance()->Open(2001, 1);  // by id
+    EXPECT_EQ(reveal.key, "MagicBox");
+    EXPECT_NEAR(game.store().GetDouble("MagicBox"), GameManager::GetCurrentTimeSec() + 86400, 1);
+    game.driver.PressBack();
+    EXPECT_FALSE(OpenBoxManager::isPlay());
+}
+
+TEST(Reveal, WithoutARevealInTheSceneTheSameIsGranted) {
+    ScreensGame game;
+    game.Start();
+    game.boxes().boxDB.push_back({.Key = "Fixed", .Itemkey1 = "Cristal", .Min1 = 4, .Max1 = 4, .Count1 = 1});
+    const int cristal = game.player().cristal;
+    OpenBoxUI::Instance()->OpenItem("Fixed", 2, "");
+    OpenBoxUI::Instance()->OpenItem("Gem", 5, "보상");
+    EXPECT_EQ(game.player().cristal, cristal + 13);
+    EXPECT_FALSE(OpenBoxManager::isPlay());
+}

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (parsed.options.help) {
-        std::cout << app::Usage(program) << "In the window, Space sends a round of scripted hits.\n";
+        std::cout << app::Usage(program) << "In the window, Space fires the castle's meteor.\n";
         return 0;
     }
     try {

@@ -11,6 +11,14 @@ void DespawnEffect(engine::GameObject* obj) {
         obj->SetActive(false);
 }
 
+void DespawnUnit(engine::GameObject* obj) {
+    if (!obj) return;
+    if (ObjectPooler* pool = ObjectPooler::Instance())
+        pool->Despawn(obj);
+    else
+        obj->SetActive(false);
+}
+
 // ---------------------------------------------------------------- skeleton effect
 
 void EffectControll::Awake() {

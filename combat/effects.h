@@ -54,3 +54,5 @@ class FXAnimControll : public engine::Component {
 
 // Back to the effect pool (deactivated when there is no pool).
 void DespawnEffect(engine::GameObject* obj);
+// Back to the unit pool (deactivated when there is no pool).
+void DespawnUnit(engine::GameObject* obj);

@@ -10,6 +10,8 @@ engine::Routine FSMBase::FSMMain() {
     uint64_t frame = 0;
     int startsThisFrame = 0;
     while (true) {
+        // A routine that returned the unit to its pool ends the runner with it.
+        if (!gameObject()->activeInHierarchy()) co_return;
         // A state whose routine ends without waiting would otherwise spin inside one frame.
         const uint64_t now = engine::Time::frameCount();
         startsThisFrame = now == frame ? startsThisFrame + 1 : 1;

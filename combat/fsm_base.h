@@ -1,6 +1,7 @@
 #pragma once
 // The state machine under every unit: the current state, the hand-over flag between SetState and the
-// running routine, the animator, and the runner that plays one routine per state.
+// running routine, the animator, and the runner that plays one routine per state. It sits on the realtime
+// kit's networked base, which gives it the object's network view and the service's notices.
 //
 // The runner never cuts a routine short: looping routines end at the end of a step in which they find
 // `isNewState` set, one-shot routines run to their own end, and the next routine is the one of the state
@@ -10,8 +11,9 @@
 #include "combat/character_state.h"
 #include "combat/unit_network.h"
 #include "engine/animation/animator.h"
+#include "kits/network_behaviour.h"
 
-class FSMBase : public NetworkedComponent {
+class FSMBase : public kits::NetworkBehaviour {
   public:
     CharacterState charState = CharacterState::Idle;
     bool isNewState = false;

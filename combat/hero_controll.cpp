@@ -13,6 +13,7 @@
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
 #include "foundation/stage_data.h"
+#include "kits/network_view.h"
 #include "screens/talk_manager.h"
 
 namespace {
@@ -27,13 +28,6 @@ void Show(const engine::Ref<engine::GameObject>& obj, bool show) {
 template <class C>
 void Show(const engine::Ref<C>& part, bool show) {
     if (C* c = part.get()) c->gameObject()->SetActive(show);
-}
-
-void DespawnUnit(engine::GameObject* obj) {
-    if (ObjectPooler* pool = ObjectPooler::Instance())
-        pool->Despawn(obj);
-    else
-        obj->SetActive(false);
 }
 
 }  // namespace
@@ -80,9 +74,8 @@ void HeroControll::Awake() {
         engine::SkeletonAnimation* skel = GetComponentInChildren<engine::SkeletonAnimation>(true);
         if (skel) {
             skel->Initialize();
-            skel->AddEventListener([this](engine::TrackEntry& entry, const engine::SkeletonEventData& e) {
-                OnSkeletonEvent(entry, e);
-            });
+            skel->AddEventListener(
+                [this](engine::TrackEntry&, const engine::SkeletonEventData& e) { OnSkeletonEvent(e); });
             skel->AddCompleteListener([](engine::TrackEntry&) {});
         }
         runtimeSkeletonAnimation = skel;
@@ -145,11 +138,12 @@ void HeroControll::Update() {
         centerPos = engine::Vector3(body->bounds().center());
     else
         centerPos = transform()->position();
-    isMine = !HasNetworkView() || IsViewMine();
+    const kits::NetworkView* view = networkView();
+    isMine = !view || view->IsMine();
     if (!data || !isBattle) return;
     if (health <= 0 && charState != CharacterState::Dead) {
         SetState(CharacterState::Dead);
-        UnitOrders::Current().DoDead(*this);
+        UnitOrders::DoDead(*this);
     } else if (Paused() && charState != CharacterState::Idle) {
         SetState(CharacterState::Idle);
     }
@@ -310,9 +304,10 @@ void HeroControll::Tint(engine::Color c) {
     if (engine::SkeletonAnimation* skel = runtimeSkeletonAnimation.get()) skel->color = c;
 }
 
-engine::GameObject* HeroControll::TakeEffect(std::string_view tag, engine::Vector3 at) {
+engine::GameObject* HeroControll::TakeEffect(std::string_view tag, engine::Vector3 at,
+                                             engine::Quaternion rotation) {
     ObjectFastPooler* pool = ObjectFastPooler::Instance();
-    return pool ? pool->SpawnFromPool(tag, at, engine::Quaternion::identity()) : nullptr;
+    return pool ? pool->SpawnFromPool(tag, at, rotation) : nullptr;
 }
 
 engine::Vector3 HeroControll::PanelPosition() const {
@@ -465,19 +460,6 @@ engine::Routine HeroControll::GoAway() {
     co_await engine::WaitForSeconds(2.0);
     co_await engine::WaitWhile([this] { return Paused(); });
     if (engine::SpriteRenderer* s = shadow.get()) s->color = {0, 0, 0, 0};
-    DespawnUnit(gameObject());
-    if (engine::SpriteRenderer* s = shadow.get()) s->color = engine::Color::black();
-}
-
-engine::Routine HeroControll::Dead() {
-    // Scaffolding: the least of the death for now (stop, untag, fall, back to the pool after 3 s); stars,
-    // rewards, explosions and the fading shadow come with the death and drops issue.
-    if (MoveControll* mover = moveControll.get()) mover->Stop();
-    ResetAntiDamage();
-    gameObject()->SetTag("Untagged");
-    health = 0;
-    if (engine::Animator* a = anim.get()) a->SetTrigger("Dead");
-    co_await engine::WaitForSeconds(3.0);
     DespawnUnit(gameObject());
     if (engine::SpriteRenderer* s = shadow.get()) s->color = engine::Color::black();
 }

@@ -16,6 +16,7 @@
 #include "foundation/game_types.h"
 #include "foundation/heros_data.h"
 
+class BulletControll;
 class PlayerData;
 class StageData;
 class MoveControll;
@@ -133,10 +134,30 @@ class HeroControll final : public FSMBase {
     // level + 2 x rank - 2 from rank 1 on, the level itself below.
     static int EffectiveLevel(int level, int rankLevel);
 
+    // ---- targets
+    // One search step's choice: the nearest unit of the other side the unit may take (null for none).
+    HeroControll* FindTarget() const;
+    engine::Routine SearchTarget();
+    // The point a unit walks to and aims at: the target's x at the unit's own height.
+    engine::Vector3 AimPoint() const;
+    // Outside the idle mode: the target stands within the reach plus half its body's width.
+    bool IsTargetInReach() const;
+    // The idle mode's attack interval, shortened by a positive damage level.
+    float IdleAttackInterval() const;
+
     // ---- moving and attacking
     void MoveTo(engine::Vector3 toPos, float speed);
     void MoveStop(engine::Vector3 toPos);
     void DoAttack();
+
+    // ---- animation events: melee hits, shots, counters, effects and sounds
+    void OnSkeletonEvent(const engine::SkeletonEventData& e);
+
+    // ---- shots
+    // Launches the projectile `skKey` from the "ShootPos" bone at the target, or `Range` ahead without one.
+    void Shoot(std::string_view skKey, const HeroStat& skStat, bool isFloor);
+    // The same, arriving after `skStat.bulletSpeed` seconds instead of flying at a speed.
+    void Drop(std::string_view skKey, const HeroStat& skStat);
 
     // ---- damage
     float GetDamage(const HeroStat& attStat);
@@ -168,17 +189,25 @@ class HeroControll final : public FSMBase {
     // The battle entry; `registerBuildings` is off when a pooled unit repeats it on enable.
     void EnterBattle(Whos side, const SHeroDB& dt, int uplevel, int rank, engine::Vector3 pos,
                      engine::Vector3 toPos, bool registerBuildings);
-    void OnSkeletonEvent(engine::TrackEntry& entry, const engine::SkeletonEventData& e);
     engine::Routine PoisonRoutine();
     engine::Routine FreezeRoutine();
     engine::Routine BurnRoutine();
     engine::Routine ShieldRoutine();
+    engine::Routine Explosions();
+    void RestartSearch();
+    void ShowSight(bool show);
+    // Where a bone of the skeleton stands, from the unit's position (zero without the bone).
+    engine::Vector3 BoneFromUnit(std::string_view bone) const;
+    engine::Vector3 ShootPoint() const;
+    engine::Vector3 UntargetedAim() const;
+    BulletControll* TakeShot(std::string_view skKey, const HeroStat& skStat);
     void Tint(engine::Color c);
-    engine::GameObject* TakeEffect(std::string_view tag, engine::Vector3 at);
+    engine::GameObject* TakeEffect(std::string_view tag, engine::Vector3 at,
+                                   engine::Quaternion rotation = engine::Quaternion::identity());
     engine::Vector3 PanelPosition() const;
     bool Paused() const;
     bool CanAct() const;
     void AfterReaction();
 
-    engine::Coroutine poisonRoutine_, freezeRoutine_, burnRoutine_;
+    engine::Coroutine poisonRoutine_, freezeRoutine_, burnRoutine_, searchRoutine_;
 };

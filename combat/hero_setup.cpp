@@ -76,6 +76,7 @@ void HeroControll::Set(Whos newWhos, const SHeroDB& dt, int numValue) {
         if (picture) icon->sprite = *picture;
         icon->gameObject()->SetActive(picture != nullptr);
     }
+    ShowSight(false);
     SetSkeleton(key);
     if (dt.Type == "Air")
         if (engine::Animator* a = anim.get()) a->SetBool("Land", true);
@@ -102,6 +103,7 @@ void HeroControll::Set(int numValue, Whos newWhos, std::string_view newKey, int 
     if (engine::Image* icon = spellIcon.get())
         if (const engine::Sprite* picture = herosData->GetSpellSprite(stat.spellName))
             icon->sprite = *picture;
+    ShowSight(false);
     SetSkeleton(key);
     if (row->Type == "Air")
         if (engine::Animator* a = anim.get()) a->SetBool("Land", true);
@@ -137,6 +139,7 @@ void HeroControll::EnterBattle(Whos side, const SHeroDB& dt, int uplevel, int ra
     isBoss = false;
     isBattle = true;
     transform()->SetLocalScale(engine::Vector3::one());
+    ShowSight(true);
     data = &dt;
     whos = side;
     gameObject()->SetTag(EnumName(whos));
@@ -172,6 +175,5 @@ void HeroControll::EnterBattle(Whos side, const SHeroDB& dt, int uplevel, int ra
         for (size_t i = 0; i < healthUI.size(); ++i)
             if (engine::Image* bar = healthUI[i].get()) bar->gameObject()->SetActive(i == own);
     }
-    // Scaffolding: the sight child and the target search (restarted here, one per unit) come with the
-    // targeting issue; until then a unit attacks only the target it is given.
+    RestartSearch();
 }

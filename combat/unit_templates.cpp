@@ -14,6 +14,7 @@
 #include "engine/storage/content_json.h"
 #include "engine/ui/ui.h"
 #include "foundation/engine_local.h"
+#include "kits/network_view.h"
 
 namespace {
 
@@ -125,6 +126,8 @@ engine::Text* AddText(GameObject* parent, const char* name, Vector2 at, Vector2 
 void BuildUnit(GameObject& root, const UnitPrefab& prefab, bool battle) {
     const Vector2 size = SkeletonSize(prefab.skeleton);
     root.SetLayer(prefab.layer == "Air" ? kAirLayer : kLandLayer);
+    // Every unit can be made known to a duel's room; off the network (view id 0) it is this player's.
+    root.AddComponent<kits::NetworkView>();
     root.AddComponent<engine::Rigidbody2D>();
     auto* body = root.AddComponent<engine::BoxCollider2D>();
     body->size = size;

@@ -12,14 +12,22 @@
 
 #include "engine/codec/json_record.h"
 #include "engine/core/bytes.h"
+#include "engine/core/math.h"
 #include "engine/core/result.h"
 #include "foundation/game_types.h"
 #include "foundation/player_dec.h"
 #include "foundation/save_mirror.h"
 #include "foundation/singletons.h"
 
+class BulletControll;
+class HeroControll;
 class HerosData;
 class LevelData;
+struct HeroStat;
+
+namespace engine {
+class GameObject;
+}
 
 // Badge counters by index; indexes 12 to 23 exist unnamed.
 enum class CHECKBADGE {
@@ -177,6 +185,14 @@ class PlayerData : public SingletonScriptableObject<PlayerData> {
 
     // Raises an owned hero's rank by one, paid with its spare copies; false when the hero is not owned.
     bool LevelUp(std::string_view key);
+
+    // ---- battle skills (defined with the battle units)
+    // Fires the skill row `key` at `level` from `skillHero`, the castle of side `whos`; returns the castle.
+    HeroControll* SpawnSkill(Whos whos, std::string_view key, int level, HeroControll* skillHero);
+    // Launches `bulletName` from `shootPos` at `target` for side `whos`; null when the pool has none.
+    BulletControll* Shoot(Whos whos, std::string_view bulletName, const HeroStat& skStat,
+                          engine::Vector3 shootPos, engine::GameObject* target, engine::Vector3 tarPos,
+                          bool isFloor);
 
     // ---- saving and loading the profile
     void SaveRes();

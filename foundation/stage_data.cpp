@@ -13,7 +13,8 @@ StageData::StageData(StageDB table, const Settings& settings)
     : stageDb(std::move(table)),
       castles(static_cast<size_t>(std::max(0, settings.castles))),
       playerTowers(static_cast<size_t>(std::max(0, settings.playerTowers))),
-      enemyTowers(static_cast<size_t>(std::max(0, settings.enemyTowers))) {}
+      enemyTowers(static_cast<size_t>(std::max(0, settings.enemyTowers))),
+      stages(settings.stages) {}
 
 // ---------------------------------------------------------------- stage table
 

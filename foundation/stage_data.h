@@ -78,6 +78,17 @@ struct StageState {
     }
 };
 
+// A battle background the stage controllers can show: a copy of the template `prefab`, named `name` (a stage
+// key of the stage table).
+struct StageTemplate {
+    std::string name;
+    std::string prefab;
+    static constexpr auto Fields() {
+        return std::tuple{engine::Field("name", &StageTemplate::name),
+                          engine::Field("prefab", &StageTemplate::prefab)};
+    }
+};
+
 // A box picked up in battle, waiting to enter the board.
 struct RewardItem {
     std::string key;
@@ -95,10 +106,12 @@ class StageData : public SingletonScriptableObject<StageData> {
         int castles = 3;
         int playerTowers = 2;
         int enemyTowers = 2;
+        std::vector<StageTemplate> stages;
         static constexpr auto Fields() {
             return std::tuple{engine::Field("castles", &Settings::castles),
                               engine::Field("playerTowers", &Settings::playerTowers),
-                              engine::Field("enemyTowers", &Settings::enemyTowers)};
+                              engine::Field("enemyTowers", &Settings::enemyTowers),
+                              engine::Field("stages", &Settings::stages)};
         }
     };
     StageData() : StageData(StageDB{}, Settings{}) {}
@@ -144,6 +157,7 @@ class StageData : public SingletonScriptableObject<StageData> {
     int enemyStageLevel = 0;
     std::string stageName;
     int stageLevel = 0;
+    std::vector<StageTemplate> stages;                      // the battle backgrounds, looked up by name
     std::array<float, kIdleUnits> idlePlayerUnitsHealth{};  // never saved
     std::array<float, kIdleUnits> idleEnemyUnitsHealth{};
 

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "engine/storage/settings.h"
+#include "foundation/game_manager.h"
 #include "kits/services.h"
 #include "services/ad_manager.h"
 #include "services/facebook_manager.h"
@@ -108,6 +109,10 @@ const std::vector<ServicesPanel::Operation>& ServicesPanel::Operations() {
         {"Photo post",
          [](ServicesPanel&) {
              if (FacebookManager* f = FacebookManager::instance()) f->StartCoroutine(f->ShareScreenShot());
+         }},
+        {"Platform services",
+         [](ServicesPanel&) {
+             if (GameManager* g = GameManager::instance()) g->OpenHalvex();
          }},
     };
     return kOperations;

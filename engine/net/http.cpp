@@ -118,14 +118,35 @@ Done Perform(Job& job, HttpClient::Shared& shared) {
         shared.active.push_back(&client);
     }
     const auto start = std::chrono::steady_clock::now();
+    // A limited GET takes the body piece by piece and stops once it grows past the limit; each reply of a
+    // redirect chain starts it anew.
+    const size_t limit = job.kind == HttpClient::Kind::PostJson ? 0 : job.options.maxBodyBytes;
+    std::string received;
+    bool tooLong = false;
     httplib::Result res = job.kind == HttpClient::Kind::PostJson
                               ? client.Post(url->path, headers, job.body, "application/json")
-                              : client.Get(url->path, headers);
+                          : limit == 0 ? client.Get(url->path, headers)
+                                       : client.Get(
+                                             url->path, headers,
+                                             [&](const httplib::Response&) {
+                                                 received.clear();
+                                                 return true;
+                                             },
+                                             [&](const char* data, size_t length) {
+                                                 if (received.size() + length > limit) {
+                                                     tooLong = true;
+                                                     return false;
+                                                 }
+                                                 received.append(data, length);
+                                                 return true;
+                                             });
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     {
         std::lock_guard lock(shared.mutex);
         std::erase(shared.active, &client);
     }
+    if (!res && tooLong)
+        return fail(HttpError::Decode, "the reply is longer than " + std::to_string(limit) + " bytes");
     if (!res) {
         const httplib::Error e = res.error();
         // A read that gives up after the timeout is reported as a read failure; the time tells them apart.
@@ -135,7 +156,7 @@ Done Perform(Job& job, HttpClient::Shared& shared) {
         return fail(HttpError::Network, "network error: " + httplib::to_string(e));
     }
     d.status = res->status;
-    d.body = std::move(res->body);
+    d.body = limit > 0 ? std::move(received) : std::move(res->body);
     if (d.status < 200 || d.status > 299) {
         d.error = HttpError::Status;
         d.message = "HTTP status " + std::to_string(d.status);
@@ -144,6 +165,11 @@ Done Perform(Job& job, HttpClient::Shared& shared) {
     if (job.kind == HttpClient::Kind::Text && !IsValidUtf8(d.body))
         return fail(HttpError::Decode, "the reply is not UTF-8 text");
     if (job.kind == HttpClient::Kind::Picture) {
+        const int side = job.options.maxPictureSide;
+        int w = 0, h = 0;
+        if (side > 0 && ReadPngSize(AsBytes(d.body), &w, &h) && (w > side || h > side))
+            return fail(HttpError::Decode, "the picture is " + std::to_string(w) + " x " + std::to_string(h) +
+                                               " pixels, more than " + std::to_string(side) + " on a side");
         std::string why;
         if (!DecodePngInto(AsBytes(d.body), *job.texture, &why))
             return fail(HttpError::Decode, "the reply is not a PNG picture: " + why);

@@ -35,6 +35,10 @@ enum class HttpError {
 struct HttpOptions {
     double timeoutSeconds = 30.0;  // for connecting, and for each wait for more of the reply
     std::vector<std::pair<std::string, std::string>> headers;
+    // GETs: a reply body longer than this many bytes is dropped as it arrives (a Decode error); 0: no limit.
+    size_t maxBodyBytes = 0;
+    // GetPicture: a PNG wider or higher than this is refused before it is decoded (a Decode error); 0: none.
+    int maxPictureSide = 0;
 };
 
 class HttpRequest : public std::enable_shared_from_this<HttpRequest> {

@@ -1,5 +1,7 @@
 #include "engine/render/png.h"
 
+#include <algorithm>
+
 #include <png.h>
 
 #include <cstring>
@@ -31,6 +33,20 @@ std::unique_ptr<Texture2D> DecodePng(std::span<const uint8_t> bytes, std::string
     auto tex = std::make_unique<Texture2D>();
     if (!DecodePngInto(bytes, *tex, error)) return nullptr;
     return tex;
+}
+
+bool ReadPngSize(std::span<const uint8_t> bytes, int* width, int* height) {
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return false;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    const bool ok = png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) != 0;
+    if (ok) {
+        if (width) *width = static_cast<int>(std::min<png_uint_32>(image.width, 0x7fffffff));
+        if (height) *height = static_cast<int>(std::min<png_uint_32>(image.height, 0x7fffffff));
+    }
+    png_image_free(&image);
+    return ok;
 }
 
 std::vector<uint8_t> EncodePng(const uint8_t* rgba, int width, int height) {

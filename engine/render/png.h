@@ -13,6 +13,9 @@ namespace engine {
 // Any PNG (palette, grey, 16-bit, interlaced) as 8-bit RGBA, resizing `into`; false (and `into` left as
 // it was) for bytes that are not a valid PNG.
 bool DecodePngInto(std::span<const uint8_t> bytes, Texture2D& into, std::string* error = nullptr);
+// The width and height a PNG declares, read from its header without decoding the pixels; false for bytes
+// that are not a PNG.
+bool ReadPngSize(std::span<const uint8_t> bytes, int* width, int* height);
 // The same into a new texture; null on failure.
 std::unique_ptr<Texture2D> DecodePng(std::span<const uint8_t> bytes, std::string* error = nullptr);
 // Writes RGBA pixels as a PNG; empty when the texture has no pixels.

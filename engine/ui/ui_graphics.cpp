@@ -65,6 +65,11 @@ std::string Text::plainText() const {
 void Text::Populate(DrawList& out, float alpha, const Rect& clip) const {
     if (text.empty()) return;
     DrawCommand cmd = PlacedCommand(DrawKind::Text, alpha, clip);
+    // A text scaled away (a window shrunk to nothing) is not drawn: nothing would wrap or clip it.
+    if (const RectTransform* rt = rectTransform()) {
+        const Vector3 s = rt->lossyScale();
+        if (s.x == 0.0f || s.y == 0.0f) return;
+    }
     cmd.text = text;
     cmd.fontSize = fontSize;
     cmd.align = alignment;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "combat/hero_controll.h"
+#include "engine/audio/audio.h"
 #include "foundation/player_data.h"
 #include "foundation/stage_data.h"
 #include "tests/support/battle/battle_harness.h"
@@ -32,6 +33,27 @@ inline StageData& Stage() {
 
 inline PlayerData& Player() {
     return *PlayerData::Instance();
+}
+
+// The effect clips played so far, in order.
+inline std::vector<std::string> SoundsPlayed(BattleHarness& h) {
+    std::vector<std::string> played;
+    for (const auto& r : h.engine().System<engine::Audio>().recording()->log())
+        if (r.action == engine::RecordingAudioBackend::Action::Play) played.push_back(r.clip);
+    return played;
+}
+
+// Seconds from now until the unit's skeleton starts the clip `clip`, or -1 within `limit` seconds.
+inline double SecondsUntilClip(BattleHarness& h, HeroControll* unit, const std::string& clip,
+                               double limit = 10) {
+    bool seen = false;
+    const int id = unit->runtimeSkeletonAnimation->AddStartListener(
+        [&seen, clip](engine::TrackEntry& e) { seen = seen || e.animationName() == clip; });
+    const double start = h.time();
+    while (!seen && h.time() - start < limit)
+        h.Step();
+    unit->runtimeSkeletonAnimation->RemoveListener(id);
+    return seen ? h.time() - start : -1;
 }
 
 // Frames until the unit's runner starts `state`, or -1 within `limit` frames.

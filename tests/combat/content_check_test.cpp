@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -13,30 +14,40 @@
 
 namespace fs = std::filesystem;
 
-TEST(UnitContent, TheHeroTableNamesOnlyKnownCategoriesElementsTemplatesAndLayers) {
+TEST(UnitContent, TheTablesNameOnlyKnownCategoriesElementsTemplatesLayersAndShots) {
+    using Json = nlohmann::ordered_json;
+    auto lord = [](const char* column, const char* value) {
+        return [column, value](Json& heroes) {
+            for (auto& row : heroes["dataArray"])
+                if (row["Key"] == "SkullLord") row[column] = value;
+        };
+    };
     struct Case {
-        const char* column;
-        const char* value;
+        const char* file;
+        std::function<void(Json&)> change;
         const char* problem;
     };
     const Case cases[] = {
-        {"Category", "Boss", "row 'SkullLord' has the unknown Category 'Boss'"},
-        {"Attribute", "Plasma", "row 'SkullLord' has the unknown Attribute 'Plasma'"},
-        {"Prefab", "Dragon", "row 'SkullLord' has the unknown Prefab 'Dragon'"},
-        {"Targettype", "Ground", "row 'SkullLord' has the unknown Targettype 'Ground'"},
-        {"Type", "Air",
+        {"heroes.json", lord("Category", "Boss"), "row 'SkullLord' has the unknown Category 'Boss'"},
+        {"heroes.json", lord("Attribute", "Plasma"), "row 'SkullLord' has the unknown Attribute 'Plasma'"},
+        {"heroes.json", lord("Prefab", "Dragon"), "row 'SkullLord' has the unknown Prefab 'Dragon'"},
+        {"heroes.json", lord("Targettype", "Ground"), "row 'SkullLord' has the unknown Targettype 'Ground'"},
+        {"heroes.json", lord("Type", "Air"),
          "row 'SkullLord' has the Type 'Air', but its Prefab 'Golem' stands on the layer 'Land'"},
+        {"heroes.json", lord("Bulletname", "Laser"),
+         "row 'SkullLord' shoots 'Laser', which is no projectile of the effect pool"},
+        {"stage_data.json", [](Json& stage) { stage["stages"][0]["prefab"] = "Nowhere"; },
+         "the stage 'Meadow' names the template 'Nowhere', which does not exist"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.column);
+        SCOPED_TRACE(c.problem);
         testsupport::TempDir content;
         for (const auto& entry : fs::directory_iterator(GAME_CONTENT_DIR))
             if (entry.is_regular_file())
                 fs::copy_file(entry.path(), content / entry.path().filename().string());
-        nlohmann::ordered_json heroes = nlohmann::ordered_json::parse(std::ifstream(content / "heroes.json"));
-        for (auto& row : heroes["dataArray"])
-            if (row["Key"] == "SkullLord") row[c.column] = c.value;
-        std::ofstream(content / "heroes.json") << heroes.dump(2);
+        Json table = Json::parse(std::ifstream(content / c.file));
+        c.change(table);
+        std::ofstream(content / c.file) << table.dump(2);
         engine::EngineConfig config;
         config.contentDir = content.path();
         engine::Engine e(config);
@@ -46,7 +57,7 @@ TEST(UnitContent, TheHeroTableNamesOnlyKnownCategoriesElementsTemplatesAndLayers
             ADD_FAILURE() << "loaded";
         } catch (const std::runtime_error& err) {
             const std::string message = err.what();
-            EXPECT_NE(message.find("heroes.json"), std::string::npos) << message;
+            EXPECT_NE(message.find(c.file), std::string::npos) << message;
             EXPECT_NE(message.find(c.problem), std::string::npos) << message;
         }
     }

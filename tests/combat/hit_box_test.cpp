@@ -45,6 +45,10 @@ TEST(HitBoxes, OneWeaponSwingHitsEveryEnemyItTouchesAndNothingOfItsOwnSide) {
     auto* firstHits = first->gameObject()->AddComponent<HitCount>();
     auto* secondHits = second->gameObject()->AddComponent<HitCount>();
     auto* friendlyHits = friendly->gameObject()->AddComponent<HitCount>();
+    // Only the knight's one swing: the others take no part, and the knight chooses no target itself.
+    for (HeroControll* u : {first, second, friendly})
+        u->stat.damage = 0;
+    knight->isBattle = false;
     h.StepSeconds(0.3);
     const int effects = ActiveEffects("BulletFatExplosionBlue");
 

@@ -58,7 +58,7 @@ TEST(Scenario, StatusSkillsOnAWalkingUnit) {
     HeroControll* unit = h.Spawn(Whos::Enemy, "ShadeSheep", 5, {4, 0, 0});
     h.StepSeconds(0.2);
     h.Note("walks left");
-    UnitOrders::Current().MoveTo(*unit, {-4, 0, 0}, unit->stat.speed);
+    UnitOrders::MoveTo(*unit, {-4, 0, 0}, unit->stat.speed);
     Script(h, unit,
            {{1.0, "SkullArcher"},
             {2.0, "TideSheep"},
@@ -104,4 +104,35 @@ TEST(Scenario, AWeaponSwingOverTwoEnemies) {
     h.StepSeconds(9.0);
     (void)skullKnight;
     ExpectGolden("weapon_swing", h);
+}
+
+TEST(Scenario, MeleeDuel) {
+    BattleHarness h;
+    h.Spawn(Whos::Player, "SheepKnight", 3, {-3, 0, 0}, {3, 0, 0});
+    h.Spawn(Whos::Enemy, "SkullKnight", 1, {3, 0, 0}, {-3, 0, 0});
+    h.StepSeconds(24);
+    ExpectGolden("melee_duel", h);
+}
+
+TEST(Scenario, RangedAgainstMelee) {
+    BattleHarness h;
+    h.Spawn(Whos::Player, "WizardSheep", 2, {-3.5f, 0, 0}, {3, 0, 0});
+    h.Spawn(Whos::Enemy, "SkullKnight", 2, {3.5f, 0, 0}, {-3, 0, 0});
+    h.Spawn(Whos::Enemy, "Skull", 3, {4.5f, 0.2f, 0}, {-3, 0, 0});
+    h.StepSeconds(14);
+    ExpectGolden("ranged_melee", h);
+}
+
+// Outside the campaign: the buildings give stars, the boss gold and a box.
+TEST(Scenario, ATowerAndACastleFall) {
+    BattleOptions o;
+    o.mode = StageMode::SpawnBattle;
+    BattleHarness h(o);
+    h.SpawnCastle(Whos::Enemy, "Castle", 1, {4.5f, 0, 0});
+    h.Spawn(Whos::Enemy, "Tower", 1, {2.5f, 0, 0});
+    h.Spawn(Whos::Enemy, "SkullRhino", 2, {3.5f, 0.2f, 0}, {-3, 0, 0})->isBoss = true;
+    h.Spawn(Whos::Player, "SheepKing", 6, {-3, 0, 0}, {3, 0, 0});
+    h.Spawn(Whos::Player, "WindDragon", 4, {-3.5f, 0.3f, 0}, {3, 0, 0});
+    h.StepSeconds(42);
+    ExpectGolden("tower_castle", h);
 }

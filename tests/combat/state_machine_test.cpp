@@ -37,8 +37,10 @@ TEST(Runner, ANewStateWaitsForTheRunningStepToEnd) {
         HeroControll* unit = Fighter(h);
         if (c.running == CS::Attack)
             unit->SetState(CS::Attack);
-        else
-            unit->target = nullptr;  // nothing to attack: it keeps idling
+        else {
+            unit->targetHero->gameObject()->SetTag("Untagged");  // nothing to attack: it keeps idling
+            unit->target = nullptr;
+        }
         ASSERT_GT(FramesUntilStart(h, unit, c.running), 0);
         h.Step();
         unit->SetState(CS::Hit);

@@ -82,6 +82,9 @@ class Http : public ::testing::Test {
             auto png = TestPng();
             res.set_content(std::string(png.begin(), png.end()), "image/png");
         });
+        s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(5000, 'x'), "text/plain");
+        });
         s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
             res.set_content("{\"result\":-1}", "application/json");
@@ -170,6 +173,30 @@ TEST_F(Http, GetsTextBytesAndPictures) {
     EXPECT_EQ(notPng->error(), HttpError::Decode);
     EXPECT_EQ(notPng->status(), 200);
     EXPECT_FALSE(notPng->texture());
+}
+
+TEST_F(Http, LimitsOnBodiesAndPictureSizes) {
+    engine::HttpOptions small;
+    small.maxBodyBytes = 4999;
+    engine::HttpOptions enough;
+    enough.maxBodyBytes = 5000;
+    auto cut = client().Get(Url("/big"), small);
+    auto whole = client().Get(Url("/big"), enough);
+    engine::HttpOptions narrow;
+    narrow.maxPictureSide = 2;  // the test picture is 3 x 2
+    engine::HttpOptions wide;
+    wide.maxPictureSide = 3;
+    auto refused = client().GetPicture(Url("/png"), narrow);
+    auto taken = client().GetPicture(Url("/png"), wide);
+    ASSERT_TRUE(StepUntilDone(cut) && StepUntilDone(whole) && StepUntilDone(refused) && StepUntilDone(taken));
+    EXPECT_EQ(cut->error(), HttpError::Decode);
+    EXPECT_TRUE(cut->body().empty());
+    EXPECT_TRUE(whole->ok());
+    EXPECT_EQ(whole->body().size(), 5000u);
+    EXPECT_EQ(refused->error(), HttpError::Decode);
+    EXPECT_FALSE(refused->texture());
+    ASSERT_TRUE(taken->ok()) << taken->errorMessage();
+    EXPECT_EQ(taken->texture()->width(), 3);
 }
 
 TEST_F(Http, PostsJsonWithHeaders) {

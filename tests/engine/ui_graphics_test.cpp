@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -103,6 +104,11 @@ TEST(UIDraw, CommandsCarryPlacementColourFillAndText) {
     EXPECT_TRUE(s.flipX);
     EXPECT_FLOAT_EQ(s.rect.width, 100);  // scaled 2 x, drawn flipped around the pivot
     EXPECT_FLOAT_EQ(s.rect.x, -100);
+
+    // A text scaled to nothing (a popup shrunk away) draws nothing.
+    canvas->transform()->SetLocalScale({0, 0, 1});
+    EXPECT_TRUE(std::none_of(Collect(d).commands.begin(), Collect(d).commands.end(),
+                             [](const DrawCommand& c) { return c.kind == DrawKind::Text; }));
 }
 
 TEST(UIDraw, FillAmountIsClamped) {

@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "combat/camera_manager.h"
 #include "combat/hero_controll.h"
-#include "engine/animation/sprite_renderer.h"
+#include "combat/play_battle_manager.h"
+#include "combat/sp_manager.h"
 #include "engine/ui/ui.h"
 #include "foundation/heros_data.h"
 #include "foundation/object_pooler.h"
+#include "foundation/player_data.h"
 #include "foundation/stage_data.h"
 #include "tests/support/battle/battle_field.h"
 
@@ -16,157 +19,146 @@ namespace {
 using engine::GameObject;
 using engine::Vector3;
 
-struct Placed {
+struct Sent {
     const char* key;
     int level;
-    Vector3 at;
-    int row;  // 0 in front
 };
+// Who each side sends, in turn.
+const Sent kPlayers[] = {{"SheepMilita", 2}, {"WizardSheep", 1}, {"SheepFootman", 2}, {"TideSheep", 2},
+                         {"FlyingSheep", 1}, {"SheepKnight", 1}, {"EmberSheep", 2},   {"SheepPike", 1}};
+const Sent kEnemies[] = {{"Skull", 3},       {"SkullArcher", 3}, {"SkullKnight", 2}, {"Skull", 3},
+                         {"SkullShaman", 2}, {"SkullRhino", 2},  {"SkullArcher", 3}, {"SkullKnight", 3}};
+constexpr float kEnemyEvery = 2.4f;
+constexpr float kSPPerSecond = 1.6f;
+constexpr int kMaxSP = 8;
 
-// Each side in two rows, the back row drawn first.
-const Placed kPlayers[] = {{"WizardSheep", 2, {-1.45f, 2.2f, 0}, 1},
-                           {"FlyingSheep", 2, {-2.6f, 2.2f, 0}, 1},
-                           {"SheepKnight", 3, {-0.95f, 0, 0}, 0},
-                           {"SheepFarmer", 2, {-2.15f, 0, 0}, 0}};
-const Placed kEnemies[] = {{"SkullShaman", 2, {1.45f, 2.2f, 0}, 1},
-                           {"SkullArcher", 2, {2.6f, 2.2f, 0}, 1},
-                           {"SkullKnight", 3, {0.95f, 0, 0}, 0},
-                           {"Skull", 4, {2.15f, 0, 0}, 0}};
-
-// The skills a round's hits carry, in turn.
-struct Round {
-    const char* name;
-    const char* skill;
-    float value;
-};
-const Round kRounds[] = {{"plain hits", "", 0}, {"poison", "Poison", 3}, {"freeze", "Freeze", 2},
-                         {"burn", "Fired", 3},  {"stun", "Stun", 1.5f},  {"knock-back", "KnuckBack", 0.8f}};
-
-class CombatSandbox : public engine::Component {
+class Skirmish : public PlayBattleManager {
   public:
     engine::Ref<engine::Text> status;
-    std::vector<engine::Ref<HeroControll>> units;
-    int round = 0;
-    bool spawned = false;
-
-    engine::Ref<GameObject> canvas;
-    std::vector<engine::Ref<engine::Text>> tags;  // a name and the clip playing, below each unit
+    engine::Ref<SPManager> gauge;
+    bool started = false;
+    int nextPlayer = 0;
+    int nextEnemy = 0;
+    float enemyTimer = 1.0f;
+    engine::Ref<HeroControll> castles[2];
 
     void Update() override {
-        if (!spawned) {
+        if (!started) {
             if (!testsupport::PoolsLoaded()) return;
-            Spawn();
+            Begin();
         }
-        if (engine::Input::GetKeyDown(engine::KeyCode::Space)) Hits();
-    }
-
-    void LateUpdate() override {
-        engine::Camera* camera = engine::Camera::main();
-        for (size_t i = 0; i < tags.size() && i < units.size(); ++i) {
-            HeroControll* unit = units[i].get();
-            engine::Text* tag = tags[i].get();
-            if (!unit || !tag || !camera) continue;
-            tag->gameObject()->SetActive(unit->gameObject()->activeInHierarchy());
-            const engine::Vector3 at =
-                camera->WorldToScreenPoint(unit->transform()->position() - Vector3(0, 0.3f, 0));
-            tag->transform()->SetPosition({at.x, at.y, 0});
-            auto clip = unit->runtimeSkeletonAnimation->GetCurrent(0);
-            tag->text = unit->key + (clip ? "\n" + clip->animationName() : std::string());
+        if (stageData->state != BattleState::Play) return;
+        SPManager* sp = gauge.get();
+        if (sp) sp->AddStone(kSPPerSecond * engine::Time::deltaTime());
+        const Sent& hero = kPlayers[nextPlayer % std::size(kPlayers)];
+        const int tier = herosData->FindByKey(hero.key)->Tier;
+        if (sp && playerData->SP() >= static_cast<float>(tier) && stageData->playersCount < 20) {
+            if (Send(Whos::Player, hero)) sp->AddStone(-static_cast<float>(tier));
+            ++nextPlayer;
         }
+        enemyTimer -= engine::Time::deltaTime();
+        if (enemyTimer <= 0 && stageData->enemysCount < 20) {
+            enemyTimer = kEnemyEvery;
+            Send(Whos::Enemy, kEnemies[nextEnemy++ % std::size(kEnemies)]);
+        }
+        if (engine::Input::GetKeyDown(engine::KeyCode::Space))
+            playerData->SpawnSkill(Whos::Player, "Meteor", 3, castles[0].get());
+        Count();
+        for (int side = 0; side < 2; ++side)
+            if (HeroControll* castle = castles[side].get(); !castle || castle->health <= 0) {
+                stageData->state = side == 0 ? BattleState::Defeat : BattleState::Win;
+                if (CameraManager* camera = cameraManager.get()) camera->FocusCamera(CameraFocus::Wide);
+            }
+        Show();
     }
 
   private:
-    HeroControll* Place(Whos side, const Placed& p, Vector3 toward) {
-        const SHeroDB* row = HerosData::Instance()->FindByKey(p.key);
-        GameObject* obj = ObjectPooler::Instance()->SpawnFromPool("Battle" + row->Prefab, p.at,
+    void Begin() {
+        started = true;
+        playerData = PlayerData::Instance();
+        herosData = HerosData::Instance();
+        stageData = StageData::Instance();
+        // Outside the campaign fallen skulls scatter gold.
+        stageData->mode = StageMode::SpawnBattle;
+        stageData->state = BattleState::Play;
+        InitData();
+        playerData->maxSP = kMaxSP;
+        playerData->SetSP(3);
+        LoadStageBG("Meadow");
+        if (SPManager* sp = gauge.get()) sp->Refresh();
+        StageManager* bg = stageManager.get();
+        for (int side = 0; side < 2; ++side) {
+            const Whos whos = side == 0 ? Whos::Player : Whos::Enemy;
+            const Vector3 at = bg->spawnPoints[static_cast<size_t>(side)]->position();
+            const float facing = side == 0 ? 1.0f : -1.0f;
+            HeroControll* castle = Place(whos, "Castle", 1, at, at + Vector3(facing, 0, 0));
+            castle->runtimeSkeletonAnimation->sortingOrder = 40;  // buildings stand behind the fight
+            stageData->AddCastle(whos, castle);
+            if (side == 1) castle->runtimeSkeletonAnimation->SetSkin("CastleR");
+            castles[side] = castle;
+            HeroControll* tower = Place(whos, "Tower", 1, at + Vector3(facing * 1.6f, 0.6f, 0), at);
+            tower->runtimeSkeletonAnimation->sortingOrder = 45;
+        }
+    }
+
+    HeroControll* Place(Whos whos, const char* key, int level, Vector3 at, Vector3 toward) {
+        const SHeroDB* row = herosData->FindByKey(key);
+        GameObject* obj = ObjectPooler::Instance()->SpawnFromPool("Battle" + row->Prefab, at,
                                                                   engine::Quaternion::identity());
         if (!obj) return nullptr;
         auto* unit = obj->GetComponent<HeroControll>();
-        unit->SetBattle(side, *row, p.level, 0, p.at, toward);
-        unit->runtimeSkeletonAnimation->sortingOrder = 20 - 10 * p.row;
-        units.emplace_back(unit);
-        GameObject* tag =
-            engine::CreateUIObject(std::string("Tag ") + p.key, canvas.get(), {0, 0}, {150, 48});
-        auto* text = tag->AddComponent<engine::Text>();
-        text->fontSize = 17;
-        text->alignment = engine::TextAlign::MiddleCenter;
-        text->raycastTarget = false;
-        tags.emplace_back(text);
+        unit->SetBattle(whos, *row, level, 0, at, toward);
+        // Lower units draw in front.
+        unit->runtimeSkeletonAnimation->sortingOrder = 100 - static_cast<int>(at.y * 20);
         return unit;
     }
 
-    void Figure(const char* key, int tile, float x) {
-        const SHeroDB* row = HerosData::Instance()->FindByKey(key);
-        GameObject* obj = ObjectPooler::Instance()->SpawnFromPool(row->Prefab, {x, -2.6f, 0},
-                                                                  engine::Quaternion::identity());
-        if (!obj) return;
-        auto* figure = obj->GetComponent<HeroControll>();
-        figure->Set(Whos::Player, *row, tile);
-        if (tile == 2) figure->SetDelayTime(600);  // a figure in its own cool-down
-        if (tile == 11) figure->SetTouchTime(1.5f, 4);
+    bool Send(Whos whos, const Sent& hero) {
+        StageManager* bg = stageManager.get();
+        const size_t side = whos == Whos::Player ? 0 : 1;
+        Vector3 at = bg->spawnPoints[side]->position();
+        at.y += engine::Random::Cosmetic().Range(-1.2f, 0.4f);
+        at.x += whos == Whos::Player ? 0.8f : -0.8f;
+        const Vector3 toward = bg->spawnPoints[1 - side]->position();
+        return Place(whos, hero.key, hero.level, at, {toward.x, at.y, 0}) != nullptr;
     }
 
-    void Spawn() {
-        spawned = true;
-        StageData* stage = StageData::Instance();
-        stage->mode = StageMode::StageBattle;
-        stage->state = BattleState::Play;
-        for (const Placed& p : kPlayers)
-            Place(Whos::Player, p, {p.at.x + 5, p.at.y, 0});
-        for (const Placed& p : kEnemies)
-            Place(Whos::Enemy, p, {p.at.x - 5, p.at.y, 0});
-        Figure("Soul", 1, -2.4f);
-        Figure("SheepFarmer", 2, -1.2f);
-        Figure("SheepKnight", 4, 0.0f);
-        Figure("SheepKing", 11, 1.2f);
-        Figure("Box1", 100, 2.4f);
-        if (engine::Text* t = status.get()) t->text = "Space: a round of scripted hits";
+    // Units on the field, buildings left out.
+    void Count() {
+        auto count = [](const char* tag) {
+            int n = 0;
+            for (GameObject* obj : engine::GameObject::FindGameObjectsWithTag(tag))
+                if (HeroControll* u = obj->GetComponent<HeroControll>())
+                    if (u->stat.category != Category::Castle && u->stat.category != Category::Tower) ++n;
+            return n;
+        };
+        stageData->playersCount = count("Player");
+        stageData->enemysCount = count("Enemy");
     }
 
-    void Hits() {
-        const Round& r = kRounds[round % std::size(kRounds)];
-        ++round;
-        const HerosData* heroes = HerosData::Instance();
-        for (const auto& ref : units) {
-            HeroControll* unit = ref.get();
-            if (!unit || !unit->gameObject()->activeInHierarchy()) continue;
-            // A hero of the other side's row at the same place hits it.
-            const Placed* from = nullptr;
-            for (size_t i = 0; i < std::size(kPlayers); ++i)
-                if (unit->key == kPlayers[i].key)
-                    from = &kEnemies[i];
-                else if (unit->key == kEnemies[i].key)
-                    from = &kPlayers[i];
-            if (!from) continue;
-            HeroStat stat = HerosData::GetStat(*heroes->FindByKey(from->key), from->level);
-            stat.skillName = r.skill;
-            stat.skillValue = r.value;
-            unit->noDamageFrame = 0;
-            unit->gameObject()->SendMessage("DamageHit", stat);
-        }
-        if (engine::Text* t = status.get())
-            t->text = "Round " + std::to_string(round) + ": " + r.name + "   (Space: next round)";
+    void Show() {
+        engine::Text* t = status.get();
+        if (!t) return;
+        std::string line;
+        if (stageData->state == BattleState::Win)
+            line = "Victory: the enemy castle fell";
+        else if (stageData->state == BattleState::Defeat)
+            line = "Defeat: our castle fell";
+        else
+            line = "Heroes " + std::to_string(stageData->playersCount) + "   Skulls " +
+                   std::to_string(stageData->enemysCount) + "   Stars " +
+                   std::to_string(stageData->stars[0]) + "   Gold " + std::to_string(stageData->rewardGold);
+        t->text = line;
     }
 };
 
 void BuildScene() {
     testsupport::BattleFieldLayout layout;
-    layout.cameraSize = 6.0f;
+    layout.cameraSize = 8.0f;
     layout.cameraAt = {0, 2.6f, -10};
-    layout.playerSpawn = {-2.5f, 0, 0};
-    layout.enemySpawn = {2.5f, 0, 0};
-    testsupport::BuildBattleField(layout);
-
-    auto ground = [](const char* name, const char* sprite, float y, float height) {
-        GameObject* go = GameObject::Create(name);
-        go->transform()->SetPosition({0, y, 0});
-        auto* s = go->AddComponent<engine::SpriteRenderer>();
-        s->sprite = sprite;
-        s->size = {7.0f, height};
-        s->sortingOrder = -100;
-    };
-    ground("Grass", "bg_field_grass", 1.15f, 3.9f);
-    ground("Board", "bg_board", -2.45f, 3.3f);
+    layout.playerSpawn = {-3.2f, 0, 0};
+    layout.enemySpawn = {3.2f, 0, 0};
+    CameraManager* cameras = testsupport::BuildBattleField(layout);
 
     GameObject* canvas = engine::CreateCanvas("SandboxCanvas", 10);
     auto label = [&](const char* name, float y, int size, const char* text) {
@@ -178,11 +170,15 @@ void BuildScene() {
         t->raycastTarget = false;
         return t;
     };
-    label("Title", 560, 40, "Combat sandbox");
-    engine::Text* status = label("Status", 500, 26, "Filling the pools...");
-    auto* sandbox = GameObject::Create("CombatSandbox")->AddComponent<CombatSandbox>();
-    sandbox->status = status;
-    sandbox->canvas = canvas;
+    label("Title", 570, 40, "Combat sandbox: skirmish");
+    engine::Text* status = label("Status", 515, 26, "Filling the pools...");
+    label("Hint", -590, 22, "Space: the castle's meteor");
+    SPManager* gauge = BuildSPGauge(canvas, {0, -500}, kMaxSP);
+
+    auto* skirmish = GameObject::Create("Skirmish")->AddComponent<Skirmish>();
+    skirmish->status = status;
+    skirmish->gauge = gauge;
+    skirmish->cameraManager = cameras;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// The sandbox's one scene: the battle field, both sides' units, a row of board figures, and Space for a
-// round of scripted hits (each unit takes one from a hero of the other side, the skills taking turns).
+// The sandbox's combat scene: a skirmish on the battle background. Both sides' castles stand at the spawn
+// points; the player's side sends a hero whenever the SP gauge holds its tier, the enemy's on a timer, and
+// they fight until a castle falls. Space fires the player castle's skill.
 #include "engine/core/engine.h"
 
 inline constexpr const char* kCombatSandboxScene = "CombatSandbox";

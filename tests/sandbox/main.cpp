@@ -17,7 +17,7 @@ constexpr const char* kHelp =
     "enemy tile.\n";
 #else
 constexpr const char* kScene = kCombatSandboxScene;
-constexpr const char* kHelp = "In the window, Space sends a round of scripted hits.\n";
+constexpr const char* kHelp = "In the window, Space fires the castle's meteor.\n";
 #endif
 
 int main(int argc, char** argv) {

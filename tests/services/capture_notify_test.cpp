@@ -184,6 +184,9 @@ TEST(ServicesPanel, ThePlaceholderMenuCarriesThePanelAndTheInbox) {
     // Each operation runs from its button.
     for (engine::Button* button : engine::FindObjectsOfType<engine::Button>()) {
         if (button->gameObject()->name() != "Button") continue;
+        // The overlay talks to the platform-services server; its own tests run it against one.
+        const engine::Text* label = button->gameObject()->GetComponentInChildren<engine::Text>();
+        if (label && label->text == "Platform services") continue;
         button->onClick.Invoke();
         game.Step(1);
     }

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "combat/bullet_controll.h"
 #include "combat/camera_manager.h"
+#include "combat/drop_item_controll.h"
 #include "foundation/device.h"
 #include "foundation/foundation.h"
 #include "foundation/heros_data.h"
@@ -63,6 +65,8 @@ BattleHarness::BattleHarness(BattleOptions options) : options_(std::move(options
     stage->state = options_.state;
     engine::Random::Gameplay().Seed(options_.seed);
     engine::Random::Cosmetic().Seed(options_.seed + 1);
+    stars_ = stage->stars;
+    rewardGold_ = stage->rewardGold;
 }
 
 BattleHarness::~BattleHarness() = default;
@@ -95,6 +99,13 @@ HeroControll* BattleHarness::Spawn(Whos side, std::string_view key, int level, e
     unit->SetBattle(side, *row, level, rank, pos, toPos);
     Watch(unit, side);
     return unit;
+}
+
+HeroControll* BattleHarness::SpawnCastle(Whos side, std::string_view key, int level, engine::Vector3 pos) {
+    const float facing = side == Whos::Player ? 1.0f : -1.0f;
+    HeroControll* castle = Spawn(side, key, level, pos, pos + engine::Vector3(facing, 0, 0));
+    if (castle) StageData::Instance()->AddCastle(side, castle);
+    return castle;
 }
 
 HeroControll* BattleHarness::SpawnFigure(Whos side, std::string_view key, int tileValue,
@@ -164,9 +175,62 @@ void BattleHarness::StepSeconds(double seconds) {
     Step(static_cast<int>(std::ceil(seconds / dt - 1e-6)));
 }
 
+namespace {
+
+bool Holds(const std::vector<engine::Ref<engine::Component>>& list, const engine::Component* c) {
+    for (const auto& r : list)
+        if (r.get() == c) return true;
+    return false;
+}
+
+const char* DropName(ResType type) {
+    return type == ResType::Gold ? "gold" : type == ResType::Box ? "box" : "soul token";
+}
+
+}  // namespace
+
+// Projectiles that took off, drops that came out or were collected, stars and the battle's gold.
+void BattleHarness::WatchShotsAndDrops() {
+    std::erase_if(shotsInFlight_, [](const auto& r) { return !r || !r->gameObject()->activeInHierarchy(); });
+    for (BulletControll* shot : engine::FindObjectsOfType<BulletControll>()) {
+        if (Holds(shotsInFlight_, shot) || shot->CompareTag("Untagged")) continue;
+        shotsInFlight_.emplace_back(shot);
+        Record("--", "shot " + shot->gameObject()->name() + " " + shot->tag() +
+                         " x=" + Fixed(shot->transform()->position().x));
+    }
+    std::erase_if(dropsOut_, [](const auto& r) { return !r || !r->gameObject()->activeInHierarchy(); });
+    std::erase_if(dropsCollected_, [](const auto& r) { return !r || !r->gameObject()->activeInHierarchy(); });
+    for (DropItemControll* drop : engine::FindObjectsOfType<DropItemControll>()) {
+        if (!Holds(dropsOut_, drop)) {
+            dropsOut_.emplace_back(drop);
+            Record("--", std::string("drop ") + DropName(drop->itemType) + " " +
+                             std::to_string(drop->itemValue) +
+                             " x=" + Fixed(drop->transform()->position().x));
+        }
+        if (drop->isTouch && !Holds(dropsCollected_, drop)) {
+            dropsCollected_.emplace_back(drop);
+            Record("--", std::string("collected ") + DropName(drop->itemType) + " " +
+                             std::to_string(drop->itemValue));
+        }
+    }
+    const StageData* stage = StageData::Instance();
+    if (stage->stars != stars_) {
+        stars_ = stage->stars;
+        std::string line = "stars";
+        for (int n : stars_)
+            line += " " + std::to_string(n);
+        Record("--", line);
+    }
+    if (stage->rewardGold != rewardGold_) {
+        rewardGold_ = stage->rewardGold;
+        Record("--", "reward gold " + std::to_string(rewardGold_));
+    }
+}
+
 // Health that changed outside a hit (poison, freeze and burn ticks), and units gone back to the pool.
 void BattleHarness::AfterFrame() {
     if (!options_.trace) return;
+    WatchShotsAndDrops();
     for (Watched& w : watched_) {
         HeroControll* unit = w.unit.get();
         if (!unit || !w.active) continue;
@@ -189,7 +253,7 @@ void BattleHarness::Hit(HeroControll* unit, const HeroStat& attacker) {
 void BattleHarness::Attack(HeroControll* unit, HeroControll* target) {
     unit->target = target ? target->gameObject() : nullptr;
     unit->targetHero = target;
-    UnitOrders::Current().DoAttack(*unit);
+    UnitOrders::DoAttack(*unit);
 }
 
 std::string BattleHarness::TraceText() const {

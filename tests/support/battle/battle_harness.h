@@ -1,8 +1,10 @@
 #pragma once
 // A headless battle: a fresh engine with the whole game, a field with both pools filled, units of both
 // sides taken from the unit pool, frames stepped at a fixed rate, scripted hits delivered by name, attacks
-// started through the units' orders, and a trace of what happened (time, unit, state entered, hit with its
-// reaction and damage, health, death). The same seed gives the same trace.
+// started through the units' orders, whole fights of units finding their own targets, and a trace of what
+// happened (time, unit, state entered, clip, hit with its reaction and damage, health, return to the pool;
+// projectiles fired, drops scattered and collected, stars and reward gold). The same seed gives the same
+// trace.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,6 +49,9 @@ class BattleHarness {
     HeroControll* Spawn(Whos side, std::string_view key, int level, engine::Vector3 pos) {
         return Spawn(side, key, level, pos, pos);
     }
+    // A side's castle (or gate) at `pos`, facing the other side, registered with the battle state as the
+    // mode controllers do.
+    HeroControll* SpawnCastle(Whos side, std::string_view key, int level, engine::Vector3 pos);
     // A board figure of `key` (the Prefab's own template) standing on a tile of `tileValue` at `pos`.
     HeroControll* SpawnFigure(Whos side, std::string_view key, int tileValue, engine::Vector3 pos);
 
@@ -79,6 +84,7 @@ class BattleHarness {
     void Watch(HeroControll* unit, Whos side);
     void Record(const std::string& label, const std::string& what);
     void AfterFrame();
+    void WatchShotsAndDrops();
 
     BattleOptions options_;
     TempDir dir_;
@@ -88,6 +94,9 @@ class BattleHarness {
     std::vector<Watched> watched_;
     int spawned_[2] = {0, 0};
     std::vector<std::string> trace_;
+    std::vector<engine::Ref<engine::Component>> shotsInFlight_, dropsOut_, dropsCollected_;
+    std::vector<int> stars_;
+    int rewardGold_ = 0;
 };
 
 }  // namespace testsupport

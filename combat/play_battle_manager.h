@@ -1,0 +1,46 @@
+#pragma once
+// The base of the field-mode controllers: the references every field mode needs, the per-battle reset,
+// the battle background of a stage and its music. A battle background is a template carrying a
+// StageManager: the field's spawn points, the camera's boundary, the idle mode's squad positions and two
+// music tracks.
+#include <string_view>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/physics/physics2d.h"
+#include "kits/network_behaviour.h"
+
+class BlockManager;
+class CameraManager;
+class HerosData;
+class PlayerData;
+class StageData;
+
+class StageManager : public engine::Component {
+  public:
+    std::vector<engine::Ref<engine::Transform>> spawnPoints;  // 0: the player's, 1: the enemy's
+    engine::Ref<engine::PolygonCollider2D> polygonCollider;   // the boundary of every battle camera
+    std::vector<engine::Ref<engine::Transform>> squadGroupPos;
+    std::vector<engine::Ref<engine::Transform>> playerSquadPos;
+    std::vector<engine::Ref<engine::Transform>> enemySquadPos;
+    const engine::AudioClip* bgm = nullptr;
+    const engine::AudioClip* bossBgm = nullptr;
+};
+
+class PlayBattleManager : public kits::NetworkBehaviour {
+  public:
+    PlayerData* playerData = nullptr;
+    HerosData* herosData = nullptr;
+    StageData* stageData = nullptr;
+    engine::Ref<StageManager> stageManager;
+    engine::Ref<CameraManager> cameraManager;
+    engine::Ref<BlockManager> blockManager;
+
+    // Resets the player's side before a battle: level 1, no rewards, SP 0 of a maximum of 1.
+    void InitData();
+    // Shows the background named `strStageName` (a fresh copy of the first template of that name), points
+    // the camera at it and plays its music; an unknown name keeps the present background.
+    void LoadStageBG(std::string_view strStageName);
+    void PlayBGM();
+    void PlayBossBGM();
+};

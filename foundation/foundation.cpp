@@ -2,6 +2,7 @@
 
 #include "engine/storage/settings.h"
 
+#include "board/board.h"
 #include "combat/combat.h"
 #include "foundation/app_manager.h"
 #include "foundation/content.h"
@@ -124,6 +125,7 @@ void RegisterFoundation(engine::Engine& e) {
 void RegisterGame(engine::Engine& e) {
     RegisterFoundation(e);
     RegisterCombat(e);
+    RegisterBoard(e);
     RegisterModes(e);
     RegisterScreens(e);
     RegisterServices(e);

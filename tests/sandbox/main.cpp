@@ -6,7 +6,19 @@
 #include "app/options.h"
 #include "app/preference_setup.h"
 #include "foundation/foundation.h"
+#include "tests/sandbox/board_sandbox.h"
 #include "tests/sandbox/combat_sandbox.h"
+
+// One program per sandbox scene, chosen when it is built.
+#ifdef SANDBOX_BOARD
+constexpr const char* kScene = kBoardSandboxScene;
+constexpr const char* kHelp =
+    "In the window, a drag or an arrow key swipes, a tap names the tile; U undoes a move, B adds a box, E an "
+    "enemy tile.\n";
+#else
+constexpr const char* kScene = kCombatSandboxScene;
+constexpr const char* kHelp = "In the window, Space fires the castle's meteor.\n";
+#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -17,7 +29,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (parsed.options.help) {
-        std::cout << app::Usage(program) << "In the window, Space fires the castle's meteor.\n";
+        std::cout << app::Usage(program) << kHelp;
         return 0;
     }
     try {
@@ -32,7 +44,8 @@ int main(int argc, char** argv) {
         }
         RegisterGame(e);
         RegisterCombatSandbox(e);
-        return app::RunLoop(e, parsed.options, kCombatSandboxScene);
+        RegisterBoardSandbox(e);
+        return app::RunLoop(e, parsed.options, kScene);
     } catch (const std::exception& ex) {
         std::cerr << "error: " << ex.what() << "\n";
         return 1;

@@ -1,0 +1,263 @@
+#pragma once
+// The player's own merge board, one per battle scene: its 16 cells, the intro and the start of play, the
+// per-frame routine (input, swipe, combo window) and the 1/30-s pass (counts, unit marks, refilling an
+// empty board), slides and merges, new tiles, boxes and enemy tiles, the undo history and the board saves.
+// The mode controllers start it, feed it the points the marks use (`soulPoint`) and read its counters.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/block_controll.h"
+#include "board/board_network.h"
+#include "board/slide_rule.h"
+#include "engine/codec/json_record.h"
+#include "engine/render/camera.h"
+#include "foundation/game_types.h"
+#include "kits/network_behaviour.h"
+
+class PlayerData;
+class StageData;
+
+class BlockManager : public kits::NetworkBehaviour {
+  public:
+    // One cell of a snapshot: the tile value and its figure's level (0 without a figure).
+    struct Block {
+        int value = 0;
+        int level = 0;
+        Block() = default;
+        Block(int v, int l) : value(v), level(l) {}
+        bool operator==(const Block&) const = default;
+        static constexpr auto Fields() {
+            return std::tuple{engine::Field("value", &Block::value), engine::Field("level", &Block::level)};
+        }
+    };
+    // A snapshot of the board, one entry per cell in index order.
+    struct BackUpBlock {
+        std::vector<Block> blocks;
+        BackUpBlock() : BackUpBlock(kBoardCells) {}
+        explicit BackUpBlock(int count) : blocks(static_cast<size_t>(count < 0 ? 0 : count)) {}
+        static constexpr auto Fields() { return std::tuple{engine::Field("blocks", &BackUpBlock::blocks)}; }
+    };
+    // The board record.
+    struct SaveData {
+        int score = 0;
+        int moveCount = 0;      // swipes that changed the board
+        int playStartTime = 0;  // app-clock seconds since 1970 when play began
+        int boxMergeCount = 0;
+        static constexpr auto Fields() {
+            return std::tuple{engine::Field("score", &SaveData::score),
+                              engine::Field("moveCount", &SaveData::moveCount),
+                              engine::Field("playStartTime", &SaveData::playStartTime),
+                              engine::Field("boxMergeCount", &SaveData::boxMergeCount)};
+        }
+    };
+
+    static constexpr int kMaxBackUps = 20;
+    // Cell indexes column by column from the left, each column from the top: the order of every search.
+    static constexpr std::array<int, kBoardCells> kSearchOrder = {0, 4, 8,  12, 1, 5, 9,  13,
+                                                                  2, 6, 10, 14, 3, 7, 11, 15};
+    static constexpr float kLockSeconds = 15.0f;
+
+    // The board of the current scene.
+    static BlockManager* instance();
+
+    PlayerData* playerData = nullptr;
+    StageData* stageData = nullptr;
+    // Where duel messages go; set only in the duel scenes.
+    std::shared_ptr<BoardNetwork> networkView;
+    bool isPlay = false;
+    bool isPause = false;  // no input; the pass counts every cell as blank
+    bool isUseSpell = false;
+    bool isReverseTouch = false;  // swipes reversed
+    bool isFog = false;
+    int maxValue = 12;  // the highest hero tier a merge reaches
+    int highValue = 0;  // the highest hero tile placed or merged since the board was last cleared
+    int soulPoint = 0;  // the spending points a controller publishes (SP, arena points), for the marks
+    int itemPoint = 0;
+    SaveData data;
+    std::vector<BackUpBlock> backUpBlocks;  // oldest first
+    engine::Ref<engine::Camera> mainCamera;
+    bool isInit = false;
+    float waitTime = 3.0f;
+    engine::Vector2 gesture;  // zero, or exactly one of up, down, left, right
+    engine::Vector2 touchStartPosition;
+    engine::Vector2 touchPosition;
+    engine::Ref<HeroControll> touchHero;  // the last figure a tap was used on
+    std::string saveFileName;
+    std::string saveBackUpName;
+    int blockSize = kBoardSide;
+    int maxBlock = kBoardCells;
+    std::vector<engine::Ref<BlockControll>> blocks;  // the cells in index order
+    bool isMoveBlock = false;
+    bool isNoMoreMove = false;
+    int herosCount = 0;
+    int blankCount = 0;
+    bool isPopupBlocks = false;
+    int boxId = 100;
+    int boxLevel = 1;
+    int enemyID = 200;
+    engine::Ref<HeroControll> spawnAbleHero;
+    std::array<int, 64> valuesCount{};
+    std::vector<engine::Ref<HeroControll>> mergeHeros;  // made by the merges of the last swipe
+    int mergeValue = 0;
+    int mergeCombo = 0;
+    int mergeComboFrame = 0;
+    bool isUndoing = false;
+
+    // Scaffolding: the board skills and the arena spells come with their own issue; until then their armed
+    // state is here, all off, and only the input's disarming and the marks read it.
+    ResType skillResType = ResType::SoulStone;
+    int skillResValue = 0;
+    std::string skillResName;
+    bool isRemove = false;
+    int removePos = -1;  // the cell a remove or capture last emptied; -1 for none
+    bool isCapture = false;
+    engine::Ref<HeroControll> captureHero;
+    bool isSpawn = false;
+    bool isLink = false;
+    engine::Ref<HeroControll> selectedHero;
+    bool isCreate = false;
+    bool isClone = false;
+    int cloneValue = 0;
+    bool isLevelUp = false;
+    int reverseTime = 0;
+    int fogTime = 0;
+    bool isShield = false;
+    engine::Vector2 shieldPos;
+    bool isAttack = false;
+    engine::Vector2 attackPos;
+    bool isSpellAttack = false;
+    bool isEnemyTarget = false;
+    bool isSpellTarget = false;
+    std::string targetSpell;
+    int spellBlockIndex = 0;
+    engine::Ref<HeroControll> spellHero;
+    engine::Ref<engine::GameObject> spellFX;
+
+    // Told at every pass (tests count passes with it).
+    std::function<void()> onPass;
+
+    void Awake() override;
+    void OnEnable() override;
+    void Start() override;
+    void Update() override;
+
+    // ---- lifecycle
+    void OnStart(float time);
+    void InitBlock();
+    void ClearAll();
+    void OnStopAll();
+    void Popup();
+    void StartAnim();
+    void RemoveAll();
+    void Dead();
+    void Light();
+    void OnRestart();
+    void Refresh() { RefreshSkillButtons(); }
+    void RefreshSkillButtons();
+    void InitItems();
+
+    // ---- counts and lookups (cells are searched column by column from the left, each from the top)
+    int GetBlankCount() const { return blankCount; }
+    int GetHeroCount() const { return herosCount; }
+    int GetHeroActiveCount() const;
+    BlockControll* GetBlock(const HeroControll* hero) const;
+    BlockControll* GetBlock(std::string_view key) const;
+    int GetBlockIndex(const HeroControll* hero) const;
+    int GetBlockIndex(const BlockControll* block) const;
+    BlockControll* Cell(int index) const;
+    BoardValues Values() const;
+
+    // ---- operations on one figure
+    void Clear(HeroControll* hero);
+    void ClearMoveAndRemove(HeroControll* hero, HeroControll* targetHero);
+    void Spawn(HeroControll* hero);
+    void Attack(HeroControll* hero, bool isRemove);
+    void AttackRange(HeroControll* hero, bool isRemove);
+
+    // ---- input
+    void UpdateTouch();
+    void TouchBegan(engine::Vector3 position);
+    void TouchMove(engine::Vector2 position);
+    void TouchRelease(engine::Vector3 position);
+    // Degrees counter-clockwise from up, 0 <= a < 360.
+    static float CalculateAngle(engine::Vector3 from, engine::Vector3 to);
+    engine::GameObject* CastRay(engine::Vector2 inputPos);
+    bool TouchBlockHero(HeroControll* hero);
+    bool ShieldBlock(HeroControll* hero, BlockControll* block);
+    bool Spell(HeroControll* hero);
+    void CancelSpell();
+    bool IsSpellSelect() const { return isEnemyTarget || isSpellTarget; }
+
+    // ---- slides
+    bool MoveUp() { return SlideBoard(SlideDirection::Up); }
+    bool MoveDown() { return SlideBoard(SlideDirection::Down); }
+    bool MoveLeft() { return SlideBoard(SlideDirection::Left); }
+    bool MoveRight() { return SlideBoard(SlideDirection::Right); }
+    int MoveBlock(int value, int fromIndex, int toIndex);
+    int MergeBlock(int value, int index, int fromIndex, int toIndex);
+    int MergeBox(int value, int index, int fromIndex, int toIndex);
+    // The rise rule of the merges now (the idle mode reads the player's heroes).
+    RiseRule CurrentRiseRule() const;
+
+    // ---- new tiles, boxes and enemy tiles
+    engine::Routine AddBlock();
+    void AddNewBlock();
+    engine::Routine AddBlock(std::string key, int index);
+    void AddNewBlock(std::string_view key, int index);
+    void AddBox(int id, int level);
+    void AddEnemy(int id);
+    void SetBox(int index, int id, int level);
+    void SetEnemy(int index, int id);
+    bool SetNumber(int index, int numValue, int level);
+    // The refill of a board left without figures: a new tile, unless a placement is already on its way.
+    void RefillEmptyBoard();
+    // Placements on their way (new tiles, named heroes, boxes, enemy tiles).
+    int GetSearchCount() const { return *searches_; }
+
+    // ---- undo history and board saves
+    void SaveBlocks(std::string_view fileName);
+    bool IsLoadBlocksFile(std::string_view fileName) const;
+    bool LoadBlocks(std::string_view fileName);
+    void DeleteBlock(std::string_view fileName);
+    void SaveBackUp(std::string_view fileName);
+    bool LoadBackUp(std::string_view fileName);
+    void DeleteBackUp(std::string_view fileName);
+    void AddBackUp(BackUpBlock temp);
+    void AddBackUpCurrentBlocks();
+    int GetBackUpCount() const { return static_cast<int>(backUpBlocks.size()); }
+    void UnDoBlock();
+    BackUpBlock Snapshot() const;
+
+  private:
+    template <class... A>
+    void Send(std::string_view name, kits::RpcTarget target, A&&... fields) {
+        if (networkView)
+            networkView->Send(name, target, kits::NetArray{kits::NetValue(std::forward<A>(fields))...});
+    }
+    void StartPass();
+    engine::Routine StartRoutine();
+    engine::Routine IntroRoutine();
+    engine::Routine PassRoutine();
+    engine::Routine ClearAndRefill();
+    void Pass();
+    void Mark(BlockControll& cell, HeroControll& figure);
+    void SwipeStep();
+    bool SlideBoard(SlideDirection direction);
+    void Bump(int index, int fromIndex);
+    void DisarmAll();
+    bool AnyFigure() const;
+    bool IsOwnCell(const BlockControll* cell) const;
+    // A placement: searches one cell per frame; ends when it placed (or, for new tiles and enemy tiles,
+    // on a frame without a suitable cell).
+    engine::Routine BoxSearch(int id, int level);
+    engine::Routine EnemySearch(int id, bool waitForCell);
+    void PlacedNewTile();
+    void LockRestored(int index);
+
+    engine::Coroutine passRoutine_;
+    std::shared_ptr<int> searches_ = std::make_shared<int>(0);
+};

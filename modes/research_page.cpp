@@ -26,12 +26,16 @@ std::string Word(const char* english) {
     return texts ? texts->GetString(english) : std::string(english);
 }
 
+engine::Vector2 PileOffset(int i) {
+    const float offset = (static_cast<float>(i) - (kDummies - 1) * 0.5f) * kPileStep;
+    return {offset, offset};
+}
+
 // A pile of placeholder cards under `parent`, bottom first.
 std::vector<engine::Ref<engine::GameObject>> Pile(engine::GameObject* parent, const char* sprite) {
     std::vector<engine::Ref<engine::GameObject>> pile;
     for (int i = 0; i < kDummies; ++i) {
-        const float offset = (static_cast<float>(i) - (kDummies - 1) * 0.5f) * kPileStep;
-        engine::GameObject* dummy = Box("Dummy" + std::to_string(i), parent, {offset, offset}, kCardSize);
+        engine::GameObject* dummy = Box("Dummy" + std::to_string(i), parent, PileOffset(i), kCardSize);
         Picture(dummy, sprite);
         pile.emplace_back(dummy);
     }
@@ -49,8 +53,8 @@ ResearchManager* BuildResearchPage(engine::GameObject* pages, int windowOrder) {
     Label(Box("Title", piles, {0, 130}, {600, 60}), Word("Research"), 40);
 
     engine::GameObject* found = Box("Found", piles, {-205, -15}, {180, 220});
-    // Where the found pile will lie, while nothing is found.
-    Picture(Box("Place", found, {0, 0}, kCardSize), "tile_empty_pile");
+    // Where the found pile will lie, while nothing is found: under its first card.
+    Picture(Box("Place", found, PileOffset(0), kCardSize), "tile_empty_pile");
     manager->currentDummy = Pile(found, "card_front");
     manager->lastCard = BuildCard(found, "LastCard", {0, 0}, kCardSize, true);
     Label(Box("Caption", piles, {-205, -143}, {220, 36}), Word("Found"), 24);

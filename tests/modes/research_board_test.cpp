@@ -1,23 +1,29 @@
-// The research board: its start and piles, discoveries, the one-second save, completion at value 11.
+// The research board: its start and piles, discoveries, the one-second save, completion at value 11, and a
+// game of swipes from a fixed seed against its recorded trace (tests/modes/golden; UPDATE_GOLDEN=1 records
+// it again).
 #include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
 
 #include "foundation/heros_data.h"
 #include "foundation/player_data.h"
 #include "tests/modes/research_fixture.h"
+#include "tests/support/golden.h"
 
 using researchtest::ResearchGame;
-using researchtest::Rows;
 using screenstest::Shown;
 
 namespace {
 
-const char* const kTierHeroes[] = {"",          "SheepFarmer", "SheepMilita", "SheepFootman",
-                                   "SheepKnight", "SheepPike", "FlyingSheep", "WizardSheep",
-                                   "SheepSiege",  "WindGolem", "WindDragon"};
+const char* const kTierHeroes[] = {"",          "SheepFarmer", "SheepMilita", "SheepFootman", "SheepKnight",
+                                   "SheepPike", "FlyingSheep", "WizardSheep", "SheepSiege",   "WindGolem",
+                                   "WindDragon"};
 
 int ShownCount(const std::vector<engine::Ref<engine::GameObject>>& pile) {
     int n = 0;
-    for (const auto& go : pile) n += Shown(go) ? 1 : 0;
+    for (const auto& go : pile)
+        n += Shown(go) ? 1 : 0;
     return n;
 }
 
@@ -37,10 +43,12 @@ TEST(ResearchBoard, FirstVisitStartsANewBoardWithAnEmptySquadLedBySoul) {
     EXPECT_EQ(game.stages().state, BattleState::Play);
     EXPECT_TRUE(kits::Services::Get().realtime().OfflineMode());
     EXPECT_EQ(game.heroes().GetHeroSlotKey(0), "Soul");
-    for (int tier = 1; tier <= 11; ++tier) EXPECT_EQ(game.player().GetDecSlotKey(3, tier), "") << tier;
+    for (int tier = 1; tier <= 11; ++tier)
+        EXPECT_EQ(game.player().GetDecSlotKey(3, tier), "") << tier;
     // A new board: one tile of value 1, the "Soul" figure.
     int tiles = 0;
-    for (int v : game.board().Values()) tiles += v > 0 ? 1 : 0;
+    for (int v : game.board().Values())
+        tiles += v > 0 ? 1 : 0;
     EXPECT_EQ(tiles, 1);
     EXPECT_FALSE(Shown(game.list().gameObject()));
     EXPECT_FALSE(Shown(game.reset().gameObject()));
@@ -62,7 +70,8 @@ TEST(ResearchBoard, PilesShowTheHighestTierFoundAndWhatIsLeft) {
     for (const Case& c : cases) {
         SCOPED_TRACE("highest tier " + std::to_string(c.highestTier));
         game.heroes().SetHeroSlotFromPlayerDec(3);
-        for (int tier = 1; tier <= c.highestTier; ++tier) game.heroes().SetHeroSlot(tier, kTierHeroes[tier]);
+        for (int tier = 1; tier <= c.highestTier; ++tier)
+            game.heroes().SetHeroSlot(tier, kTierHeroes[tier]);
         r.SetList();
         EXPECT_EQ(screenstest::TextOf(r.cardCountText), c.count);
         EXPECT_EQ(ShownCount(r.currentDummy), c.foundPlaceholders);
@@ -74,18 +83,20 @@ TEST(ResearchBoard, PilesShowTheHighestTierFoundAndWhatIsLeft) {
         EXPECT_EQ(screenstest::TextOf(r.nextCard->backSlotText), std::to_string(c.highestTier + 1));
         // Each top card lies on the last placeholder shown.
         if (c.leftPlaceholders > 0)
-            EXPECT_EQ(engine::GetRectTransform(r.nextCard->gameObject())->anchoredPosition(),
-                      engine::GetRectTransform(r.nextDummy[c.leftPlaceholders - 1].get())->anchoredPosition());
+            EXPECT_EQ(
+                engine::GetRectTransform(r.nextCard->gameObject())->anchoredPosition(),
+                engine::GetRectTransform(r.nextDummy[c.leftPlaceholders - 1].get())->anchoredPosition());
         if (c.foundPlaceholders > 0)
-            EXPECT_EQ(engine::GetRectTransform(r.lastCard->gameObject())->anchoredPosition(),
-                      engine::GetRectTransform(r.currentDummy[c.foundPlaceholders - 1].get())->anchoredPosition());
+            EXPECT_EQ(
+                engine::GetRectTransform(r.lastCard->gameObject())->anchoredPosition(),
+                engine::GetRectTransform(r.currentDummy[c.foundPlaceholders - 1].get())->anchoredPosition());
     }
 }
 
 TEST(ResearchBoard, ADiscoveryJoinsTheSquadAndOpensTheNewCardWindowUnlessItIsOpen) {
     ResearchGame game;
     game.Open();
-    game.Fill(Rows({{1, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+    game.Fill({1, 1});
     game.Swipe(SlideDirection::Left);
     const std::string first = game.heroes().GetHeroSlotKey(1);
     ASSERT_FALSE(first.empty());
@@ -99,7 +110,7 @@ TEST(ResearchBoard, ADiscoveryJoinsTheSquadAndOpensTheNewCardWindowUnlessItIsOpe
     EXPECT_FALSE(Shown(window.cardObjects[1]));
 
     // The window is open: the next hero found joins the squad and the window still shows the first.
-    game.Fill(Rows({{2, 2, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+    game.Fill({2, 2});
     game.board().gesture = engine::Vector2::left();
     game.Settle();
     const std::string second = game.heroes().GetHeroSlotKey(2);
@@ -121,7 +132,7 @@ TEST(ResearchBoard, AMoveIsSavedASecondLaterAndWhenTheTabIsLeftSooner) {
     ResearchGame game;
     game.Open();
     // Tiles of value 1 only: nothing is discovered, no window takes the next swipes.
-    game.Fill(Rows({{1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+    game.Fill({1, 0, 0, 0, 0, 0, 0, 1});
     game.research().SaveBlocks();
     const std::string before = SavedBoard();
     game.Swipe(SlideDirection::Left);
@@ -149,9 +160,10 @@ TEST(ResearchBoard, AMoveIsSavedASecondLaterAndWhenTheTabIsLeftSooner) {
 TEST(ResearchBoard, ValueElevenCompletesTheResearchOnceUntilARestart) {
     ResearchGame game;
     game.Open([&] {
-        for (int tier = 1; tier <= 9; ++tier) game.Found(kTierHeroes[tier]);
+        for (int tier = 1; tier <= 9; ++tier)
+            game.Found(kTierHeroes[tier]);
     });
-    game.Fill(Rows({{10, 10, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+    game.Fill({10, 10});
     game.Swipe(SlideDirection::Left);
     EXPECT_EQ(game.board().highValue, 11);
     ASSERT_TRUE(Shown(game.select().gameObject()));
@@ -190,4 +202,46 @@ TEST(ResearchBoard, ValueElevenCompletesTheResearchOnceUntilARestart) {
     game.list().DoOpen();
     game.driver.StepFrames(1);
     EXPECT_FALSE(Shown(game.list().completeUI));
+}
+
+TEST(ResearchBoard, AGameOfSwipesFindsHeroesAlongItsRecordedTrace) {
+    ResearchGame game;
+    game.Open();
+    BlockManager& board = game.board();
+    ResearchManager& research = game.research();
+    std::ostringstream trace;
+    trace << "start " << scenetest::Grid(board) << "\n";
+    const char* names[] = {"up", "down", "left", "right"};
+    const engine::Vector2 gestures[] = {engine::Vector2::up(), engine::Vector2::down(),
+                                        engine::Vector2::left(), engine::Vector2::right()};
+    std::mt19937 swipes(7);
+    for (int tries = 0; board.data.moveCount < 60 && tries < 300; ++tries) {
+        const int d = static_cast<int>(swipes() % 4);
+        const int before = board.data.moveCount;
+        board.gesture = gestures[d];
+        game.Settle();
+        if (board.data.moveCount == before) continue;
+        trace << names[d] << " moves=" << board.data.moveCount << " score=" << board.data.score << "\n  "
+              << scenetest::Grid(board) << "\n";
+        ResearchSelectManager& window = game.select();
+        if (!Shown(window.gameObject())) continue;
+        const std::string key = window.cards[0]->key;
+        const int tier = game.heroes().GetHeroSlotMaxTier();
+        trace << "  found " << key << " tier " << tier << " in squad "
+              << (game.player().GetDecSlotKey(3, tier) == key ? "yes" : "no");
+        window.OnFree();
+        trace << " piles " << screenstest::TextOf(research.cardCountText) << "\n";
+    }
+    ASSERT_EQ(board.data.moveCount, 60);
+    EXPECT_GE(game.heroes().GetHeroSlotMaxTier(), 3);
+
+    // The board comes back as it was left, with the heroes found.
+    const std::string left = scenetest::Grid(board);
+    game.LeaveTab();
+    game.ShowTab();
+    EXPECT_EQ(scenetest::Grid(board), left);
+    trace << "shown again piles " << screenstest::TextOf(research.cardCountText) << " last "
+          << research.lastCard->key << "\n";
+    EXPECT_TRUE(game.errors.empty()) << game.errors.front();
+    testsupport::ExpectGolden("modes", "research", trace.str());
 }

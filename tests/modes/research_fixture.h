@@ -16,6 +16,7 @@
 #include "screens/card_controll.h"
 #include "screens/main_menu.h"
 #include "screens/talk_manager.h"
+#include "tests/modes/scene_fixture.h"
 #include "tests/screens/screens_fixture.h"
 
 namespace researchtest {
@@ -92,7 +93,8 @@ class ResearchGame : public screenstest::ScreensGame {
         const engine::Vector3 world = board().transform()->position();
         return engine::Camera::main()->WorldToScreenPoint(world).xy();
     }
-    // Writes the values into the cells (figures drawn by the research rule), without score or placements.
+    // Writes the values (cell = column + 4 x row) into the cells (figures drawn by the research rule),
+    // without score or placements.
     void Fill(const BoardValues& values) {
         for (int i = 0; i < kBoardCells; ++i) {
             BlockControll* c = board().Cell(i);
@@ -113,30 +115,5 @@ class ResearchGame : public screenstest::ScreensGame {
     engine::Ref<MainMenuManager> menu_;
     engine::Ref<ResearchManager> research_;
 };
-
-// Values from rows written top to bottom.
-inline BoardValues Rows(std::initializer_list<std::initializer_list<int>> rows) {
-    BoardValues v{};
-    int r = 0;
-    for (const auto& row : rows) {
-        int c = 0;
-        for (int x : row)
-            v[static_cast<size_t>(c++ + kBoardSide * r)] = x;
-        ++r;
-    }
-    return v;
-}
-
-inline std::string Grid(const BoardValues& values) {
-    std::string out;
-    for (int r = 0; r < kBoardSide; ++r) {
-        if (r) out += " / ";
-        for (int c = 0; c < kBoardSide; ++c) {
-            if (c) out += " ";
-            out += std::to_string(values[static_cast<size_t>(c + kBoardSide * r)]);
-        }
-    }
-    return out;
-}
 
 }  // namespace researchtest

@@ -7,7 +7,6 @@
 #include "tests/modes/research_fixture.h"
 
 using researchtest::ResearchGame;
-using researchtest::Rows;
 using screenstest::Shown;
 using screenstest::TextOf;
 
@@ -31,7 +30,7 @@ RefreshCounter* CountRefreshes(ResearchSelectManager& window) {
 // A board of the research squad's SheepFarmer (tier 1), SheepMilita (tier 2, twice) and SheepPike (tier
 // 5), with a TideSheep of tier 2 that is not in the squad, ahead of them in the search order.
 void PlaceTallyBoard(ResearchGame& game) {
-    game.Fill(Rows({{1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+    game.Fill({1});
     BlockManager& board = game.board();
     board.AddNewBlock("SheepMilita", 1);
     board.AddNewBlock("SheepPike", 5);
@@ -42,12 +41,14 @@ void PlaceTallyBoard(ResearchGame& game) {
 }
 
 void FoundTallySquad(ResearchGame& game) {
-    for (const char* key : {"SheepFarmer", "SheepMilita", "SheepPike"}) game.Found(key);
+    for (const char* key : {"SheepFarmer", "SheepMilita", "SheepPike"})
+        game.Found(key);
 }
 
 std::vector<std::pair<std::string, int>> Records(const std::vector<Inventory>& tally) {
     std::vector<std::pair<std::string, int>> out;
-    for (const Inventory& r : tally) out.emplace_back(r.key, r.amount);
+    for (const Inventory& r : tally)
+        out.emplace_back(r.key, r.amount);
     return out;
 }
 
@@ -106,7 +107,8 @@ TEST(ResearchWindows, ARestartCostsFiveHundredSoulStonesAndMovesTheBoardIntoTheI
         bool throughList;
     };
     for (const Case& c : {Case{499, true}, Case{499, false}, Case{500, true}, Case{500, false}}) {
-        SCOPED_TRACE(std::to_string(c.soulStones) + (c.throughList ? " in the list" : " in the reset window"));
+        SCOPED_TRACE(std::to_string(c.soulStones) +
+                     (c.throughList ? " in the list" : " in the reset window"));
         ResearchGame game;
         game.Open([&] { FoundTallySquad(game); });
         PlaceTallyBoard(game);
@@ -142,7 +144,8 @@ TEST(ResearchWindows, ARestartCostsFiveHundredSoulStonesAndMovesTheBoardIntoTheI
             EXPECT_EQ(game.board().Values(), board);
             EXPECT_EQ(game.store().GetString("research.blocks"), saved);
             EXPECT_EQ(game.player().GetDecSlotKey(3, 2), "SheepMilita");
-            for (const auto& [key, amount] : before) EXPECT_EQ(InvenData::GetAmount(key), amount) << key;
+            for (const auto& [key, amount] : before)
+                EXPECT_EQ(InvenData::GetAmount(key), amount) << key;
             EXPECT_TRUE(game.currencyLogs().empty());
             continue;
         }
@@ -159,7 +162,8 @@ TEST(ResearchWindows, ARestartCostsFiveHundredSoulStonesAndMovesTheBoardIntoTheI
         EXPECT_EQ(game.currencyLogs()[0].value, -500);
         EXPECT_EQ(game.currencyLogs()[0].total, 0);
         // A new research: an empty squad, a new board, saved.
-        for (int tier = 1; tier <= 11; ++tier) EXPECT_EQ(game.player().GetDecSlotKey(3, tier), "") << tier;
+        for (int tier = 1; tier <= 11; ++tier)
+            EXPECT_EQ(game.player().GetDecSlotKey(3, tier), "") << tier;
         EXPECT_EQ(game.heroes().GetHeroSlotKey(2), "");
         ASSERT_TRUE(game.driver.StepUntil([&] { return game.board().isPlay; }, 600));
         game.Settle();

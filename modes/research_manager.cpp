@@ -10,6 +10,7 @@
 #include "foundation/stage_data.h"
 #include "kits/services.h"
 #include "modes/research_select_manager.h"
+#include "modes/research_ui.h"
 #include "modes/research_windows.h"
 #include "screens/card_controll.h"
 #include "screens/screen_entries.h"
@@ -17,15 +18,10 @@
 
 namespace {
 
-constexpr int kResearchTalkEvent = 9;
+using research_ui::Show;
+using research_ui::ShowObjectOf;
 
-void Show(const engine::Ref<engine::GameObject>& go, bool show) {
-    if (engine::GameObject* o = go.get()) o->SetActive(show);
-}
-template <class T>
-void ShowObjectOf(const engine::Ref<T>& component, bool show) {
-    if (T* c = component.get()) c->gameObject()->SetActive(show);
-}
+constexpr int kResearchTalkEvent = 9;
 
 // The card's place becomes that of `anchor`, a sibling.
 void MoveOnto(CardControll& card, const engine::GameObject& anchor) {

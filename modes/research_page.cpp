@@ -6,6 +6,7 @@
 #include "foundation/localization.h"
 #include "modes/research_manager.h"
 #include "modes/research_select_manager.h"
+#include "modes/research_ui.h"
 #include "modes/research_windows.h"
 #include "screens/card_controll.h"
 #include "screens/ui_parts.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using namespace ui_parts;
+using research_ui::Word;
 
 // The menu's camera shows nothing of the world but this board; this view fits the board under the piles.
 constexpr float kViewSize = 7.0f;
@@ -20,11 +22,6 @@ constexpr float kBoardY = -1.75f;
 constexpr int kDummies = 4;
 constexpr engine::Vector2 kCardSize{148, 192};
 constexpr float kPileStep = 9;  // each placeholder lies a little higher and to the right
-
-std::string Word(const char* english) {
-    const Localization* texts = Localization::Instance();
-    return texts ? texts->GetString(english) : std::string(english);
-}
 
 engine::Vector2 PileOffset(int i) {
     const float offset = (static_cast<float>(i) - (kDummies - 1) * 0.5f) * kPileStep;

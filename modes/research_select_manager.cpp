@@ -6,6 +6,7 @@
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
+#include "modes/research_ui.h"
 #include "screens/card_controll.h"
 #include "screens/open_box.h"
 #include "screens/talk_manager.h"
@@ -14,16 +15,11 @@
 
 namespace {
 
+using research_ui::PlaySfx;
+using research_ui::Show;
+
 constexpr float kCardGap = 130.0f;  // each card's offset from the middle while both show
 constexpr float kPopSeconds = 0.25f;
-
-void PlaySfx(int index) {
-    if (SoundManager* sound = SoundManager::instance()) sound->PlaySfx(index);
-}
-
-void Show(const engine::Ref<engine::GameObject>& go, bool show) {
-    if (engine::GameObject* o = go.get()) o->SetActive(show);
-}
 
 // The window grows into place when it opens.
 class NewCardPop : public engine::StateMachineBehaviour {
@@ -143,8 +139,7 @@ void ResearchSelectManager::Arrange() {
 
 ResearchSelectManager* BuildResearchSelectWindow(engine::GameObject* parent) {
     using namespace ui_parts;
-    const Localization* texts = Localization::Instance();
-    auto word = [&](const char* english) { return texts ? texts->GetString(english) : std::string(english); };
+    using research_ui::Word;
 
     engine::GameObject* window = Cover("ResearchSelect", parent);
     auto* dim = window->AddComponent<engine::Image>();
@@ -153,7 +148,7 @@ ResearchSelectManager* BuildResearchSelectWindow(engine::GameObject* parent) {
 
     engine::GameObject* frame = Box("Frame", window, {0, 40}, {640, 760});
     Picture(frame, "popup_newcard", true);
-    Label(Box("Title", frame, {0, 320}, {560, 70}), word("New hero!"), 44);
+    Label(Box("Title", frame, {0, 320}, {560, 70}), Word("New hero!"), 44);
     m->animator = window->AddComponent<engine::Animator>();
     if (engine::Animator* a = m->animator.get()) a->AddBehaviour<NewCardPop>("NewCard", frame);
 
@@ -174,9 +169,9 @@ ResearchSelectManager* BuildResearchSelectWindow(engine::GameObject* parent) {
     m->cardObjects[1]->SetActive(false);
 
     engine::Button* video = Button("ADButton", frame, {0, -185}, {420, 84}, "button_orange", window, "OnAD",
-                                   word("+1 for a video"), 32);
+                                   Word("+1 for a video"), 32);
     m->adButton = video->gameObject();
-    Button("FreeButton", frame, {0, -290}, {420, 84}, "button_green", window, "OnFree", word("Take it"), 34);
+    Button("FreeButton", frame, {0, -290}, {420, 84}, "button_green", window, "OnFree", Word("Take it"), 34);
     window->SetActive(false);
     return m;
 }

@@ -11,23 +11,20 @@
 #include "foundation/sound_manager.h"
 #include "kits/services.h"
 #include "modes/research_manager.h"
+#include "modes/research_ui.h"
 #include "screens/card_controll.h"
 #include "screens/ui_parts.h"
 #include "services/analytics_events.h"
 
 namespace {
 
+using research_ui::PlaySfx;
+using research_ui::Show;
+using research_ui::Word;
+
 constexpr int kTiers = 11;
 constexpr int kDefaultResetCost = 500;
 constexpr int kResearchHeroSlotOfValue11 = 10;
-
-void PlaySfx(int index) {
-    if (SoundManager* sound = SoundManager::instance()) sound->PlaySfx(index);
-}
-
-void Show(const engine::Ref<engine::GameObject>& go, bool show) {
-    if (engine::GameObject* o = go.get()) o->SetActive(show);
-}
 
 int CostOf(const engine::Ref<ResearchManager>& research) {
     const ResearchManager* r = research.get();
@@ -240,11 +237,6 @@ void ResearchResetManager::DoClose() {
 namespace {
 
 using namespace ui_parts;
-
-std::string Word(const char* english) {
-    const Localization* texts = Localization::Instance();
-    return texts ? texts->GetString(english) : std::string(english);
-}
 
 // A window covering the screen, dimmed, with a framed panel and its title and close button.
 engine::GameObject* Window(engine::GameObject* parent, const char* name, const char* title,

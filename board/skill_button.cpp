@@ -40,6 +40,12 @@ std::optional<CHECKBADGE> BadgeNamed(std::string_view name) {
     return std::nullopt;
 }
 
+// A plain tinted shape: no placeholder text over what it covers.
+void Blank(engine::Image* image, engine::Color color) {
+    image->label = " ";
+    image->color = color;
+}
+
 bool PricedByItemOrTime(ResType type) {
     return type == ResType::Time || type == ResType::Inven;
 }
@@ -297,6 +303,9 @@ std::vector<SkillButton*> BuildSkillButtons(BlockManager* board, engine::GameObj
         root->SetActive(false);
         auto* button = root->AddComponent<SkillButton>();
 
+        // The mark stands out around the button, behind it.
+        GameObject* selected = ui_parts::Box("SelectedUI", root, {0, 0}, {s + 12, s + 12});
+        Blank(ui_parts::Picture(selected, "skill_selected"), {1.0f, 0.85f, 0.2f, 1});
         GameObject* body = ui_parts::Cover("Body", root);
         engine::Image* face = ui_parts::Picture(body, "skill_button", true);
         face->label = entry.skillName == kRemoveTime ? EnumName(Skill::Remove) : entry.skillName;
@@ -305,25 +314,23 @@ std::vector<SkillButton*> BuildSkillButtons(BlockManager* board, engine::GameObj
         press->targetGraphic = face;
         press->onClick.AddMessageListener(root, "OnClick");
 
-        GameObject* selected = ui_parts::Box("SelectedUI", body, {0, 0}, {s + 10, s + 10});
-        ui_parts::Picture(selected, "skill_selected")->color = {1.0f, 0.85f, 0.2f, 0.5f};
         GameObject* gray = ui_parts::Cover("GrayUI", body);
-        ui_parts::Picture(gray, "skill_gray")->color = {0, 0, 0, 0.55f};
+        Blank(ui_parts::Picture(gray, "skill_gray"), {0, 0, 0, 0.55f});
         GameObject* lock = ui_parts::Box("LockUI", body, {0, 0}, {s * 0.4f, s * 0.4f});
-        ui_parts::Picture(lock, "skill_lock");
+        ui_parts::Picture(lock, "skill_lock")->label = "Lock";
         GameObject* shadow = ui_parts::Cover("ShadowUI", body);
         engine::Image* shade = ui_parts::Picture(shadow, "skill_shadow");
-        shade->color = {0, 0, 0, 0.6f};
+        Blank(shade, {0, 0, 0, 0.6f});
         shade->type = engine::Image::Type::Filled;
         shade->fillMethod = engine::FillMethod::Vertical;
         engine::Text* delayText = ui_parts::ChildLabel(shadow, "", static_cast<int>(s * 0.4f));
 
         GameObject* costBox = ui_parts::Box("CostUI", body, {0, -s * 0.38f}, {s, s * 0.3f});
-        ui_parts::Picture(costBox, "skill_cost")->color = {0, 0, 0, 0.45f};
+        Blank(ui_parts::Picture(costBox, "skill_cost"), {0, 0, 0, 0.45f});
         engine::Text* costLabel = ui_parts::ChildLabel(costBox, "", static_cast<int>(s * 0.24f));
         GameObject* countBox =
             ui_parts::Box("InvCountUI", body, {s * 0.36f, s * 0.36f}, {s * 0.36f, s * 0.36f});
-        ui_parts::Picture(countBox, "skill_count")->color = {0.85f, 0.2f, 0.2f, 1};
+        Blank(ui_parts::Picture(countBox, "skill_count"), {0.85f, 0.2f, 0.2f, 1});
         engine::Text* countLabel = ui_parts::ChildLabel(countBox, "", static_cast<int>(s * 0.24f));
 
         button->blockManager = board;

@@ -135,7 +135,6 @@ class BlockManager : public kits::NetworkBehaviour {
     bool isAttack = false;
     engine::Vector2 attackPos;
     bool isSpellAttack = false;
-    // Scaffolding: the arena spells' target choice; the spells issue sets these, nothing does until then.
     bool isEnemyTarget = false;
     bool isSpellTarget = false;
     std::string targetSpell;

@@ -2,6 +2,7 @@
 
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
+#include "modes/block_battle_manager.h"
 #include "screens/open_box.h"
 #include "screens/screens.h"
 #include "screens/talk_window.h"
@@ -22,4 +23,5 @@ void RegisterModes(engine::Engine& e) {
         BuildBoxReveal(screen_order::kBoxReveal);
         BuildTalkWindow(screen_order::kTalk);
     });
+    e.RegisterScene("BlockBattleScene", [](engine::Scene) { BuildBlockBattleScene(); });
 }

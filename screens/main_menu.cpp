@@ -30,6 +30,7 @@ MainMenuManager::MainMenuManager() {
     RegisterMessage("OnHeros", &MainMenuManager::OnHeros);
     RegisterMessage("OnBattle", &MainMenuManager::OnBattle);
     RegisterMessage("OnStage", &MainMenuManager::OnStage);
+    RegisterMessage("OnBlockBattle", &MainMenuManager::OnBlockBattle);
 }
 
 void MainMenuManager::Awake() {
@@ -90,6 +91,10 @@ void MainMenuManager::OnStage() {
     HerosDecManager::Instance()->Open(StageMode::StageBattle, 1, 1);
 }
 
+void MainMenuManager::OnBlockBattle() {
+    GameManager::LoadSceneAsync("BlockBattleScene");
+}
+
 void BuildMainMenuScene() {
     using namespace ui_parts;
     engine::GameObject* camera = engine::GameObject::Create("Main Camera");
@@ -111,6 +116,8 @@ void BuildMainMenuScene() {
     Label(Box("Title", battle, {0, 300}, {600, 80}), word("Stage") + " 1", 48);
     Button("StageButton", battle, {0, 100}, {320, 120}, "button_green", canvas, "OnStage", word("Battle"),
            44);
+    Button("BlockBattleButton", battle, {0, -80}, {320, 120}, "button_orange", canvas, "OnBlockBattle",
+           word("Block Battle"), 40);
     menu->menuList[static_cast<size_t>(MAINMENU::Battle)] = battle;
 
     engine::GameObject* bar = Box("TabBar", canvas, {0, -575}, {720, 130});

@@ -31,6 +31,8 @@ class MainMenuManager : public MonoSingleton<MainMenuManager> {
     void OnBattle();
     // The stand-in for the stage map's first stage.
     void OnStage();
+    // Scaffolding: a way into the block battle until the main menu gives it its own entry.
+    void OnBlockBattle();
 
   private:
     engine::Routine PlayStart();

@@ -46,7 +46,7 @@ void BlockManager::Awake() {
     RegisterMessage("DoClone", static_cast<void (BlockManager::*)()>(&BlockManager::DoClone));
     RegisterMessage("DoLevelUp", static_cast<void (BlockManager::*)()>(&BlockManager::DoLevelUp));
     RegisterMessage("DoLevelUpAll", static_cast<void (BlockManager::*)()>(&BlockManager::DoLevelUpAll));
-    if (!networkView) networkView = std::make_shared<ViewBoardNetwork>(gameObject());
+    if (!network) network = std::make_shared<ViewBoardNetwork>(gameObject());
     GameManager* manager = GameManager::instance();
     stageData = manager && manager->stageData ? manager->stageData : StageData::Instance();
     if (!playerData)

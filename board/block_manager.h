@@ -69,8 +69,9 @@ class BlockManager : public kits::NetworkBehaviour {
     PlayerData* playerData = nullptr;
     StageData* stageData = nullptr;
     // Where duel messages go: the remote calls of the network view on the board's object while in a room
-    // (a duel scene gives the board a view); tests plug in a recorder.
-    std::shared_ptr<BoardNetwork> networkView;
+    // (a duel scene gives the board a view); tests plug in a recorder. Not named networkView, which would
+    // hide the base's lookup of that view.
+    std::shared_ptr<BoardNetwork> network;
     bool isPlay = false;
     bool isPause = false;  // no input; the pass counts every cell as blank
     bool isUseSpell = false;
@@ -289,8 +290,7 @@ class BlockManager : public kits::NetworkBehaviour {
   private:
     template <class... A>
     void Send(std::string_view name, kits::RpcTarget target, A&&... fields) {
-        if (networkView)
-            networkView->Send(name, target, kits::NetArray{kits::NetValue(std::forward<A>(fields))...});
+        if (network) network->Send(name, target, kits::NetArray{kits::NetValue(std::forward<A>(fields))...});
     }
     void StartPass();
     engine::Routine StartRoutine();

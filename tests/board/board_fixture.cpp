@@ -169,7 +169,7 @@ void BoardHarness::Release(engine::Vector2 screen) {
 
 MessageRecorder& BoardHarness::Record() {
     recorder_ = std::make_shared<MessageRecorder>();
-    board_->networkView = recorder_;
+    board_->network = recorder_;
     return *recorder_;
 }
 

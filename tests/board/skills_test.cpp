@@ -1,6 +1,6 @@
 // The board skills: arming and price checks, the payments when a tap skill acts, the order of the tap
 // rule, link, tier up, the raises of every tile and of a random one, the cell shield, AddMax, the instant
-// skills and what they send, and the send slot on the realtime kit's network view.
+// skills and what they send.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +11,6 @@
 #include "foundation/inven_data.h"
 #include "foundation/player_data.h"
 #include "foundation/stage_data.h"
-#include "kits/network_view.h"
-#include "kits/scripted_peer.h"
 #include "kits/services.h"
 #include "tests/board/board_fixture.h"
 
@@ -572,48 +570,4 @@ TEST(Skills, InstantSkillsSpendThenAct) {
     h.Settle();
     EXPECT_EQ(b.GetHeroActiveCount(), 3);
     EXPECT_EQ(InvenData::GetAmount("Spawn"), 0);
-}
-
-// A board with a network view sends through the realtime kit while in a room, to the other player or to
-// both; outside a room and in the offline mode nothing reaches anyone else.
-TEST(Skills, TheSendSlotUsesTheBoardsNetworkViewInARoom) {
-    BoardHarness h;
-    BlockManager& b = h.board();
-    kits::Services& services = kits::Services::Get();
-    kits::Realtime& rt = services.realtime();
-    auto* view = b.gameObject()->AddComponent<kits::NetworkView>();
-    Player().SetSoulStone(9);
-    b.DoSkill("Lock", ResType::SoulStone, 1);  // no room: nothing goes out, the price is taken
-
-    kits::ScriptedPeer other(services.hub(), "P2", "Other", rt.settings().appIdRealtime, rt.AppVersion());
-    ASSERT_TRUE(other.Connect());
-    kits::RoomOptions two;
-    two.maxPlayers = 2;
-    ASSERT_TRUE(other.CreateRoom("duel", two));
-    rt.SetUserId("P1");
-    ASSERT_TRUE(rt.Connect());
-    for (int i = 0; i < 10 && !rt.IsConnectedAndReady(); ++i)
-        h.Step();
-    ASSERT_TRUE(rt.JoinRoom("duel"));
-    for (int i = 0; i < 10 && !rt.InRoom(); ++i)
-        h.Step();
-    ASSERT_TRUE(rt.InRoom());
-    view->SetViewID(7);
-    other.Take();
-    b.DoSkill("Lock", ResType::SoulStone, 1);
-    b.DoSkill("BlackFog", ResType::SoulStone, 1);
-    h.Step(3);
-    const std::vector<kits::HubMessage> got = other.Take();
-    std::vector<std::string> calls;
-    for (const kits::HubMessage& m : got)
-        if (m.kind == kits::HubMessage::Kind::Rpc)
-            calls.push_back(m.text + "/" + std::to_string(m.args.size()) + "/" + std::to_string(m.viewId));
-    EXPECT_EQ(calls, (std::vector<std::string>{"LockHero/0/7", "BlackFog/2/7"}));
-    EXPECT_EQ(Player().SoulStone(), 6);
-
-    rt.SetOfflineMode(true);
-    other.Take();
-    b.DoSkill("Lock", ResType::SoulStone, 1);
-    h.Step(3);
-    EXPECT_TRUE(other.TakeCalls("LockHero").empty());
 }

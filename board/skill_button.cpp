@@ -307,9 +307,9 @@ std::vector<SkillButton*> BuildSkillButtons(BlockManager* board, engine::GameObj
         GameObject* selected = ui_parts::Box("SelectedUI", root, {0, 0}, {s + 12, s + 12});
         Blank(ui_parts::Picture(selected, "skill_selected"), {1.0f, 0.85f, 0.2f, 1});
         GameObject* body = ui_parts::Cover("Body", root);
+        // The face takes its colour from its sprite's style: a tint would darken the label with it.
         engine::Image* face = ui_parts::Picture(body, "skill_button", true);
         face->label = entry.skillName == kRemoveTime ? EnumName(Skill::Remove) : entry.skillName;
-        face->color = {0.32f, 0.42f, 0.62f, 1};
         auto* press = body->AddComponent<engine::Button>();
         press->targetGraphic = face;
         press->onClick.AddMessageListener(root, "OnClick");
@@ -325,7 +325,7 @@ std::vector<SkillButton*> BuildSkillButtons(BlockManager* board, engine::GameObj
         shade->fillMethod = engine::FillMethod::Vertical;
         engine::Text* delayText = ui_parts::ChildLabel(shadow, "", static_cast<int>(s * 0.4f));
 
-        GameObject* costBox = ui_parts::Box("CostUI", body, {0, -s * 0.38f}, {s, s * 0.3f});
+        GameObject* costBox = ui_parts::Box("CostUI", body, {0, -s * 0.35f}, {s, s * 0.3f});
         Blank(ui_parts::Picture(costBox, "skill_cost"), {0, 0, 0, 0.45f});
         engine::Text* costLabel = ui_parts::ChildLabel(costBox, "", static_cast<int>(s * 0.24f));
         GameObject* countBox =

@@ -191,7 +191,7 @@ void BuildScene() {
     camera->orthographicSize = 6.0f;
     camera->backgroundColor = {0.16f, 0.2f, 0.27f, 1};
 
-    BlockManager* board = BuildBoard({{0, -1.3f, 0}, 0});
+    BlockManager* board = BuildBoard({{0, -1.0f, 0}, 0});
 
     GameObject* canvas = engine::CreateCanvas("SandboxCanvas", 10);
     Label(canvas, "Title", 575, 40, "Board sandbox");

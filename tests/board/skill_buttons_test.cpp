@@ -13,6 +13,7 @@
 #include "kits/services.h"
 #include "screens/talk_manager.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/content_copy.h"
 
 using namespace boardtest;
 
@@ -274,7 +275,6 @@ TEST(SkillButtons, SelectionMarksAndPressesByName) {
 }
 
 TEST(SkillButtons, AMistakeInTheirSettingsStopsTheStart) {
-    namespace fs = std::filesystem;
     struct Case {
         const char* row;
         const char* problem;
@@ -288,23 +288,11 @@ TEST(SkillButtons, AMistakeInTheirSettingsStopsTheStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
         testsupport::TempDir content;
-        for (const auto& entry : fs::directory_iterator(GAME_CONTENT_DIR))
-            if (entry.is_regular_file())
-                fs::copy_file(entry.path(), content / entry.path().filename().string());
+        testsupport::CopyGameContent(content.path());
         std::ofstream(content / "skill_buttons.json") << R"({"size": 80, "buttons": [)" << c.row << "]}";
-        testsupport::TempDir data;
-        engine::EngineConfig config;
-        config.contentDir = content.path();
-        config.dataDir = data.path();
-        engine::Engine e(config);
-        RegisterGame(e);
-        try {
-            e.LoadData();
-            ADD_FAILURE() << "loaded";
-        } catch (const std::runtime_error& error) {
-            const std::string message = error.what();
-            EXPECT_NE(message.find("skill_buttons.json"), std::string::npos) << message;
-            EXPECT_NE(message.find(c.problem), std::string::npos) << message;
-        }
+        const std::string message = testsupport::ContentLoadError(content.path(), RegisterGame);
+        EXPECT_FALSE(message.empty()) << "loaded";
+        EXPECT_NE(message.find("skill_buttons.json"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.problem), std::string::npos) << message;
     }
 }

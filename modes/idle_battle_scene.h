@@ -1,0 +1,4 @@
+#pragma once
+
+// The scene "IdleBattleScene".
+void BuildIdleBattleScene();

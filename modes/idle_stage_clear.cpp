@@ -116,8 +116,13 @@ engine::Routine IdleBattleManager::PlayLeaveBossWave() {
 void IdleBattleManager::ClearBlockAll() {
     engine::PreferenceStore& store = engine::Prefs::Encrypted();
     const double now = GameManager::GetCurrentTimeSec();
-    // A lock further ahead than one delay means the clock was set back: it counts as one delay from now.
-    const double lock = std::min(store.GetDouble("IdleClearDelayTime", 0), now + kBoardClearDelay);
+    // A lock further ahead than one delay means the clock was set back: it is held at one delay from now,
+    // so that it still ends.
+    const double lock = store.GetDouble("IdleClearDelayTime", 0);
+    if (lock > now + kBoardClearDelay) {
+        LogIfNotStored(store.SetDouble("IdleClearDelayTime", now + kBoardClearDelay), "IdleClearDelayTime");
+        return;
+    }
     if (lock > now) return;
     BlockManager* board = blockManager.get();
     if (!board) return;

@@ -19,7 +19,9 @@ inline const std::vector<std::string> kSquad = {"SheepFarmer", "SheepMilita", "S
 
 class IdleGame : public scenetest::SceneGame {
   public:
-    explicit IdleGame(uint64_t seed = 1) : SceneGame(seed) {
+    explicit IdleGame(uint64_t seed = 1, const std::filesystem::path& dataDir = {})
+        : SceneGame(seed, dataDir) {
+        if (!dataDir.empty()) return;
         SetSquad(0, kSquad);
         SelectSquad(0);
     }

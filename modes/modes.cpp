@@ -22,4 +22,5 @@ void RegisterModes(engine::Engine& e) {
         BuildBoxReveal(screen_order::kBoxReveal);
         BuildTalkWindow(screen_order::kTalk);
     });
+    e.RegisterScene("StageBattleScene", [](engine::Scene) { BuildStageBattleScene(); });
 }

@@ -6,6 +6,7 @@
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
+#include "modes/stage_map.h"
 #include "screens/box_data.h"
 #include "screens/hero_info.h"
 #include "screens/heros_dec.h"
@@ -29,7 +30,6 @@ MAINMENU& MainMenuManager::menuState() {
 MainMenuManager::MainMenuManager() {
     RegisterMessage("OnHeros", &MainMenuManager::OnHeros);
     RegisterMessage("OnBattle", &MainMenuManager::OnBattle);
-    RegisterMessage("OnStage", &MainMenuManager::OnStage);
 }
 
 void MainMenuManager::Awake() {
@@ -86,10 +86,6 @@ void MainMenuManager::OnBattle() {
     if (SoundManager* sound = SoundManager::instance()) sound->PlayOpen();
 }
 
-void MainMenuManager::OnStage() {
-    HerosDecManager::Instance()->Open(StageMode::StageBattle, 1, 1);
-}
-
 void BuildMainMenuScene() {
     using namespace ui_parts;
     engine::GameObject* camera = engine::GameObject::Create("Main Camera");
@@ -108,9 +104,7 @@ void BuildMainMenuScene() {
     menu->menuList[static_cast<size_t>(MAINMENU::Heros)] = BuildHerosPage(pages)->gameObject();
 
     engine::GameObject* battle = Cover("BattlePage", pages);
-    Label(Box("Title", battle, {0, 300}, {600, 80}), word("Stage") + " 1", 48);
-    Button("StageButton", battle, {0, 100}, {320, 120}, "button_green", canvas, "OnStage", word("Battle"),
-           44);
+    BuildBattlePanel(battle);
     menu->menuList[static_cast<size_t>(MAINMENU::Battle)] = battle;
 
     engine::GameObject* bar = Box("TabBar", canvas, {0, -575}, {720, 130});

@@ -162,6 +162,11 @@ TEST(Camera, FollowTargetGroupFramingAndBlend) {
     hero->transform()->SetPosition({6, 1, 0});
     r.d.StepFrames(1);
     EXPECT_EQ(r.camPos(), Vector2(6, 1));
+    // An offset moves the point looked at, with a group as with a follow target.
+    follow->trackedOffset = {0, 1.5f};
+    r.d.StepFrames(1);
+    EXPECT_EQ(r.camPos(), Vector2(6, 2.5f));
+    follow->trackedOffset = {};
 
     // The group spans x -11 .. 15 (26 wide with radii) and y -1 .. 3; at aspect 0.5625 the width decides:
     // 26 / 0.8 of the view width gives a half height of 13 / 0.5625 / 0.8.

@@ -4,6 +4,7 @@
 
 #include "board/block_manager.h"
 #include "board/board.h"
+#include "board/board_only_scenes.h"
 #include "combat/effects.h"
 #include "engine/animation/particles.h"
 #include "engine/animation/sprite_renderer.h"
@@ -124,6 +125,7 @@ const BoardSettings::Values& BoardSettings::Get() {
 
 void RegisterBoard(engine::Engine& e) {
     RegisterEffects(e);
+    RegisterBoardOnlyScenes(e);
     e.RegisterDataLoader([](engine::Engine& engine) {
         auto values = ReadContentRecord<BoardSettings::Values>(kFile);
         if (!(values.cellSize > 0)) ThrowContentError(kFile, "\"cellSize\" should be above 0");

@@ -3,6 +3,7 @@
 #include "combat/hero_controll.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "combat/camera_manager.h"
 #include "combat/effects.h"
@@ -210,7 +211,9 @@ void HeroControll::Tick(float elapsed) {
     engine::Text* label = tierText.get();
     if (label) {
         const bool block = stageData && stageData->mode == StageMode::BlockBattle;
-        label->text = block ? engine::FormatShortest(health) : std::to_string(tier);
+        // Health as a whole number, rounded up so a living figure never reads 0 (a fraction overflows the label).
+        label->text = block ? std::to_string(static_cast<long long>(std::ceil(std::max(0.0f, health))))
+                            : std::to_string(tier);
     }
 
     if (timeUI && timeBar) {

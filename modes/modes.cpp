@@ -2,6 +2,7 @@
 
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
+#include "modes/block_battle_manager.h"
 #include "screens/open_box.h"
 #include "screens/screens.h"
 #include "screens/talk_window.h"
@@ -23,4 +24,5 @@ void RegisterModes(engine::Engine& e) {
         BuildTalkWindow(screen_order::kTalk);
     });
     e.RegisterScene("StageBattleScene", [](engine::Scene) { BuildStageBattleScene(); });
+    e.RegisterScene("BlockBattleScene", [](engine::Scene) { BuildBlockBattleScene(); });
 }

@@ -30,6 +30,7 @@ MAINMENU& MainMenuManager::menuState() {
 MainMenuManager::MainMenuManager() {
     RegisterMessage("OnHeros", &MainMenuManager::OnHeros);
     RegisterMessage("OnBattle", &MainMenuManager::OnBattle);
+    RegisterMessage("OnBlockBattle", &MainMenuManager::OnBlockBattle);
 }
 
 void MainMenuManager::Awake() {
@@ -86,6 +87,10 @@ void MainMenuManager::OnBattle() {
     if (SoundManager* sound = SoundManager::instance()) sound->PlayOpen();
 }
 
+void MainMenuManager::OnBlockBattle() {
+    GameManager::LoadSceneAsync("BlockBattleScene");
+}
+
 void BuildMainMenuScene() {
     using namespace ui_parts;
     engine::GameObject* camera = engine::GameObject::Create("Main Camera");
@@ -105,6 +110,8 @@ void BuildMainMenuScene() {
 
     engine::GameObject* battle = Cover("BattlePage", pages);
     BuildBattlePanel(battle);
+    Button("BlockBattleButton", battle, {0, -460}, {320, 90}, "button_orange", canvas, "OnBlockBattle",
+           word("Block Battle"), 34);
     menu->menuList[static_cast<size_t>(MAINMENU::Battle)] = battle;
 
     engine::GameObject* bar = Box("TabBar", canvas, {0, -575}, {720, 130});

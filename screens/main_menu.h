@@ -29,6 +29,8 @@ class MainMenuManager : public MonoSingleton<MainMenuManager> {
     void OpenMenu(MAINMENU menu);
     void OnHeros();
     void OnBattle();
+    // Scaffolding: a way into the block battle until the main menu gives it its own entry.
+    void OnBlockBattle();
 
   private:
     engine::Routine PlayStart();

@@ -46,7 +46,8 @@ struct EnumTraits<ShopType> {
 
 class BoxInfoManager : public MonoSingleton<BoxInfoManager> {
   public:
-    void Open(HeroControll* box);
+    // Virtual so that a test can stand in for the popup.
+    virtual void Open(HeroControll* box);
     void Open(std::string_view boxKey);
 };
 

@@ -231,7 +231,10 @@ TEST(FrameTick, HoldToActBarIdleRecordAndBlockBattleHealth) {
     Stage().mode = StageMode::BlockBattle;
     figure->health = 42.5f;
     h.Step(2);
-    EXPECT_EQ(figure->tierText->text, "42.5");
+    EXPECT_EQ(figure->tierText->text, "43");  // rounded up: a wounded figure never reads 0
+    figure->health = 0.2f;
+    h.Step(2);
+    EXPECT_EQ(figure->tierText->text, "1");
 
     Stage().mode = StageMode::IdleBattle;
     Stage().idleEnemyUnitsHealth = {};

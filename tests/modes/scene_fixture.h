@@ -1,0 +1,116 @@
+#pragma once
+// The whole game in a folder of its own, started the way the title starts it (the app manager with both
+// pools filled, the first fade cleared), then sent to the scene under test by the app manager's loads.
+// Squads are written to the store, as the squad editor leaves them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/block_manager.h"
+#include "engine/physics/physics2d.h"
+#include "engine/render/camera.h"
+#include "foundation/game_manager.h"
+#include "foundation/object_pooler.h"
+#include "foundation/player_data.h"
+#include "tests/foundation/game_fixture.h"
+
+namespace scenetest {
+
+inline engine::EngineConfig Config(const std::filesystem::path& dir, uint64_t seed) {
+    engine::EngineConfig c = testgame::GameConfig(dir);
+    c.randomSeed = seed;
+    return c;
+}
+
+class SceneGame {
+  public:
+    explicit SceneGame(uint64_t seed = 1) : seed_(seed), game_(Config(dir_.path(), seed)) {
+        game_.driver.RegisterScene("Elsewhere", [](engine::Scene) {
+            engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
+        });
+        game_.StartWithAppManager();
+        EXPECT_TRUE(StepUntil([] {
+            const ObjectPooler* units = ObjectPooler::Instance();
+            const ObjectFastPooler* effects = ObjectFastPooler::Instance();
+            return units && effects && units->isLoadComplete && effects->isLoadComplete &&
+                   !GameManager::instance()->IsFading();
+        }));
+        player().Load();
+    }
+
+    engine::Engine& engine() { return game_.engine(); }
+    const std::vector<std::string>& errors() const { return game_.errors; }
+    PlayerData& player() { return *PlayerData::Instance(); }
+
+    void Step(int frames = 1) { game_.driver.StepFrames(frames); }
+    bool StepUntil(const std::function<bool()>& done, int maxFrames = 1200) {
+        return game_.driver.StepUntil(done, maxFrames);
+    }
+
+    // Squad `index` holds `keys` from slot 0 on (empty keys leave a slot empty); saved.
+    void SetSquad(int index, const std::vector<std::string>& keys) {
+        PlayerData& p = player();
+        p.ResetDec(index);
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (!keys[i].empty()) p.SetDecSlot(index, static_cast<int>(i), keys[i], 1);
+        p.SaveDecs();
+    }
+    void SelectSquad(int index) {
+        player().selectedHeroDecIndex = index;
+        player().SaveRes();
+    }
+
+    // The app manager's plain load; the random draws start from the test's seed in the new scene.
+    void Load(std::string_view scene) {
+        engine::Random::Gameplay().Seed(seed_);
+        GameManager::LoadScene(scene);
+        Step(2);
+    }
+    // Behind the fade, stepped until it has cleared.
+    void LoadBehindFade(std::string_view scene) {
+        engine::Random::Gameplay().Seed(seed_);
+        GameManager::LoadSceneAsync(scene);
+        EXPECT_TRUE(StepUntil([scene] { return engine::SceneManager::GetActiveScene().name() == scene; }));
+        EXPECT_TRUE(StepUntil([] { return !GameManager::instance()->IsFading(); }));
+    }
+
+    // The screen point (pixels) over the middle of a cell's tile.
+    static engine::Vector2 ScreenOf(const BlockManager& board, int index) {
+        const engine::Collider2D* collider = board.Cell(index)->GetComponent<engine::Collider2D>();
+        const engine::Vector2 world = collider->bounds().center();
+        return engine::Camera::main()->WorldToScreenPoint({world.x, world.y, 0}).xy();
+    }
+    // Pressed at `from` in one frame, released at `to` in the next.
+    void Touch(engine::Vector2 from, engine::Vector2 to) {
+        engine().input().QueuePointerDown(from);
+        Step();
+        engine().input().QueuePointerUp(to);
+        Step();
+    }
+
+  private:
+    uint64_t seed_;
+    testsupport::TempDir dir_;
+    testgame::Game game_;
+};
+
+// The squad of tiers 1 to 14, one hero a tier.
+inline const std::vector<std::string> kTiers1To14 = {
+    "SheepFarmer", "SheepMilita", "SheepFootman", "SheepKnight", "SheepPike", "FlyingSheep", "WizardSheep",
+    "SheepSiege",  "WindGolem",   "WindDragon",   "SheepKing",   "Castle",    "Tower",       "Gate"};
+
+// Values from rows written top to bottom, "r0c0 r0c1 ... / r1c0 ...".
+inline std::string Grid(const BlockManager& board) {
+    std::string out;
+    for (int i = 0; i < kBoardCells; ++i) {
+        if (i > 0) out += i % kBoardSide == 0 ? " / " : " ";
+        out += std::to_string(board.Cell(i)->value);
+    }
+    return out;
+}
+
+}  // namespace scenetest

@@ -100,14 +100,16 @@ engine::Routine StageBattleManager::PlayBattle() {
     const StageDBData* row = CurrentWave();
     if (!row) {
         // The table check at start makes every clamped stage and wave name a row.
-        engine::Log::Error("stage battle: no stage-table row for stage " + std::to_string(stageData->StageIndex()) +
-                           " wave " + std::to_string(stageData->WaveIndex()));
+        engine::Log::Error("stage battle: no stage-table row for stage " +
+                           std::to_string(stageData->StageIndex()) + " wave " +
+                           std::to_string(stageData->WaveIndex()));
         co_return;
     }
     LoadStageBG(row->key);
     StartCoroutine(FollowCamera());
     StartCoroutine(PlayTimer());
-    LogIfNotStored(engine::Prefs::Encrypted().SetInt("StageModeCurrentIndex", row->index), "StageModeCurrentIndex");
+    LogIfNotStored(engine::Prefs::Encrypted().SetInt("StageModeCurrentIndex", row->index),
+                   "StageModeCurrentIndex");
     stageData->state = BattleState::Wait;
     if (SPManager* gauge = SPManager::instance()) gauge->Refresh();
     StartCoroutine(PlayWave());

@@ -90,6 +90,8 @@ class StageBattleManager : public PlayBattleManager, public FieldTouch {
     void SetCastles(int level, const StageDBData& wave);
     static int GetSpawnTime(int tier) { return tier * tier + 5; }
     engine::Routine PlayWave();
+    // One tick of the enemy countdowns; false when it was held by the number of living enemies.
+    bool EnemyTick();
     engine::Routine FollowCamera();
     // One pass of the field watch.
     void WatchField();
@@ -111,7 +113,6 @@ class StageBattleManager : public PlayBattleManager, public FieldTouch {
   private:
     const StageDBData* CurrentWave() const;
     HeroControll* Castle(Whos whos) const;
-    bool EnemyTick();
 
     std::array<int, kTiers> countdowns_{};
     bool askedForTalk11_ = false;

@@ -92,7 +92,8 @@ class SquadCards : public engine::Component {
                 picture->gameObject()->SetActive(row != nullptr);
                 if (row) picture->sprite = engine::Sprite(key);
             }
-            if (engine::Text* name = names[i].get()) name->text = row ? heroes->GetName(*row) : std::string("-");
+            if (engine::Text* name = names[i].get())
+                name->text = row ? heroes->GetName(*row) : std::string("-");
         }
     }
 };
@@ -174,9 +175,10 @@ StageBattleMenu* BuildHud(GameObject* canvas, StageBattleManager* manager) {
     auto* menu = hud->AddComponent<StageBattleMenu>();
 
     screen->stageName = Caption(hud, "StageName", {0, 38}, {300, 44}, "", 30);
-    Button("PauseButton", hud, {315, 30}, {70, 60}, "button_gray", manager->gameObject(), "DoPause", "II", 30);
-    engine::Button* cards =
-        Button("HeroesButton", hud, {-300, 30}, {110, 60}, "button_blue", hud, "OpenCards", Word("Heroes"), 22);
+    Button("PauseButton", hud, {315, 30}, {70, 60}, "button_gray", manager->gameObject(), "DoPause", "II",
+           30);
+    engine::Button* cards = Button("HeroesButton", hud, {-300, 30}, {110, 60}, "button_blue", hud,
+                                   "OpenCards", Word("Heroes"), 22);
     GameObject* cardsOn = Cover("On", cards->gameObject());
     Picture(cardsOn, "button_tab_selected");
     menu->heroCardsOn = cardsOn;
@@ -276,8 +278,8 @@ PauseManager* BuildPausePanel(StageBattleManager* manager, StageBattleMenu* menu
     }
     Button("ResumeButton", panel, {-130, -240}, {220, 90}, "button_green", canvas, "DoResume", Word("Resume"),
            32);
-    engine::Button* home =
-        Button("HomeButton", panel, {130, -240}, {220, 90}, "button_orange", canvas, "DoHome", Word("Home"), 32);
+    engine::Button* home = Button("HomeButton", panel, {130, -240}, {220, 90}, "button_orange", canvas,
+                                  "DoHome", Word("Home"), 32);
     // Time runs again before the menu loads.
     home->onClick.AddMessageListener(menu->gameObject(), "DoClose");
     window->SetActive(false);
@@ -329,7 +331,8 @@ WinUI* BuildWinPanel(StageBattleManager* manager) {
                            Word("Watch ad: x2"), 26)
                         ->gameObject();
     GameObject* target = manager->gameObject();
-    Button("RestartButton", panel, {-200, -340}, {180, 80}, "button_blue", target, "Restart", Word("Restart"), 26);
+    Button("RestartButton", panel, {-200, -340}, {180, 80}, "button_blue", target, "Restart", Word("Restart"),
+           26);
     Button("CloseButton", panel, {0, -340}, {180, 80}, "button_gray", target, "Close", Word("Home"), 26);
     Button("NextButton", panel, {200, -340}, {180, 80}, "button_green", target, "Next", Word("Next"), 26);
     window->SetActive(false);
@@ -347,7 +350,8 @@ GameObject* BuildDefeatPanel(StageBattleManager* manager) {
     Caption(panel, "BoxLabel", {0, 110}, {400, 30}, Word("Reward box"), 20);
     BuildRewardBox(panel, {0, 10}, false);
     GameObject* target = manager->gameObject();
-    Button("RestartButton", panel, {-130, -200}, {220, 90}, "button_blue", target, "Restart", Word("Restart"), 30);
+    Button("RestartButton", panel, {-130, -200}, {220, 90}, "button_blue", target, "Restart", Word("Restart"),
+           30);
     Button("CloseButton", panel, {130, -200}, {220, 90}, "button_gray", target, "Close", Word("Home"), 30);
     window->SetActive(false);
     return window;

@@ -54,7 +54,8 @@ void PauseManager::Refresh() {
         if (engine::Text* line = text.get())
             line->text = (met ? std::to_string(t) : kMissed + std::to_string(t) + "</color>") + kSlash +
                          ShortestNumber(part) + "<color=#FFC90B>s</color>";
-        if (engine::Image* s = At(stars, star)) s->color = met ? engine::Color::white() : engine::Color::black();
+        if (engine::Image* s = At(stars, star))
+            s->color = met ? engine::Color::white() : engine::Color::black();
     };
     goal(timeText, 0, limit * 0.25f);
     goal(tierText, 1, limit * 0.5f);
@@ -110,7 +111,8 @@ void StageBattleUI::RefreshFrame() {
     if (own) {
         const float r = Ratio(*own);
         if (engine::Image* bar = playerHealthBar.get()) bar->SetFillAmount(r);
-        if (engine::Text* text = playerHealthText.get()) text->text = std::to_string(static_cast<int>(own->health));
+        if (engine::Text* text = playerHealthText.get())
+            text->text = std::to_string(static_cast<int>(own->health));
         if (engine::Image* bar = targetBar.get()) bar->SetFillAmount(r);
     }
     if (const StageBattleManager* battle = stageManager.get()) {
@@ -135,7 +137,8 @@ void StageBattleUI::RefreshFrame() {
         text->text = std::string("Stage") + " " + std::to_string(stageData->StageIndex()) + "-" +
                      std::to_string(stageData->WaveIndex());
     if (engine::Text* text = playerCountText.get())
-        text->text = std::to_string(stageData->playersCount) + "/" + std::to_string(stageData->playersMaxCount);
+        text->text =
+            std::to_string(stageData->playersCount) + "/" + std::to_string(stageData->playersMaxCount);
     if (engine::Text* text = playerLevelText.get()) text->text = std::to_string(stageData->towerLevel);
 }
 

@@ -176,7 +176,8 @@ void StageModeManager::SetList() {
     if (!stageData) return;
     const int n = stageData->GetActiveStageCount();
     const int m = static_cast<int>(stageData->stageDb.dataArray.size());
-    if (engine::Text* text = stageProgressText.get()) text->text = std::to_string(n) + "/" + std::to_string(m);
+    if (engine::Text* text = stageProgressText.get())
+        text->text = std::to_string(n) + "/" + std::to_string(m);
     if (engine::Image* bar = stageProgressBar.get())
         bar->SetFillAmount(m > 0 ? static_cast<float>(n) / static_cast<float>(m) : 0.0f);
     if (engine::Text* text = fullLockText.get()) text->text = Text("Adventure") + " " + Text("Stage") + " 2";

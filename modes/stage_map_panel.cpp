@@ -76,7 +76,8 @@ StageMap* BuildChapter(GameObject* content, const StageData& stages, int stage, 
     // A path climbing the chapter from the lower left.
     const float xs[] = {150, 330, 510, 330};
     for (int i = 0; i < waves; ++i) {
-        const float y = 20 + (kChapterHeight - 100 - kIconHeight) * (waves > 1 ? static_cast<float>(i) / (waves - 1) : 0);
+        const float y =
+            20 + (kChapterHeight - 100 - kIconHeight) * (waves > 1 ? static_cast<float>(i) / (waves - 1) : 0);
         chapter->icons.emplace_back(BuildIcon(root, i + 1, {xs[i % 4], y + kIconHeight * 0.5f}));
     }
     GameObject* grey = Cover("Grey", root);
@@ -177,8 +178,8 @@ void BuildBattlePanel(GameObject* page) {
     chooser->stageProgressBar = fill;
     chooser->stageProgressText = Caption(progress, "Text", {0, 0}, {500, 40}, "", 24);
 
-    engine::Button* open =
-        Button("StageMapButton", root, {0, -70}, {380, 120}, "button_green", root, "DoOpen", Word("Stage map"), 40);
+    engine::Button* open = Button("StageMapButton", root, {0, -70}, {380, 120}, "button_green", root,
+                                  "DoOpen", Word("Stage map"), 40);
     open->onClick.AddListener([window = engine::Ref<GameObject>(map)] {
         if (GameObject* w = window.get()) w->SetActive(true);
     });
@@ -190,5 +191,6 @@ void BuildBattlePanel(GameObject* page) {
     chooser->fullLockText = Caption(lock, "Caption", {0, -50}, {640, 50}, "", 34);
     chooser->fullLock = lock;
 
-    Button("IdleButton", root, {0, -330}, {380, 120}, "button_orange", root, "IdleStage", Word("Adventure"), 40);
+    Button("IdleButton", root, {0, -330}, {380, 120}, "button_orange", root, "IdleStage", Word("Adventure"),
+           40);
 }

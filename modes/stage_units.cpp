@@ -22,7 +22,7 @@ float PlaneDistance(const engine::Transform* a, const engine::Transform* b) {
 }  // namespace
 
 HeroControll* StageBattleManager::SpawnUnit(Whos whos, std::string_view key, int level, engine::Vector3 pos,
-                                           bool isBoss) {
+                                            bool isBoss) {
     if (!herosData || !stageData || !playerData) return nullptr;
     // Every enemy met gets an inventory entry (with no copies).
     if (whos == Whos::Enemy) InvenData::Add(key, 0, "default");
@@ -91,8 +91,10 @@ void StageBattleManager::SetCastles(int level, const StageDBData& wave) {
     enemySpawnPos = background->spawnPoints[1];
     // Further out with a target boss: it needs room in front of the enemy castle.
     const float out = wave.targetboss.empty() ? 2.0f : 3.0f;
-    if (engine::Transform* p = playerSpawnPos.get()) p->SetPosition(p->position() + engine::Vector3(-out, 0, 0));
-    if (engine::Transform* e = enemySpawnPos.get()) e->SetPosition(e->position() + engine::Vector3(out, 0, 0));
+    if (engine::Transform* p = playerSpawnPos.get())
+        p->SetPosition(p->position() + engine::Vector3(-out, 0, 0));
+    if (engine::Transform* e = enemySpawnPos.get())
+        e->SetPosition(e->position() + engine::Vector3(out, 0, 0));
     camerTransform = playerSpawnPos;
     int castleLevel = level;
     if (castleLevel <= 0) {

@@ -67,8 +67,10 @@ void WinUI::SetStage() {
     const int m = battle ? battle->playMaxTimer : 0;
     const float half = static_cast<float>(m) * 0.5f;
     const bool inTime = !(half > static_cast<float>(t));
-    if (engine::Text* text = At(starsText, 1)) text->text = GoalText(std::to_string(t), inTime, ShortestNumber(half), "s");
-    if (engine::Image* star = At(stars, 1)) star->color = inTime ? engine::Color::white() : engine::Color::black();
+    if (engine::Text* text = At(starsText, 1))
+        text->text = GoalText(std::to_string(t), inTime, ShortestNumber(half), "s");
+    if (engine::Image* star = At(stars, 1))
+        star->color = inTime ? engine::Color::white() : engine::Color::black();
     rewardStars[1] = inTime ? 1 : 0;
 
     // Without a castle, or with one of no maximum health, the castle star reads 0 %.
@@ -77,8 +79,10 @@ void WinUI::SetStage() {
     if (castle && castle->stat.maxHealth > 0)
         percent = static_cast<int>(castle->health / castle->stat.maxHealth * 100.0f);
     const bool whole = percent >= 100;
-    if (engine::Text* text = At(starsText, 2)) text->text = GoalText(std::to_string(percent), whole, "100", "%");
-    if (engine::Image* star = At(stars, 2)) star->color = whole ? engine::Color::white() : engine::Color::black();
+    if (engine::Text* text = At(starsText, 2))
+        text->text = GoalText(std::to_string(percent), whole, "100", "%");
+    if (engine::Image* star = At(stars, 2))
+        star->color = whole ? engine::Color::white() : engine::Color::black();
     rewardStars[2] = whole ? 1 : 0;
 
     int newStars = 0;

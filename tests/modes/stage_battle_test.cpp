@@ -24,38 +24,25 @@
 #include "modes/stage_battle_ui.h"
 #include "modes/stage_map.h"
 #include "modes/win_ui.h"
-#include "platform_services/vex_connector.h"
 #include "screens/box_data.h"
 #include "screens/heros_dec.h"
 #include "screens/talk_manager.h"
-#include "tests/modes/scene_fixture.h"
+#include "tests/foundation/player_fixture.h"
+#include "tests/modes/stage_fixture.h"
+#include "tests/support/golden.h"
 
 namespace {
 
 using engine::Vector2;
 
-struct CurrencyLog {
-    std::string type, label;
-    int value = 0;
-};
+using CurrencyLog = testgame::CurrencyLog;
 
-class StageBattle : public scenetest::SceneGame {
+class StageBattle : public stagetest::StageScene {
   public:
-    explicit StageBattle(uint64_t seed = 1) : SceneGame(seed) {
-        SetSquad(1, {scenetest::kTiers1To14.begin(), scenetest::kTiers1To14.begin() + 11});
+    explicit StageBattle(uint64_t seed = 1) : StageScene(seed) {
         SelectSquad(0);
         SetHighStage(12);
-        // The connector keeps the currency logs in place of the network.
-        VexConnector* connector = VexConnector::Instance();
-        connector->doInit();
-        connector->Helper()->SetSender([this](const WWWHelper::Request& r) {
-            if (r.cmd != VexDefine::Command::CURRENCYLOG) return;
-            auto body = engine::ParseJson(r.body);
-            if (!body) return;
-            const engine::OrderedJson& b = *body;
-            logs.push_back({b["type"].get<std::string>(), b["label"].get<std::string>(),
-                            std::stoi(b["value"].get<std::string>())});
-        });
+        testgame::RecordCurrencyLogs(logs);
     }
 
     std::vector<CurrencyLog> logs;
@@ -64,20 +51,6 @@ class StageBattle : public scenetest::SceneGame {
     void SetHighStage(int stage) {
         player().highStage = stage;
         player().SaveRes();
-    }
-
-    StageData& stages() { return *StageData::Instance(); }
-    StageBattleManager& manager() { return *StageBattleManager::instance(); }
-    BlockManager& board() { return *manager().blockManager; }
-    HeroControll* Castle(Whos side) { return stages().castles[static_cast<size_t>(side)].get(); }
-
-    // Into the battle of a stage and wave, stepped until it is in play.
-    void Enter(int stage, int wave) {
-        stages().SetStageIndex(stage);
-        stages().SetWaveIndex(wave);
-        Load("StageBattleScene");
-        ASSERT_TRUE(StepUntil(
-            [this] { return StageBattleManager::instance() && stages().state == BattleState::Play; }));
     }
     // Holds the enemy countdowns, so that a test ticks them itself.
     void HoldEnemies() { manager().isDebug = true; }
@@ -877,31 +850,6 @@ TEST(StageBattle, NextAfterTheTablesLastWaveReturnsToTheMainMenu) {
 
 // ---------------------------------------------------------------- recorded trace
 
-void ExpectGolden(const std::string& name, const std::string& trace) {
-    const std::filesystem::path file = std::filesystem::path(GAME_CONTENT_DIR).parent_path() / "tests" /
-                                       "modes" / "golden" / (name + ".txt");
-    if (std::getenv("UPDATE_GOLDEN")) {
-        std::ofstream(file) << trace;
-        return;
-    }
-    std::ifstream in(file);
-    ASSERT_TRUE(in) << "no golden trace " << file;
-    std::stringstream golden;
-    golden << in.rdbuf();
-    if (golden.str() == trace) return;
-    std::istringstream a(golden.str()), b(trace);
-    std::string want, got;
-    for (int line = 1;; ++line) {
-        const bool moreA = static_cast<bool>(std::getline(a, want));
-        const bool moreB = static_cast<bool>(std::getline(b, got));
-        if (!moreA && !moreB) break;
-        if (want != got || moreA != moreB) {
-            ADD_FAILURE() << name << " differs at line " << line << "\n want: " << want << "\n  got: " << got;
-            return;
-        }
-    }
-}
-
 std::string Hp(HeroControll* unit) {
     return unit ? std::to_string(static_cast<int>(std::ceil(unit->health))) : std::string("-");
 }
@@ -948,7 +896,7 @@ TEST(StageBattle, ABattleFromAFixedSeedFollowsItsRecordedTrace) {
     }
     g.Step(240);
     trace << "end state=" << static_cast<int>(g.stages().state) << "\n";
-    ExpectGolden("stage_battle", trace.str());
+    testsupport::ExpectGolden("modes", "stage_battle", trace.str());
     EXPECT_TRUE(g.errors().empty());
 }
 

@@ -5,36 +5,22 @@
 
 #include <string>
 
-#include "combat/hero_controll.h"
 #include "engine/desktop/screenshot.h"
 #include "engine/desktop/software_renderer.h"
-#include "foundation/stage_data.h"
-#include "modes/stage_battle_manager.h"
 #include "modes/stage_battle_ui.h"
 #include "modes/win_ui.h"
-#include "tests/modes/scene_fixture.h"
+#include "tests/modes/stage_fixture.h"
 
 namespace {
 
-class StagePicture : public scenetest::SceneGame {
+class StagePicture : public stagetest::StageScene {
   public:
     StagePicture() : renderer_({GAME_CONTENT_DIR}) {
         engine().System<engine::Graphics>().SetRenderer(&renderer_);
         engine().SetAlwaysDraw(true);
-        SetSquad(1, {scenetest::kTiers1To14.begin(), scenetest::kTiers1To14.begin() + 11});
     }
     ~StagePicture() { engine().System<engine::Graphics>().SetRenderer(nullptr); }
 
-    StageData& stages() { return *StageData::Instance(); }
-    StageBattleManager& manager() { return *StageBattleManager::instance(); }
-
-    void Enter(int stage, int wave) {
-        stages().SetStageIndex(stage);
-        stages().SetWaveIndex(wave);
-        Load("StageBattleScene");
-        ASSERT_TRUE(StepUntil(
-            [this] { return StageBattleManager::instance() && stages().state == BattleState::Play; }));
-    }
     void Save(const std::string& name) {
         Step();
         std::string error;

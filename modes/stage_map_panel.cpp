@@ -163,7 +163,7 @@ void BuildBattlePanel(GameObject* page) {
     Caption(root, "Title", {0, 500}, {600, 60}, Word("Stage"), 40);
     GameObject* picture = Box("StageBG", root, {0, 300}, {540, 300});
     chooser->stageBG = Picture(picture, chooser->bgSprites.empty() ? "StageMeadow" : chooser->bgSprites[0]);
-    GameObject* nameBand = Box("NameBand", picture, {0, -115}, {540, 70});
+    GameObject* nameBand = Box("NameBand", picture, {0, -111}, {526, 64});  // inside the picture's frame
     nameBand->AddComponent<engine::Image>()->color = {0, 0, 0, 0.45f};
     chooser->stageText = Caption(nameBand, "StageName", {0, 0}, {520, 60}, "", 34);
     Button("PrevStage", root, {-315, 300}, {70, 110}, "button_blue", root, "PrevStage", "<", 44);

@@ -11,6 +11,7 @@
 #include "engine/render/camera.h"
 #include "foundation/heros_data.h"
 #include "foundation/localization.h"
+#include "modes/mode_widgets.h"
 #include "modes/modes.h"
 #include "modes/stage_battle_manager.h"
 #include "modes/stage_battle_ui.h"
@@ -20,6 +21,9 @@
 #include "screens/ui_parts.h"
 
 namespace {
+
+using mode_widgets::Caption;
+using mode_widgets::Word;
 
 using engine::GameObject;
 using engine::Vector2;
@@ -41,16 +45,6 @@ constexpr float kViewRise = 1.3f;
 constexpr int kSquadTiers = 11;
 constexpr int kPauseOrder = 50;
 constexpr int kResultOrder = 60;
-
-std::string Word(const char* english) {
-    const Localization* texts = Localization::Instance();
-    return texts ? texts->GetString(english) : std::string(english);
-}
-
-engine::Text* Caption(GameObject* parent, const char* name, Vector2 at, Vector2 size, std::string text,
-                      int fontSize, engine::TextAlign align = engine::TextAlign::MiddleCenter) {
-    return Label(Box(name, parent, at, size), text, fontSize, align);
-}
 
 // A bar: its back and a fill image whose fill amount shows the value.
 engine::Image* Bar(GameObject* parent, const char* name, Vector2 at, Vector2 size, const char* fill) {

@@ -1,4 +1,5 @@
 #include "modes/stage_battle_ui.h"
+#include "modes/mode_widgets.h"
 
 #include <algorithm>
 
@@ -9,17 +10,11 @@
 
 namespace {
 
+using mode_widgets::At;
+using mode_widgets::Show;
+
 constexpr const char* kMissed = "<color=#FF8D8F>";
 constexpr const char* kSlash = "<color=#FFC90B>/</color>";
-
-template <class T>
-T* At(const std::vector<engine::Ref<T>>& list, size_t i) {
-    return i < list.size() ? list[i].get() : nullptr;
-}
-
-void Show(const engine::Ref<engine::GameObject>& obj, bool show) {
-    if (engine::GameObject* o = obj.get()) o->SetActive(show);
-}
 
 float Ratio(const HeroControll& unit) {
     return unit.stat.maxHealth > 0 ? unit.health / unit.stat.maxHealth : 0.0f;

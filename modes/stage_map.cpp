@@ -1,4 +1,5 @@
 #include "modes/stage_map.h"
+#include "modes/mode_widgets.h"
 
 #include <algorithm>
 
@@ -14,9 +15,8 @@
 
 namespace {
 
-void Show(const engine::Ref<engine::GameObject>& obj, bool show) {
-    if (engine::GameObject* o = obj.get()) o->SetActive(show);
-}
+using mode_widgets::Show;
+using mode_widgets::Word;
 
 int HighStage() {
     const PlayerData* player = PlayerData::Instance();
@@ -26,11 +26,6 @@ int HighStage() {
 // A wave is open once its record is not locked and the idle run has come as far as the row's number.
 bool IsOpen(const StageData& stages, const StageDBData& row) {
     return stages.GetStageState(row.stage, row.wave).state != STAGESTATE::LOCK && HighStage() >= row.index;
-}
-
-std::string Text(std::string_view english) {
-    const Localization* texts = Localization::Instance();
-    return texts ? texts->GetString(english) : std::string(english);
 }
 
 }  // namespace
@@ -180,7 +175,7 @@ void StageModeManager::SetList() {
         text->text = std::to_string(n) + "/" + std::to_string(m);
     if (engine::Image* bar = stageProgressBar.get())
         bar->SetFillAmount(m > 0 ? static_cast<float>(n) / static_cast<float>(m) : 0.0f);
-    if (engine::Text* text = fullLockText.get()) text->text = Text("Adventure") + " " + Text("Stage") + " 2";
+    if (engine::Text* text = fullLockText.get()) text->text = Word("Adventure") + " " + Word("Stage") + " 2";
     Show(fullLock, HighStage() < 2);
 }
 

@@ -5,10 +5,14 @@
 
 #include "foundation/localization.h"
 #include "foundation/stage_data.h"
+#include "modes/mode_widgets.h"
 #include "modes/stage_map.h"
 #include "screens/ui_parts.h"
 
 namespace {
+
+using mode_widgets::Caption;
+using mode_widgets::Word;
 
 using engine::GameObject;
 using engine::Vector2;
@@ -19,16 +23,6 @@ constexpr float kChapterWidth = 660;
 constexpr float kIconWidth = 150;
 constexpr float kIconHeight = 230;  // the top 40 pixels stay empty: the grey of the chapter starts there
 constexpr int kMapOrder = 5;        // over the menu, under the squad editor
-
-std::string Word(const char* english) {
-    const Localization* texts = Localization::Instance();
-    return texts ? texts->GetString(english) : std::string(english);
-}
-
-engine::Text* Caption(GameObject* parent, const char* name, Vector2 at, Vector2 size, std::string text,
-                      int fontSize) {
-    return Label(Box(name, parent, at, size), text, fontSize);
-}
 
 void AnchorBottomLeft(GameObject* go, Vector2 at) {
     engine::RectTransform* rt = engine::GetRectTransform(go);

@@ -1,4 +1,5 @@
 #include "modes/win_ui.h"
+#include "modes/mode_widgets.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,17 +15,14 @@
 
 namespace {
 
+using mode_widgets::At;
+
 constexpr const char* kMissed = "<color=#FF8D8F>";
 constexpr const char* kSlash = "<color=#FFC90B>/</color>";
 
 struct RewardBoxState {
     engine::Ref<RewardBox> instance;
 };
-
-template <class T>
-T* At(const std::vector<engine::Ref<T>>& list, size_t i) {
-    return i < list.size() ? list[i].get() : nullptr;
-}
 
 // "<missed colour>value</color>" or the value alone, then the goal.
 std::string GoalText(const std::string& value, bool met, const std::string& goal, const char* unit) {

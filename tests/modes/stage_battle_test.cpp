@@ -839,6 +839,43 @@ TEST(StageBattle, ADefeatShowsTheDefeatPanelAndPutsThePlayersUnitsDown) {
     EXPECT_EQ(g.stages().WaveIndex(), 1);
 }
 
+TEST(StageBattle, AWinOnAStagesLastWaveOpensTheNextStageAndOnTheTablesLastOpensNothing) {
+    for (const auto& [stage, wave] : {std::pair{1, 3}, std::pair{4, 3}}) {
+        SCOPED_TRACE(stage);
+        StageBattle g;
+        g.Enter(stage, wave);
+        g.Castle(Whos::Enemy)->health = 0;
+        ASSERT_TRUE(g.StepUntil([&g] { return g.manager().winUI->gameObject()->activeSelf(); }, 400));
+        g.Step();
+        // Only the wave won and (after stage 1) wave 1 of stage 2 are open.
+        for (const StageDBData& row : g.stages().stageDb.dataArray) {
+            const bool open =
+                (row.stage == stage && row.wave == wave) || (stage == 1 && row.stage == 2 && row.wave == 1);
+            EXPECT_EQ(g.stages().GetStageState(row.stage, row.wave).state != STAGESTATE::LOCK, open)
+                << row.stage << "-" << row.wave;
+        }
+        // The current stage and wave stay until the player goes on.
+        EXPECT_EQ(g.stages().StageIndex(), stage);
+        EXPECT_EQ(g.stages().WaveIndex(), wave);
+    }
+}
+
+TEST(StageBattle, TheTickThatAsksForTalkEventElevenLooksAtNoCastle) {
+    StageBattle g;
+    g.Enter(1, 1);
+    g.HoldEnemies();
+    // The board's pass finds a sendable hero and SP is there, both between two ticks; the castle falls then.
+    HeroControll* hero = g.Tile(0, 2);
+    g.GiveSP(2);
+    g.board().spawnAbleHero = hero;
+    g.Castle(Whos::Enemy)->health = 0;
+    EXPECT_TRUE(g.manager().Tick());
+    EXPECT_EQ(g.stages().state, BattleState::Play);
+    TalkManager::isPlay() = false;  // whether or not the event played
+    EXPECT_FALSE(g.manager().Tick());
+    EXPECT_EQ(g.stages().state, BattleState::Win);
+}
+
 TEST(StageBattle, NextAfterTheTablesLastWaveReturnsToTheMainMenu) {
     StageBattle g;
     g.Enter(4, 3);

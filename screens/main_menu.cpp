@@ -6,6 +6,7 @@
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
+#include "modes/research_manager.h"
 #include "modes/stage_map.h"
 #include "screens/box_data.h"
 #include "screens/hero_info.h"
@@ -28,6 +29,7 @@ MAINMENU& MainMenuManager::menuState() {
 }
 
 MainMenuManager::MainMenuManager() {
+    RegisterMessage("OnResearch", &MainMenuManager::OnResearch);
     RegisterMessage("OnHeros", &MainMenuManager::OnHeros);
     RegisterMessage("OnBattle", &MainMenuManager::OnBattle);
     RegisterMessage("OnBlockBattle", &MainMenuManager::OnBlockBattle);
@@ -62,6 +64,8 @@ engine::Routine MainMenuManager::PlayStart() {
 
 void MainMenuManager::OpenMenu(MAINMENU menu) {
     menuState() = menu;
+    // The research board stands in the world, under every canvas.
+    if (engine::GameObject* bg = background.get()) bg->SetActive(menu != MAINMENU::Research);
     for (int i = 0; i < static_cast<int>(MAINMENU::MAX_NUM); ++i) {
         const bool open = i == static_cast<int>(menu);
         if (static_cast<size_t>(i) < menuList.size())
@@ -73,6 +77,11 @@ void MainMenuManager::OpenMenu(MAINMENU menu) {
     if (static_cast<size_t>(menu) < menuList.size())
         if (engine::GameObject* page = menuList[static_cast<size_t>(menu)].get())
             page->SendMessage("Refresh");
+}
+
+void MainMenuManager::OnResearch() {
+    OpenMenu(MAINMENU::Research);
+    if (SoundManager* sound = SoundManager::instance()) sound->PlayOpen();
 }
 
 void MainMenuManager::OnHeros() {
@@ -98,14 +107,17 @@ void BuildMainMenuScene() {
     camera->AddComponent<engine::Camera>();
 
     engine::GameObject* canvas = Canvas("MainMenuCanvas", 0);
-    Picture(Cover("Background", canvas), "bg_menu");
+    engine::GameObject* background = Cover("Background", canvas);
+    Picture(background, "bg_menu");
     auto* menu = canvas->AddComponent<MainMenuManager>();
+    menu->background = background;
     const Localization* texts = Localization::Instance();
     auto word = [&](const char* english) { return texts ? texts->GetString(english) : std::string(english); };
 
     engine::GameObject* pages = Box("Pages", canvas, {0, 65}, {720, 1150});
     menu->menuList.resize(static_cast<size_t>(MAINMENU::MAX_NUM));
     menu->menuSelectRects.resize(static_cast<size_t>(MAINMENU::MAX_NUM));
+    menu->menuList[static_cast<size_t>(MAINMENU::Research)] = BuildResearchPage(pages)->gameObject();
     menu->menuList[static_cast<size_t>(MAINMENU::Heros)] = BuildHerosPage(pages)->gameObject();
 
     engine::GameObject* battle = Cover("BattlePage", pages);
@@ -122,10 +134,11 @@ void BuildMainMenuScene() {
         const char* text;
         float x;
     };
-    for (const Tab& tab : {Tab{MAINMENU::Heros, "OnHeros", "Heroes", -180},
-                           Tab{MAINMENU::Battle, "OnBattle", "Battle", 180}}) {
+    for (const Tab& tab :
+         {Tab{MAINMENU::Research, "OnResearch", "Research", -235},
+          Tab{MAINMENU::Heros, "OnHeros", "Heroes", 0}, Tab{MAINMENU::Battle, "OnBattle", "Battle", 235}}) {
         engine::Button* button =
-            Button(std::string(tab.method), bar, {tab.x, 0}, {300, 100}, "button_tab", canvas, tab.method);
+            Button(std::string(tab.method), bar, {tab.x, 0}, {220, 100}, "button_tab", canvas, tab.method);
         engine::GameObject* mark = Cover("Selected", button->gameObject());
         Picture(mark, "button_tab_selected");
         menu->menuSelectRects[static_cast<size_t>(tab.menu)] = mark;

@@ -1,6 +1,6 @@
 #pragma once
-// Compares a recorded trace with its golden file tests/<folder>/golden/<name>.txt, naming the first line
-// that differs. With UPDATE_GOLDEN set, the trace is written as the new golden file instead.
+// A recorded trace under tests/<folder>/golden/<name>.txt: a test compares what it wrote with it, and a run
+// with UPDATE_GOLDEN=1 records it again after a change that is meant to alter it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

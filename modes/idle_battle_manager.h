@@ -14,6 +14,7 @@
 #include "engine/render/camera.h"
 #include "foundation/engine_local.h"
 #include "foundation/game_types.h"
+#include "modes/field_touch.h"
 
 class BoxInfoManager;
 class DefeatUI;
@@ -26,7 +27,7 @@ struct PlayerSlot;
 struct SHeroDB;
 struct StageDBData;
 
-class IdleBattleManager : public PlayBattleManager {
+class IdleBattleManager : public PlayBattleManager, public FieldTouch {
   public:
     struct SquadData {
         std::string key;
@@ -86,10 +87,6 @@ class IdleBattleManager : public PlayBattleManager {
     bool isEventBoss = false;
     const IdleQuestDBData* nextIdleQuest = nullptr;
     bool isFastPlay = false;
-    engine::Vector2 gesture;
-    engine::Vector2 touchStartPosition;
-    engine::Vector2 touchMovePosition;
-    engine::Vector2 touchPosition;
     engine::Ref<HeroControll> touchHero;
     bool isFirstNoMoreMove = true;
 
@@ -161,15 +158,15 @@ class IdleBattleManager : public PlayBattleManager {
     void DespawnUnitAll();
     void DespawnUnitAll(Whos whos);
 
-    // ---- touches
+    // ---- touches: the field gesture with a press-and-hold on a board figure; a move drops the hold and
+    // collects only beyond 20 pixels, and a release only closes the gesture and the hold (the board takes
+    // its own taps).
+    static constexpr float kIdleMovePixels = 20.0f;
     void UpdateInput();
-    void UpdateTouch();
-    void TouchBegan(engine::Vector3 position);
-    void TouchMove(engine::Vector2 position);
-    void TouchRelease(engine::Vector3 position);
+    void TouchBegan(engine::Vector3 position) override;
+    void TouchMove(engine::Vector2 position) override;
+    void TouchRelease(engine::Vector3 position) override;
     HeroControll* TouchHero(engine::Vector3 position) const;
-    engine::GameObject* CastRayBlock(engine::Vector2 inputPos) const;
-    void TouchDropItems(engine::Vector2 position);
     // The tap gate: what a tap on a board figure does that no board skill took.
     void TouchSpawnHero();
 
@@ -188,6 +185,12 @@ class IdleBattleManager : public PlayBattleManager {
     // Scaffolding: the offline result of a visit after time away belongs to the idle run's second issue;
     // until then nothing is advanced or paid.
     void CalculateAutoBattleResult() {}
+
+  protected:
+    engine::Camera* FieldCamera() const override { return battleCamera.get(); }
+    engine::Camera* BoardCamera() const override { return blockCamera.get(); }
+    // The idle gate reads the board's tapped figure every frame instead (TouchSpawnHero()).
+    void TouchSpawnHero(HeroControll*) override { TouchSpawnHero(); }
 
   private:
     struct Numbers {

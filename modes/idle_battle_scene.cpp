@@ -14,6 +14,7 @@
 #include "modes/idle_battle_ui.h"
 #include "modes/idle_popups.h"
 #include "modes/idle_quests.h"
+#include "modes/mode_widgets.h"
 #include "modes/modes.h"
 #include "modes/research_select_manager.h"
 #include "screens/open_box.h"
@@ -38,15 +39,8 @@ constexpr float kBoardView = 3.45f;
 constexpr float kFieldView = 3.4f;
 constexpr int kPopupOrder = 50;
 
-std::string Word(const char* english) {
-    const Localization* texts = Localization::Instance();
-    return texts ? texts->GetString(english) : std::string(english);
-}
-
-engine::Text* Caption(GameObject* parent, const char* name, Vector2 at, Vector2 size, std::string_view text,
-                      int fontSize) {
-    return Label(Box(name, parent, at, size), text, fontSize);
-}
+using mode_widgets::Caption;
+using mode_widgets::Word;
 
 engine::Image* Bar(GameObject* parent, const char* name, Vector2 at, Vector2 size, const char* fill) {
     GameObject* back = Box(name, parent, at, size);
@@ -133,11 +127,11 @@ void BuildTopBand(GameObject* canvas, IdleBattleUI* screen) {
     GameObject* level = Box("Level", canvas, {-220, 478}, {260, 60});
     Picture(level, "panel_counts");
     screen->levelText = Caption(level, "LevelText", {-60, 12}, {130, 30}, "", 20);
-    screen->expText = Caption(level, "ExpText", {60, 12}, {130, 30}, "", 18);
+    screen->expText = Caption(level, "ExpText", {40, 12}, {120, 30}, "", 18);
     screen->levelBar = Bar(level, "LevelBar", {0, -14}, {240, 14}, "bar_player");
-    screen->cardIcon = Box("CardIcon", level, {-150, 0}, {40, 40});
+    screen->cardIcon = Box("CardIcon", level, {115, 12}, {24, 24});
     Picture(screen->cardIcon.get(), "card_front");
-    screen->holyIcon = Box("HolyIcon", level, {-150, 0}, {40, 40});
+    screen->holyIcon = Box("HolyIcon", level, {115, 12}, {24, 24});
     Picture(screen->holyIcon.get(), "icon_holy");
     screen->holyBar = Bar(level, "HolyBar", {0, -28}, {240, 10}, "bar_time");
     const char* items[] = {"Timer", "Healer", "Power"};
@@ -265,7 +259,7 @@ void BuildQuestList(GameObject* canvas) {
     auto* manager = view->AddComponent<QuestListManager>();
     manager->scroller = list;
     manager->buildCell = BuildQuestCell;
-    Button("QuestButton", canvas, {-300, 420}, {100, 56}, "button_blue", root, "Open", Word("Quest"), 22);
+    Button("QuestButton", canvas, {-300, 400}, {100, 50}, "button_blue", root, "Open", Word("Quest"), 22);
 }
 
 }  // namespace

@@ -15,8 +15,11 @@
 #include "foundation/player_data.h"
 #include "foundation/stage_data.h"
 #include "modes/idle_battle_manager.h"
+#include "modes/mode_widgets.h"
 
 namespace {
+
+using mode_widgets::Show;
 
 struct ScreenState {
     engine::Ref<IdleBattleUI> instance;
@@ -25,10 +28,6 @@ struct ScreenState {
 std::string Row(int index) {
     const Localization* texts = Localization::Instance();
     return texts ? texts->GetString(index) : std::string();
-}
-
-void Show(const engine::Ref<engine::GameObject>& obj, bool on) {
-    if (engine::GameObject* o = obj.get()) o->SetActive(on);
 }
 
 void SetText(const engine::Ref<engine::Text>& text, std::string value) {

@@ -11,9 +11,12 @@
 #include "foundation/stage_data.h"
 #include "kits/services.h"
 #include "modes/idle_battle_manager.h"
+#include "modes/mode_widgets.h"
 #include "screens/talk_manager.h"
 
 namespace {
+
+using mode_widgets::Show;
 
 struct QuestListState {
     engine::Ref<QuestListManager> instance;
@@ -33,10 +36,6 @@ int NextKey(int stage) {
     const StageData* stages = StageData::Instance();
     const IdleQuestDBData* next = stages ? stages->FindNextIdleQuest(stage) : nullptr;
     return next ? next->key : 0;
-}
-
-void Show(const engine::Ref<engine::GameObject>& obj, bool on) {
-    if (engine::GameObject* o = obj.get()) o->SetActive(on);
 }
 
 void Sfx(int index) {

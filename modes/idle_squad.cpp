@@ -6,13 +6,9 @@
 #include "board/block_manager.h"
 #include "board/tile_value.h"
 #include "combat/bullet_controll.h"
-#include "combat/drop_item_controll.h"
 #include "combat/hero_controll.h"
 #include "combat/move_controll.h"
-#include "engine/core/input.h"
-#include "engine/physics/physics2d.h"
 #include "engine/storage/preferences.h"
-#include "engine/ui/ui_system.h"
 #include "foundation/heros_data.h"
 #include "foundation/inven_data.h"
 #include "foundation/object_pooler.h"
@@ -313,42 +309,15 @@ void IdleBattleManager::UpdateInput() {
     }
 }
 
-void IdleBattleManager::UpdateTouch() {
-    if (engine::Input::touchCount() > 0) {
-        const engine::Touch touch = engine::Input::GetTouch(0);
-        if (engine::UISystem::Get().Raycast(touch.position)) return;
-        switch (touch.phase) {
-            case engine::TouchPhase::Began:
-                TouchBegan(engine::Vector3(touch.position));
-                break;
-            case engine::TouchPhase::Ended:
-                TouchRelease(engine::Vector3(touch.position));
-                break;
-            case engine::TouchPhase::Moved:
-                TouchMove(touch.position);
-                break;
-            default:
-                break;
-        }
-        return;
-    }
-    if (gesture == engine::Vector2::zero() && touchStartPosition != engine::Vector2::zero())
-        TouchRelease(engine::Vector3(touchPosition));
-}
-
 void IdleBattleManager::TouchBegan(engine::Vector3 position) {
-    gesture = engine::Vector2::zero();
-    touchStartPosition = position.xy();
-    touchPosition = position.xy();
-    touchMovePosition = position.xy();
-    TouchDropItems(position.xy());
+    FieldTouch::TouchBegan(position);
     if (HeroControll* held = touchHero.get()) held->SetTouchTime(0, 0);
     touchHero = TouchHero(position);
 }
 
 void IdleBattleManager::TouchMove(engine::Vector2 position) {
     if (touchStartPosition == engine::Vector2::zero()) return;
-    if (!(engine::Vector2::Distance(touchMovePosition, position) > 20.0f)) return;
+    if (!(engine::Vector2::Distance(touchMovePosition, position) > kIdleMovePixels)) return;
     touchMovePosition = position;
     TouchDropItems(position);
     if (HeroControll* held = touchHero.get()) held->SetTouchTime(0, 0);
@@ -371,25 +340,6 @@ HeroControll* IdleBattleManager::TouchHero(engine::Vector3 position) const {
     }
     if (obj->CompareTag("PlayerBlock")) return obj->GetComponent<HeroControll>();
     return nullptr;
-}
-
-engine::GameObject* IdleBattleManager::CastRayBlock(engine::Vector2 inputPos) const {
-    engine::Camera* camera = blockCamera.get();
-    if (!camera) return nullptr;
-    const engine::Vector3 world = camera->ScreenToWorldPoint({inputPos.x, inputPos.y, 0.0f});
-    const engine::RaycastHit2D hit = engine::Physics2D::Raycast(world.xy(), engine::Vector2::zero());
-    return hit.collider ? hit.collider->gameObject() : nullptr;
-}
-
-void IdleBattleManager::TouchDropItems(engine::Vector2 position) {
-    engine::Camera* camera = battleCamera.get();
-    if (!camera) return;
-    const engine::Vector3 world = camera->ScreenToWorldPoint({position.x, position.y, 0.0f});
-    for (engine::Collider2D* collider : engine::Physics2D::OverlapPointAll(world.xy())) {
-        engine::GameObject* obj = collider->gameObject();
-        if (!obj->CompareTag("DropItem")) continue;
-        if (auto* drop = obj->GetComponent<DropItemControll>()) drop->Touch();
-    }
 }
 
 void IdleBattleManager::TouchSpawnHero() {

@@ -5,11 +5,11 @@
 #include "engine/animation/sprite_renderer.h"
 #include "foundation/stage_data.h"
 #include "modes/block_battle_manager.h"
-#include "modes/idle_battle_scene.h"
 
 void RegisterModes(engine::Engine& e) {
     e.RegisterDataLoader([](engine::Engine& engine) { LoadIdleRunData(engine); });
     e.RegisterScene("IdleBattleScene", [](engine::Scene) { BuildIdleBattleScene(); });
+    e.RegisterScene("StageBattleScene", [](engine::Scene) { BuildStageBattleScene(); });
     e.RegisterScene("BlockBattleScene", [](engine::Scene) { BuildBlockBattleScene(); });
     // The heal of a squad unit raised again by a second hero tile of its kind.
     e.RegisterTemplate("FXHeal2", [](engine::GameObject& root) {

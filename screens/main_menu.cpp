@@ -7,6 +7,7 @@
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
 #include "modes/research_manager.h"
+#include "modes/stage_map.h"
 #include "screens/box_data.h"
 #include "screens/hero_info.h"
 #include "screens/heros_dec.h"
@@ -31,7 +32,6 @@ MainMenuManager::MainMenuManager() {
     RegisterMessage("OnResearch", &MainMenuManager::OnResearch);
     RegisterMessage("OnHeros", &MainMenuManager::OnHeros);
     RegisterMessage("OnBattle", &MainMenuManager::OnBattle);
-    RegisterMessage("OnStage", &MainMenuManager::OnStage);
     RegisterMessage("OnBlockBattle", &MainMenuManager::OnBlockBattle);
 }
 
@@ -96,10 +96,6 @@ void MainMenuManager::OnBattle() {
     if (SoundManager* sound = SoundManager::instance()) sound->PlayOpen();
 }
 
-void MainMenuManager::OnStage() {
-    HerosDecManager::Instance()->Open(StageMode::StageBattle, 1, 1);
-}
-
 void MainMenuManager::OnBlockBattle() {
     GameManager::LoadSceneAsync("BlockBattleScene");
 }
@@ -125,11 +121,9 @@ void BuildMainMenuScene() {
     menu->menuList[static_cast<size_t>(MAINMENU::Heros)] = BuildHerosPage(pages)->gameObject();
 
     engine::GameObject* battle = Cover("BattlePage", pages);
-    Label(Box("Title", battle, {0, 300}, {600, 80}), word("Stage") + " 1", 48);
-    Button("StageButton", battle, {0, 100}, {320, 120}, "button_green", canvas, "OnStage", word("Battle"),
-           44);
-    Button("BlockBattleButton", battle, {0, -80}, {320, 120}, "button_orange", canvas, "OnBlockBattle",
-           word("Block Battle"), 40);
+    BuildBattlePanel(battle);
+    Button("BlockBattleButton", battle, {0, -460}, {320, 90}, "button_orange", canvas, "OnBlockBattle",
+           word("Block Battle"), 34);
     menu->menuList[static_cast<size_t>(MAINMENU::Battle)] = battle;
 
     engine::GameObject* bar = Box("TabBar", canvas, {0, -575}, {720, 130});

@@ -1,8 +1,8 @@
 #pragma once
 // The main menu, the hub between battles. Scaffolding: three of its five tabs (the research board, heroes,
-// and a battle tab whose one button stands in for the stage map and opens the squad editor for stage 1) and
-// the part of its start that opens the pending rewards; the tab bar with badges and locks, the music, the
-// banner, the menu tutorial, the rate prompt and the other tabs come with the main menu.
+// and a battle tab with the mode chooser and the stage map) and the part of its start that opens the pending
+// rewards; the tab bar with badges and locks, the music, the banner, the menu tutorial, the rate prompt and
+// the other tabs come with the main menu.
 #include <vector>
 
 #include "engine/ui/ui.h"
@@ -31,8 +31,6 @@ class MainMenuManager : public MonoSingleton<MainMenuManager> {
     void OnResearch();
     void OnHeros();
     void OnBattle();
-    // The stand-in for the stage map's first stage.
-    void OnStage();
     // Scaffolding: a way into the block battle until the main menu gives it its own entry.
     void OnBlockBattle();
 

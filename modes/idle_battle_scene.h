@@ -1,4 +1,0 @@
-#pragma once
-
-// The scene "IdleBattleScene".
-void BuildIdleBattleScene();

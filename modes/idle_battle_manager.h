@@ -205,5 +205,7 @@ class IdleBattleManager : public PlayBattleManager, public FieldTouch {
     // one restarts the routines behind a fade.
     void GoToStage();
     bool IsPaused() const;
+    // A field unit of the row's template from the pool; none when the pool has no free one.
+    static HeroControll* TakeUnit(const SHeroDB& row);
     engine::Coroutine bossTimer_;
 };

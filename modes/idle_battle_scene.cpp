@@ -10,6 +10,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/ui_list_view.h"
 #include "foundation/localization.h"
+#include "modes/field_scene_parts.h"
 #include "modes/idle_battle_manager.h"
 #include "modes/idle_battle_ui.h"
 #include "modes/idle_popups.h"
@@ -29,6 +30,7 @@ using engine::GameObject;
 using engine::Vector2;
 using engine::Vector3;
 using namespace ui_parts;
+using field_scene::Bar;
 
 constexpr float kScreenHeight = 1280;
 constexpr float kBoardTop = 600;
@@ -41,15 +43,6 @@ constexpr int kPopupOrder = 50;
 
 using mode_widgets::Caption;
 using mode_widgets::Word;
-
-engine::Image* Bar(GameObject* parent, const char* name, Vector2 at, Vector2 size, const char* fill) {
-    GameObject* back = Box(name, parent, at, size);
-    Picture(back, std::string(fill) + "_back");
-    engine::Image* image = Picture(Box("Fill", back, {0, 0}, {size.x - 6, size.y - 6}), fill);
-    image->type = engine::Image::Type::Filled;
-    image->fillMethod = engine::FillMethod::Horizontal;
-    return image;
-}
 
 // ---------------------------------------------------------------- cameras
 
@@ -78,22 +71,6 @@ engine::Camera* BuildFieldCameras(CameraManager*& manager) {
         manager->cameras.emplace_back(view);
     }
     manager->FocusCamera(CameraFocus::Unit);
-    return camera;
-}
-
-engine::Camera* BuildBoardCamera() {
-    GameObject* go = GameObject::Create("BlockCamera");
-    go->transform()->SetPosition({kBoardAt.x, kBoardAt.y, -10});
-    auto* camera = go->AddComponent<engine::Camera>();
-    camera->orthographicSize = kBoardView;
-    camera->depth = 1;
-    camera->rect = {0, 0, 1, kBoardTop / kScreenHeight};
-    GameObject* floor = GameObject::Create("BoardFloor");
-    floor->transform()->SetPosition(kBoardAt);
-    auto* sprite = floor->AddComponent<engine::SpriteRenderer>();
-    sprite->sprite = "bg_board_floor";
-    sprite->size = {12, 8};
-    sprite->sortingOrder = -100;
     return camera;
 }
 
@@ -267,7 +244,8 @@ void BuildQuestList(GameObject* canvas) {
 void BuildIdleBattleScene() {
     CameraManager* cameras = nullptr;
     engine::Camera* fieldCamera = BuildFieldCameras(cameras);
-    engine::Camera* boardCamera = BuildBoardCamera();
+    engine::Camera* boardCamera =
+        field_scene::BuildBoardCamera(kBoardAt, kBoardView, kBoardTop, kScreenHeight);
     cameras->blockCamera = boardCamera;
 
     auto* manager = GameObject::Create("IdleBattleManager")->AddComponent<IdleBattleManager>();

@@ -19,16 +19,12 @@
 
 namespace {
 
+using mode_widgets::Row;
 using mode_widgets::Show;
 
 struct ScreenState {
     engine::Ref<IdleBattleUI> instance;
 };
-
-std::string Row(int index) {
-    const Localization* texts = Localization::Instance();
-    return texts ? texts->GetString(index) : std::string();
-}
 
 void SetText(const engine::Ref<engine::Text>& text, std::string value) {
     if (engine::Text* t = text.get()) t->text = std::move(value);

@@ -16,16 +16,12 @@
 
 namespace {
 
+using mode_widgets::Row;
 using mode_widgets::Show;
 
 struct QuestListState {
     engine::Ref<QuestListManager> instance;
 };
-
-std::string Row(int index) {
-    const Localization* texts = Localization::Instance();
-    return texts ? texts->GetString(index) : std::string();
-}
 
 int RunStage() {
     const StageData* stages = StageData::Instance();

@@ -161,6 +161,14 @@ void IdleBattleManager::MoveToSquadPosAll() {
 
 // ---------------------------------------------------------------- units
 
+HeroControll* IdleBattleManager::TakeUnit(const SHeroDB& row) {
+    ObjectPooler* pool = ObjectPooler::Instance();
+    engine::GameObject* obj = pool ? pool->SpawnFromPool("Battle" + row.Prefab) : nullptr;
+    HeroControll* unit = obj ? obj->GetComponent<HeroControll>() : nullptr;
+    if (!unit && obj) pool->Despawn(obj);
+    return unit;
+}
+
 HeroControll* IdleBattleManager::SpawnUnit(Whos whos, std::string_view key, int level, bool isBoss) {
     if (!herosData || !playerData) return nullptr;
     int rank = 1;
@@ -194,13 +202,8 @@ HeroControll* IdleBattleManager::SpawnUnit(Whos whos, std::string_view key, int 
         Effect("FXHeal2", u->transform()->position());
         return nullptr;
     }
-    ObjectPooler* pool = ObjectPooler::Instance();
-    engine::GameObject* obj = pool ? pool->SpawnFromPool("Battle" + row->Prefab) : nullptr;
-    HeroControll* unit = obj ? obj->GetComponent<HeroControll>() : nullptr;
-    if (!unit) {
-        if (obj && pool) pool->Despawn(obj);
-        return nullptr;
-    }
+    HeroControll* unit = TakeUnit(*row);
+    if (!unit) return nullptr;
     if (whos == Whos::Player) {
         playerData->AddDec(key, true);
         SetMySquad();

@@ -110,13 +110,8 @@ HeroControll* IdleBattleManager::SpawnEnemy(int squadIndex, const SHeroDB* heroD
         SpawnSkill(Whos::Enemy, heroData->Key, level);
         return nullptr;
     }
-    ObjectPooler* pool = ObjectPooler::Instance();
-    engine::GameObject* obj = pool ? pool->SpawnFromPool("Battle" + heroData->Prefab) : nullptr;
-    HeroControll* unit = obj ? obj->GetComponent<HeroControll>() : nullptr;
-    if (!unit) {
-        if (obj && pool) pool->Despawn(obj);
-        return nullptr;
-    }
+    HeroControll* unit = TakeUnit(*heroData);
+    if (!unit) return nullptr;
     const int slot = isBoss ? 6 : squadIndex;
     const engine::Vector2 p = GetSquadPosition(Whos::Enemy, slot);
     unit->SetBattle(Whos::Enemy, *heroData, level, isBoss ? 2 : 1, {p.x + 4, p.y, 0}, {p.x, p.y, 0});

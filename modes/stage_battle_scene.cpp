@@ -11,6 +11,7 @@
 #include "engine/render/camera.h"
 #include "foundation/heros_data.h"
 #include "foundation/localization.h"
+#include "modes/field_scene_parts.h"
 #include "modes/mode_widgets.h"
 #include "modes/modes.h"
 #include "modes/stage_battle_manager.h"
@@ -29,6 +30,7 @@ using engine::GameObject;
 using engine::Vector2;
 using engine::Vector3;
 using namespace ui_parts;
+using field_scene::Bar;
 
 // The screen, from the bottom: the board, the SP gauge, the battlefield, the battle screen's top band.
 constexpr float kScreenHeight = 1280;
@@ -45,17 +47,6 @@ constexpr float kViewRise = 1.3f;
 constexpr int kSquadTiers = 11;
 constexpr int kPauseOrder = 50;
 constexpr int kResultOrder = 60;
-
-// A bar: its back and a fill image whose fill amount shows the value.
-engine::Image* Bar(GameObject* parent, const char* name, Vector2 at, Vector2 size, const char* fill) {
-    GameObject* back = Box(name, parent, at, size);
-    Picture(back, std::string(fill) + "_back");
-    GameObject* inner = Box("Fill", back, {0, 0}, {size.x - 6, size.y - 6});
-    engine::Image* image = Picture(inner, fill);
-    image->type = engine::Image::Type::Filled;
-    image->fillMethod = engine::FillMethod::Horizontal;
-    return image;
-}
 
 engine::Image* Star(GameObject* parent, const char* name, Vector2 at, float size) {
     return Picture(Box(name, parent, at, {size, size}), "icon_star");
@@ -139,23 +130,6 @@ engine::Camera* BuildFieldCameras(CameraManager*& manager, engine::VirtualCamera
     }
     follow = manager->cameras[static_cast<size_t>(CameraFocus::Unit)].get();
     manager->FocusCamera(CameraFocus::Wide);
-    return camera;
-}
-
-engine::Camera* BuildBoardCamera() {
-    GameObject* go = GameObject::Create("BlockCamera");
-    go->transform()->SetPosition({kBoardAt.x, kBoardAt.y, -10});
-    auto* camera = go->AddComponent<engine::Camera>();
-    camera->orthographicSize = kBoardView;
-    camera->depth = 1;
-    camera->rect = {0, 0, 1, kBoardTop / kScreenHeight};
-    // The board's own ground under the cells.
-    GameObject* floor = GameObject::Create("BoardFloor");
-    floor->transform()->SetPosition(kBoardAt);
-    auto* sprite = floor->AddComponent<engine::SpriteRenderer>();
-    sprite->sprite = "bg_board_floor";
-    sprite->size = {12, 8};
-    sprite->sortingOrder = -100;
     return camera;
 }
 
@@ -357,7 +331,8 @@ void BuildStageBattleScene() {
     CameraManager* cameras = nullptr;
     engine::VirtualCamera* follow = nullptr;
     engine::Camera* fieldCamera = BuildFieldCameras(cameras, follow);
-    engine::Camera* boardCamera = BuildBoardCamera();
+    engine::Camera* boardCamera =
+        field_scene::BuildBoardCamera(kBoardAt, kBoardView, kBoardTop, kScreenHeight);
     cameras->blockCamera = boardCamera;
 
     // Created before the board, so that a tap reaches the stage's gate first: a board skill waiting for a

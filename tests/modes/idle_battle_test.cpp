@@ -323,6 +323,31 @@ TEST(IdleRun, TheTapGateOpensBoxesAndSendsWithAFreeSpawn) {
     EXPECT_EQ(board.Cell(1)->value, 3);
 }
 
+TEST(IdleRun, APressHoldsTheBoardFigureUntilADragOfMoreThanTwentyPixels) {
+    QuietIdle g;
+    IdleBattleManager& m = g.manager();
+    BlockManager& board = g.board();
+    board.ClearAll();
+    g.Step(2);
+    board.SetNumber(5, 3, 1);
+    g.Step(2);
+    const engine::Vector2 world = board.Cell(5)->transform()->position().xy();
+    const engine::Vector2 at = m.blockCamera->WorldToScreenPoint({world.x, world.y, 0}).xy();
+    m.TouchBegan(engine::Vector3(at));
+    ASSERT_NE(m.touchHero.get(), nullptr);
+    EXPECT_EQ(m.touchHero.get(), board.Cell(5)->hero.get());
+    m.TouchMove(at + engine::Vector2(15, 0));
+    EXPECT_NE(m.touchHero.get(), nullptr);  // within 20 pixels the hold stays
+    m.TouchMove(at + engine::Vector2(36, 0));
+    EXPECT_EQ(m.touchHero.get(), nullptr);
+    EXPECT_EQ(m.touchMovePosition, at + engine::Vector2(36, 0));
+    m.TouchRelease(engine::Vector3(at));
+    EXPECT_EQ(m.touchStartPosition, engine::Vector2::zero());
+    // Outside a gesture a move does nothing.
+    m.TouchMove(at + engine::Vector2(200, 0));
+    EXPECT_EQ(m.touchMovePosition, at + engine::Vector2(36, 0));
+}
+
 TEST(IdleRun, TheQuestListAndPanelShowTheirProgress) {
     QuietIdle g;
     StageData& stages = g.stages();

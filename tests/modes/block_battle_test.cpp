@@ -3,7 +3,6 @@
 // UPDATE_GOLDEN=1 to record it again after a change meant to alter it).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -16,10 +15,12 @@
 #include "foundation/stage_data.h"
 #include "modes/block_battle_manager.h"
 #include "screens/screen_entries.h"
+#include "tests/modes/golden.h"
 #include "tests/modes/scene_fixture.h"
 
 namespace {
 
+using scenetest::ExpectGolden;
 using scenetest::Grid;
 
 // Stands in for the box info popup: remembers what it was opened for.
@@ -72,31 +73,6 @@ class BlockBattle : public scenetest::SceneGame {
         return engine::AppFolders::ForConfig(engine().config()).persistentDataPath() / name;
     }
 };
-
-void ExpectGolden(const std::string& name, const std::string& trace) {
-    const std::filesystem::path file = std::filesystem::path(GAME_CONTENT_DIR).parent_path() / "tests" /
-                                       "modes" / "golden" / (name + ".txt");
-    if (std::getenv("UPDATE_GOLDEN")) {
-        std::ofstream(file) << trace;
-        return;
-    }
-    std::ifstream in(file);
-    ASSERT_TRUE(in) << "no golden trace " << file;
-    std::stringstream golden;
-    golden << in.rdbuf();
-    if (golden.str() == trace) return;
-    std::istringstream a(golden.str()), b(trace);
-    std::string want, got;
-    for (int line = 1;; ++line) {
-        const bool moreA = static_cast<bool>(std::getline(a, want));
-        const bool moreB = static_cast<bool>(std::getline(b, got));
-        if (!moreA && !moreB) break;
-        if (want != got || moreA != moreB) {
-            ADD_FAILURE() << name << " differs at line " << line << "\n want: " << want << "\n  got: " << got;
-            return;
-        }
-    }
-}
 
 }  // namespace
 

@@ -15,12 +15,11 @@
 #include "foundation/stage_data.h"
 #include "modes/block_battle_manager.h"
 #include "screens/screen_entries.h"
-#include "tests/modes/golden.h"
 #include "tests/modes/scene_fixture.h"
+#include "tests/support/golden.h"
 
 namespace {
 
-using scenetest::ExpectGolden;
 using scenetest::Grid;
 
 // Stands in for the box info popup: remembers what it was opened for.
@@ -262,5 +261,5 @@ TEST(BlockBattle, AGameOf25MovesLeftAndEnteredAgainComesBackWithItsBoard) {
     EXPECT_EQ(b.manager().data.count, 1);
     EXPECT_EQ(b.manager().data.nextMoveCount, 35);
     EXPECT_TRUE(b.errors().empty()) << b.errors().front();
-    ExpectGolden("block_battle", trace.str());
+    testsupport::ExpectGolden("modes", "block_battle", trace.str());
 }

@@ -8,7 +8,7 @@
 #include "engine/storage/app_folders.h"
 #include "modes/wave_data.h"
 #include "tests/foundation/player_fixture.h"
-#include "tests/modes/golden.h"
+#include "tests/support/golden.h"
 
 using testgame::PlayerGame;
 
@@ -174,13 +174,13 @@ TEST(WaveProgress, TheFileAgainstItsRecordedTextAndBack) {
         waves.SetWaveIndex(3);
         waves.Save();
         saved = FileText(WaveData::StatesFilePath());
-        scenetest::ExpectGolden("wave_states", saved);
+        testsupport::ExpectGolden("modes", "wave_states", saved);
         EXPECT_EQ(game.store().GetInt("stageIndex"), 2);
         EXPECT_EQ(game.store().GetInt("waveIndex"), 3);
     }
     PlayerGame game;
-    ASSERT_TRUE(
-        engine::WriteFileAtomic(WaveData::StatesFilePath(), FileText(scenetest::GoldenFile("wave_states"))));
+    ASSERT_TRUE(engine::WriteFileAtomic(WaveData::StatesFilePath(),
+                                        FileText(testsupport::GoldenFile("modes", "wave_states"))));
     game.store().SetInt("stageIndex", 2);
     game.store().SetInt("waveIndex", 3);
     WaveData& waves = *WaveData::Instance();

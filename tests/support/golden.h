@@ -1,5 +1,5 @@
 #pragma once
-// Recorded texts under tests/modes/golden: a trace or a stored file compared line by line with the one
+// Recorded texts under tests/<folder>/golden: a trace or a stored file compared line by line with the one
 // recorded (run with UPDATE_GOLDEN=1 to record it again after a change meant to alter it).
 #include <gtest/gtest.h>
 
@@ -9,15 +9,15 @@
 #include <sstream>
 #include <string>
 
-namespace scenetest {
+namespace testsupport {
 
-inline std::filesystem::path GoldenFile(const std::string& name) {
-    return std::filesystem::path(GAME_CONTENT_DIR).parent_path() / "tests" / "modes" / "golden" /
+inline std::filesystem::path GoldenFile(const std::string& folder, const std::string& name) {
+    return std::filesystem::path(GAME_CONTENT_DIR).parent_path() / "tests" / folder / "golden" /
            (name + ".txt");
 }
 
-inline void ExpectGolden(const std::string& name, const std::string& trace) {
-    const std::filesystem::path file = GoldenFile(name);
+inline void ExpectGolden(const std::string& folder, const std::string& name, const std::string& trace) {
+    const std::filesystem::path file = GoldenFile(folder, name);
     if (std::getenv("UPDATE_GOLDEN")) {
         std::ofstream(file, std::ios::binary) << trace;
         return;
@@ -40,4 +40,4 @@ inline void ExpectGolden(const std::string& name, const std::string& trace) {
     }
 }
 
-}  // namespace scenetest
+}  // namespace testsupport

@@ -2,6 +2,9 @@
 // UPDATE_GOLDEN=1 to record it again after a change that is meant to alter it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 

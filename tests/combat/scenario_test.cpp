@@ -2,6 +2,11 @@
 // UPDATE_GOLDEN=1 to record them again after a change that is meant to alter them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "tests/combat/combat_fixture.h"
 #include "tests/support/golden.h"
 

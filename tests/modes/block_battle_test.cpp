@@ -3,6 +3,7 @@
 // UPDATE_GOLDEN=1 to record it again after a change meant to alter it).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>

@@ -180,7 +180,8 @@ TEST(WaveProgress, TheFileAgainstItsRecordedTextAndBack) {
     }
     PlayerGame game;
     ASSERT_TRUE(engine::WriteFileAtomic(WaveData::StatesFilePath(),
-                                        FileText(testsupport::GoldenFile("modes", "wave_states"))));
+                                        FileText(std::filesystem::path(GAME_CONTENT_DIR).parent_path() /
+                                                 "tests/modes/golden/wave_states.txt")));
     game.store().SetInt("stageIndex", 2);
     game.store().SetInt("waveIndex", 3);
     WaveData& waves = *WaveData::Instance();

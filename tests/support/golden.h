@@ -1,6 +1,6 @@
 #pragma once
-// Recorded texts under tests/<folder>/golden: a trace or a stored file compared line by line with the one
-// recorded (run with UPDATE_GOLDEN=1 to record it again after a change meant to alter it).
+// A recorded trace under tests/<folder>/golden/<name>.txt: a test compares what it wrote with it, and a run
+// with UPDATE_GOLDEN=1 records it again after a change that is meant to alter it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,18 +11,14 @@
 
 namespace testsupport {
 
-inline std::filesystem::path GoldenFile(const std::string& folder, const std::string& name) {
-    return std::filesystem::path(GAME_CONTENT_DIR).parent_path() / "tests" / folder / "golden" /
-           (name + ".txt");
-}
-
 inline void ExpectGolden(const std::string& folder, const std::string& name, const std::string& trace) {
-    const std::filesystem::path file = GoldenFile(folder, name);
+    const std::filesystem::path file =
+        std::filesystem::path(GAME_CONTENT_DIR).parent_path() / "tests" / folder / "golden" / (name + ".txt");
     if (std::getenv("UPDATE_GOLDEN")) {
-        std::ofstream(file, std::ios::binary) << trace;
+        std::ofstream(file) << trace;
         return;
     }
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file);
     ASSERT_TRUE(in) << "no golden trace " << file;
     std::stringstream golden;
     golden << in.rdbuf();

@@ -3,6 +3,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 #include "modes/block_battle_manager.h"
+#include "modes/wave_battle_manager.h"
 #include "modes/wave_data.h"
 #include "screens/open_box.h"
 #include "screens/screens.h"
@@ -27,4 +28,6 @@ void RegisterModes(engine::Engine& e) {
     });
     e.RegisterScene("StageBattleScene", [](engine::Scene) { BuildStageBattleScene(); });
     e.RegisterScene("BlockBattleScene", [](engine::Scene) { BuildBlockBattleScene(); });
+    // Reached by name only: no screen of the game opens it.
+    e.RegisterScene("WaveBattleScene", [](engine::Scene) { BuildWaveBattleScene(); });
 }

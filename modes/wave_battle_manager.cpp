@@ -16,6 +16,7 @@
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
 #include "kits/services.h"
+#include "modes/field_sp.h"
 #include "modes/wave_data.h"
 #include "modes/win_ui.h"
 
@@ -28,14 +29,6 @@ bool PoolLoaded() {
 
 float PlaneDistance(const engine::Transform* a, const engine::Transform* b) {
     return engine::Vector2::Distance(a->position().xy(), b->position().xy());
-}
-
-// The tier's SP off the gauge (the gauge animates the points spent).
-void Spend(PlayerData& player, int tier) {
-    if (SPManager* gauge = SPManager::instance())
-        gauge->AddStone(-static_cast<float>(tier));
-    else
-        player.SetSP(player.SP() - static_cast<float>(tier));
 }
 
 }  // namespace
@@ -134,17 +127,7 @@ engine::Routine WaveBattleManager::PlayBattle() {
 // The stage mode's SP step: the cap follows the board up, the castle earns SP, the board shows it.
 void WaveBattleManager::Update() {
     if (!stageData || !playerData || stageData->state != BattleState::Play) return;
-    BlockManager* board = blockManager.get();
-    const float cap = static_cast<float>((board ? board->highValue : 0) - 1);
-    if (playerData->maxSP < cap) playerData->maxSP = cap;
-    if (Castle(Whos::Player)) {
-        const float income = static_cast<float>(stageData->towerLevel) * 0.25f * engine::Time::deltaTime();
-        if (SPManager* gauge = SPManager::instance())
-            gauge->AddStone(income);
-        else
-            playerData->SetSP(playerData->SP() + income);
-    }
-    if (board) board->soulPoint = static_cast<int>(playerData->SP());
+    StepFieldSP(*playerData, *stageData, blockManager.get(), Castle(Whos::Player) != nullptr);
 }
 
 // ---------------------------------------------------------------- results and exits
@@ -242,24 +225,7 @@ void WaveBattleManager::DespawnUnitAll() {
 void WaveBattleManager::LoadStageBG() {
     const StageDBData* first = stageData ? stageData->FindWave(stageData->StageIndex(), 1) : nullptr;
     stageName = first ? first->key : std::string();
-    for (const StageTemplate& stage : stages) {
-        if (stage.name != stageName) continue;
-        if (StageManager* present = stageManager.get()) engine::Destroy(present->gameObject());
-        stageManager = nullptr;
-        if (engine::GameObject* copy = engine::Instantiate(stage.prefab)) {
-            copy->SetName(stage.name);
-            stageManager = copy->GetComponent<StageManager>();
-        }
-        break;
-    }
-    StageManager* background = stageManager.get();
-    CameraManager* camera = cameraManager.get();
-    if (!background || !camera) return;
-    std::vector<engine::Transform*> points;
-    for (const auto& p : background->spawnPoints)
-        points.push_back(p.get());
-    camera->SetSpawnPoints(points);
-    camera->SetCollider2D(background->polygonCollider.get());
+    SwapStageBG(stages, stageName);
 }
 
 // ---------------------------------------------------------------- units
@@ -485,5 +451,5 @@ void WaveBattleManager::TouchSpawnHero(HeroControll* hero) {
     if (static_cast<int>(playerData->SP()) < tier) return;
     if (!SpawnPlayer(hero->key, hero->level, 0)) return;
     board->Clear(hero);
-    Spend(*playerData, tier);
+    SpendFieldSP(*playerData, tier);
 }

@@ -493,6 +493,37 @@ TEST(StageBattle, TheWinPanelsStarsTimeAndCastleWithTheirTexts) {
     }
 }
 
+TEST(StageBattle, WithoutACastleOrWithNoMaximumHealthTheCastleStarReadsZeroOnBothPanels) {
+    for (const bool missing : {true, false}) {
+        StageBattle g;
+        g.Enter(1, 1);
+        StageBattleManager& m = g.manager();
+        if (missing)
+            g.stages().castles[0] = nullptr;
+        else
+            g.Castle(Whos::Player)->stat.maxHealth = 0;
+        const std::string zero =
+            "<color=#FF8D8F>0</color><color=#FFC90B>/</color>100<color=#FFC90B>%</color>";
+        m.pause->Refresh();
+        EXPECT_EQ(m.pause->healthText->text, zero);
+        m.winUI->SetStage();
+        EXPECT_EQ(m.winUI->starsText[2]->text, zero);
+        EXPECT_EQ(m.winUI->rewardStars[2], 0);
+    }
+}
+
+TEST(StageBattle, TheBattleMenusCloseReturnsThePooledUnitsBeforeTheMenu) {
+    StageBattle g;
+    g.Enter(1, 1);
+    g.GiveSP(3);
+    g.manager().TouchSpawnHero(g.Tile(0, 2));
+    ASSERT_GT(StageBattle::Active("Player"), 1);
+    engine::FindObjectOfType<StageBattleMenu>()->DoClose();
+    ASSERT_TRUE(g.StepUntil([] { return engine::SceneManager::GetActiveScene().name() == "MainMenuScene"; }));
+    EXPECT_EQ(StageBattle::Active("Player"), 0);
+    EXPECT_EQ(StageBattle::Active("Enemy"), 0);
+}
+
 TEST(StageBattle, AReplayPaysOnlyTheNewStarsAndTheAdvertPaysTheSameAgainOnce) {
     StageBattle g;
     g.Enter(1, 1);

@@ -3,11 +3,14 @@
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 #include "modes/block_battle_manager.h"
+#include "modes/wave_battle_manager.h"
+#include "modes/wave_data.h"
 #include "screens/open_box.h"
 #include "screens/screens.h"
 #include "screens/talk_window.h"
 
 void RegisterModes(engine::Engine& e) {
+    e.RegisterDataLoader([](engine::Engine& engine) { LoadWaveData(engine); });
     // Scaffolding: the idle battle issue fills this scene; until then a camera and the scene's name.
     e.RegisterScene("IdleBattleScene", [](engine::Scene) {
         engine::GameObject* camera = engine::GameObject::Create("Main Camera");
@@ -25,4 +28,6 @@ void RegisterModes(engine::Engine& e) {
     });
     e.RegisterScene("StageBattleScene", [](engine::Scene) { BuildStageBattleScene(); });
     e.RegisterScene("BlockBattleScene", [](engine::Scene) { BuildBlockBattleScene(); });
+    // Reached by name only: no screen of the game opens it.
+    e.RegisterScene("WaveBattleScene", [](engine::Scene) { BuildWaveBattleScene(); });
 }

@@ -21,8 +21,14 @@ void PlayBattleManager::InitData() {
 void PlayBattleManager::LoadStageBG(std::string_view strStageName) {
     if (!stageData) return;
     stageData->stageName = std::string(strStageName);
-    for (const StageTemplate& stage : stageData->stages) {
-        if (stage.name != strStageName) continue;
+    SwapStageBG(stageData->stages, strStageName);
+    // With no background at all there is nothing to play.
+    if (stageManager) PlayBGM();
+}
+
+void PlayBattleManager::SwapStageBG(const std::vector<StageTemplate>& templates, std::string_view name) {
+    for (const StageTemplate& stage : templates) {
+        if (stage.name != name) continue;
         if (StageManager* present = stageManager.get()) engine::Destroy(present->gameObject());
         stageManager = nullptr;
         if (engine::GameObject* copy = engine::Instantiate(stage.prefab)) {
@@ -32,16 +38,13 @@ void PlayBattleManager::LoadStageBG(std::string_view strStageName) {
         break;
     }
     StageManager* background = stageManager.get();
-    // With no background at all there is nothing to point the camera at or to play.
-    if (!background) return;
-    if (CameraManager* camera = cameraManager.get()) {
-        std::vector<engine::Transform*> points;
-        for (const auto& p : background->spawnPoints)
-            points.push_back(p.get());
-        camera->SetSpawnPoints(points);
-        camera->SetCollider2D(background->polygonCollider.get());
-    }
-    PlayBGM();
+    CameraManager* camera = cameraManager.get();
+    if (!background || !camera) return;
+    std::vector<engine::Transform*> points;
+    for (const auto& p : background->spawnPoints)
+        points.push_back(p.get());
+    camera->SetSpawnPoints(points);
+    camera->SetCollider2D(background->polygonCollider.get());
 }
 
 void PlayBattleManager::PlayBGM() {

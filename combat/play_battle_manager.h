@@ -15,6 +15,7 @@ class CameraManager;
 class HerosData;
 class PlayerData;
 class StageData;
+struct StageTemplate;
 
 class StageManager : public engine::Component {
   public:
@@ -41,6 +42,9 @@ class PlayBattleManager : public kits::NetworkBehaviour {
     // Shows the background named `strStageName` (a fresh copy of the first template of that name), points
     // the camera at it and plays its music; an unknown name keeps the present background.
     void LoadStageBG(std::string_view strStageName);
+    // The background part of it: a fresh copy of the first of `templates` named `name` in place of the
+    // present background (none of that name keeps it), and the camera pointed at the background shown.
+    void SwapStageBG(const std::vector<StageTemplate>& templates, std::string_view name);
     void PlayBGM();
     void PlayBossBGM();
 };

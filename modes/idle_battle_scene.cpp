@@ -10,7 +10,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/ui_list_view.h"
 #include "foundation/localization.h"
-#include "modes/field_scene_parts.h"
+#include "modes/field_scene.h"
 #include "modes/idle_battle_manager.h"
 #include "modes/idle_battle_ui.h"
 #include "modes/idle_popups.h"
@@ -31,48 +31,15 @@ using engine::Vector2;
 using engine::Vector3;
 using namespace ui_parts;
 using field_scene::Bar;
+using field_scene::kBoardAt;
+using field_scene::kBoardTop;
+using field_scene::kFieldBottom;
+using field_scene::kScreenHeight;
 
-constexpr float kScreenHeight = 1280;
-constexpr float kBoardTop = 600;
-constexpr float kFieldBottom = 640;
-constexpr float kFieldTop = 1130;
-constexpr Vector3 kBoardAt{0, -60, 0};
-constexpr float kBoardView = 3.45f;
-constexpr float kFieldView = 3.4f;
 constexpr int kPopupOrder = 50;
 
 using mode_widgets::Caption;
 using mode_widgets::Word;
-
-// ---------------------------------------------------------------- cameras
-
-engine::Camera* BuildFieldCameras(CameraManager*& manager) {
-    GameObject* cameraObject = GameObject::Create("Main Camera");
-    cameraObject->SetTag("MainCamera");
-    cameraObject->transform()->SetPosition({0, 1.2f, -10});
-    auto* camera = cameraObject->AddComponent<engine::Camera>();
-    camera->orthographicSize = kFieldView;
-    camera->backgroundColor = {0.36f, 0.55f, 0.74f, 1};
-    camera->rect = {0, kFieldBottom / kScreenHeight, 1, (kFieldTop - kFieldBottom) / kScreenHeight};
-    cameraObject->AddComponent<engine::CameraBrain>()->blendTime = 0.6f;
-
-    GameObject* root = GameObject::Create("CameraManager");
-    manager = root->AddComponent<CameraManager>();
-    manager->targetGroup = GameObject::Create("TargetGroup", root)->AddComponent<engine::TargetGroup>();
-    // Every view frames the two squad anchors, which the unit upkeep moves with the front lines.
-    for (const char* name : {"Unit", "PlayerCastle", "EnemyCastle", "Wide", "Target"}) {
-        GameObject* go = GameObject::Create(std::string("CM ") + name, root);
-        go->transform()->SetPosition({0, 1.2f, 0});
-        auto* view = go->AddComponent<engine::VirtualCamera>();
-        view->orthographicSize = kFieldView;
-        view->minOrthographicSize = kFieldView;
-        view->maxOrthographicSize = kFieldView;
-        view->targetGroup = manager->targetGroup;
-        manager->cameras.emplace_back(view);
-    }
-    manager->FocusCamera(CameraFocus::Unit);
-    return camera;
-}
 
 // ---------------------------------------------------------------- the idle screen
 
@@ -243,9 +210,12 @@ void BuildQuestList(GameObject* canvas) {
 
 void BuildIdleBattleScene() {
     CameraManager* cameras = nullptr;
-    engine::Camera* fieldCamera = BuildFieldCameras(cameras);
-    engine::Camera* boardCamera =
-        field_scene::BuildBoardCamera(kBoardAt, kBoardView, kBoardTop, kScreenHeight);
+    engine::VirtualCamera* follow = nullptr;
+    engine::Camera* fieldCamera = field_scene::BuildFieldCameras(cameras, follow);
+    // The unit view frames the two squad anchors, which the unit upkeep moves with the front lines.
+    follow->targetGroup = cameras->targetGroup;
+    cameras->FocusCamera(CameraFocus::Unit);
+    engine::Camera* boardCamera = field_scene::BuildBoardCamera();
     cameras->blockCamera = boardCamera;
 
     auto* manager = GameObject::Create("IdleBattleManager")->AddComponent<IdleBattleManager>();

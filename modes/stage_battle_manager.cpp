@@ -17,6 +17,7 @@
 #include "foundation/player_data.h"
 #include "foundation/stage_data.h"
 #include "kits/services.h"
+#include "modes/field_sp.h"
 #include "modes/stage_battle_ui.h"
 #include "modes/win_ui.h"
 #include "screens/talk_manager.h"
@@ -155,17 +156,7 @@ bool StageBattleManager::Tick() {
 void StageBattleManager::Update() {
     if (!stageData || !playerData || stageData->state != BattleState::Play) return;
     UpdateInput();
-    BlockManager* board = blockManager.get();
-    const int high = board ? board->highValue : 0;
-    if (playerData->maxSP < static_cast<float>(high - 1)) playerData->maxSP = static_cast<float>(high - 1);
-    if (Castle(Whos::Player)) {
-        const float income = static_cast<float>(stageData->towerLevel) * 0.25f * engine::Time::deltaTime();
-        if (SPManager* gauge = SPManager::instance())
-            gauge->AddStone(income);
-        else
-            playerData->SetSP(playerData->SP() + income);
-    }
-    if (board) board->soulPoint = static_cast<int>(playerData->SP());
+    StepFieldSP(*playerData, *stageData, blockManager.get(), Castle(Whos::Player) != nullptr);
 }
 
 void StageBattleManager::UpdateInput() {

@@ -5,19 +5,8 @@
 #include "foundation/heros_data.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
+#include "modes/field_sp.h"
 #include "modes/stage_battle_manager.h"
-
-namespace {
-
-// The tier's SP off the gauge (the gauge animates the points spent).
-void Spend(PlayerData& player, int tier) {
-    if (SPManager* gauge = SPManager::instance())
-        gauge->AddStone(-static_cast<float>(tier));
-    else
-        player.SetSP(player.SP() - static_cast<float>(tier));
-}
-
-}  // namespace
 
 void StageBattleManager::TouchSpawnHero(HeroControll* hero) {
     BlockManager* board = blockManager.get();
@@ -36,7 +25,7 @@ void StageBattleManager::TouchSpawnHero(HeroControll* hero) {
         board->isSpawn = false;
         if (!SpawnPlayer(hero->key, hero->level, 0)) return;
         if (playMode == PLAYMODE::TOUCH_SPAWN)
-            Spend(*playerData, tier);
+            SpendFieldSP(*playerData, tier);
         else if (playMode == PLAYMODE::TOUCH_SPAWN_REMOVE)
             board->Clear(hero);
         return;
@@ -61,7 +50,7 @@ void StageBattleManager::TouchSpawnHero(HeroControll* hero) {
         case PLAYMODE::AUTO_SPAWN:
             break;
     }
-    Spend(*playerData, tier);
+    SpendFieldSP(*playerData, tier);
     if (ObjectFastPooler* effects = ObjectFastPooler::Instance())
         effects->SpawnFromPool("FXCall", hero->transform()->position(), engine::Quaternion::identity());
 }

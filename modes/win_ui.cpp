@@ -64,7 +64,8 @@ void WinUI::SetStage() {
     const int t = battle ? battle->playTimer : 0;
     const int m = battle ? battle->playMaxTimer : 0;
     const float half = static_cast<float>(m) * 0.5f;
-    const bool inTime = !(half > static_cast<float>(t));
+    // A battle without a stage controller (the wave mode) has no play timer to meet.
+    const bool inTime = battle && !(half > static_cast<float>(t));
     if (engine::Text* text = At(starsText, 1))
         text->text = GoalText(std::to_string(t), inTime, ShortestNumber(half), "s");
     if (engine::Image* star = At(stars, 1))

@@ -7,6 +7,7 @@
 #include "foundation/level_data.h"
 #include "foundation/localization.h"
 #include "foundation/player_data.h"
+#include "modes/wave_data.h"
 #include "platform_services/sdk_user_sobj.h"
 #include "screens/box_data.h"
 #include "tests/foundation/game_fixture.h"
@@ -92,6 +93,8 @@ TEST(ContentFiles, AMissingOrMalformedFileStopsTheStartNamingIt) {
          R"({"dataArray": [{"stage": 1, "wave": 1, "index": 1}, {"stage": 3, "wave": 1, "index": 2}]})",
          "stage 2 has no single wave 1"},
         {"stage_data.json", nullptr, "cannot be read"},
+        {"waves.json", nullptr, "cannot be read"},
+        {"waves.json", R"({"dataArray": []})", "no rows"},
         {"player.json", R"({"maxLevel": 40, "decSlots": [16, 16, 16, 16]})", "no row for level 31"},
         {"player.json", R"({"maxLevel": 1, "decSlots": [16, 16, 9, 16]})", "arena squad"},
         {"player.json", R"({"maxLevel": 1, "decSlots": [16, 16, 16]})", "four squads"},
@@ -140,6 +143,24 @@ TEST(ContentFiles, AMistakeInARowOrSettingStopsTheStartNamingIt) {
          "localServices: signInSucceeds"},
         {"settings.json", [](Json& j) { j["localServices"] = true; },
          "\"localServices\" should be an object, not a bool"},
+        {"waves.json", [](Json& j) { j["dataArray"][0]["startsecs"] = Json::array(); },
+         "row 0 (stage 1 wave 1) has no \"startsecs\""},
+        {"waves.json", [](Json& j) { j["dataArray"][1]["units1"] = Json::array(); },
+         "row 1 (stage 1 wave 2) reaches level 1 but \"units1\" is empty"},
+        {"waves.json",
+         [](Json& j) {
+             j["dataArray"][2]["startsecs"] = {5, 30, 60};
+             j["dataArray"][2]["units2"] = Json::array();
+         },
+         "row 2 (stage 1 wave 3) reaches level 2 but \"units2\" is empty"},
+        {"waves.json", [](Json& j) { j["dataArray"][3]["unitsec0"] = 0; },
+         "row 3 (stage 2 wave 1) reaches level 0 but \"unitsec0\" is not above 0"},
+        {"waves.json", [](Json& j) { j["dataArray"][4]["units2"][1] = "Nobody"; },
+         "row 4 (stage 2 wave 2) names 'Nobody' in \"units2\""},
+        {"waves.json", [](Json& j) { j["dataArray"][5]["castle"] = ""; },
+         "row 5 (stage 2 wave 3) names '' in \"castle\""},
+        {"waves.json", [](Json& j) { j["dataArray"][6].erase("unitsec1"); }, "has no column \"unitsec1\""},
+        {"waves.json", [](Json& j) { j["dataArray"][7]["wave"] = 0; }, "needs a stage and a wave from 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.problem);
@@ -151,4 +172,21 @@ TEST(ContentFiles, AMistakeInARowOrSettingStopsTheStartNamingIt) {
         std::ofstream(content / c.file) << engine::DumpJson(*json, true);
         ExpectRefused(content, c.file, c.problem);
     }
+}
+
+TEST(ContentFiles, AWaveRowNeedsNoUnitsForALevelItNeverReaches) {
+    testsupport::TempDir content;
+    CopyContent(content);
+    auto json = engine::ParseJson(*engine::ReadTextFile(content / "waves.json"));
+    ASSERT_TRUE(json);
+    (*json)["dataArray"][0]["startsecs"] = {5, 30};
+    (*json)["dataArray"][0]["units2"] = engine::OrderedJson::array();
+    (*json)["dataArray"][0]["unitsec2"] = 0;
+    std::ofstream(content / "waves.json") << engine::DumpJson(*json, true);
+    auto config = testsupport::DefaultTestConfig();
+    config.contentDir = content.path();
+    testgame::Game game(config);
+    game.LoadData();
+    ASSERT_NE(WaveData::Instance(), nullptr);
+    EXPECT_TRUE(WaveData::Instance()->FindWave(1, 1)->units2.empty());
 }

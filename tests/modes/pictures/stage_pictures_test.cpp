@@ -5,33 +5,14 @@
 
 #include <string>
 
-#include "engine/desktop/screenshot.h"
-#include "engine/desktop/software_renderer.h"
 #include "modes/stage_battle_ui.h"
 #include "modes/win_ui.h"
+#include "tests/modes/pictures/picture.h"
 #include "tests/modes/stage_fixture.h"
 
 namespace {
 
-class StagePicture : public stagetest::StageScene {
-  public:
-    StagePicture() : renderer_({GAME_CONTENT_DIR}) {
-        engine().System<engine::Graphics>().SetRenderer(&renderer_);
-        engine().SetAlwaysDraw(true);
-    }
-    ~StagePicture() { engine().System<engine::Graphics>().SetRenderer(nullptr); }
-
-    void Save(const std::string& name) {
-        Step();
-        std::string error;
-        const std::filesystem::path file = std::filesystem::path(STAGE_PICTURES_DIR) / (name + ".png");
-        ASSERT_TRUE(engine::SaveScreenshot(renderer_, file, &error)) << error;
-        EXPECT_GT(std::filesystem::file_size(file), 1000u);
-    }
-
-  private:
-    engine::SoftwareRenderer renderer_;
-};
+using StagePicture = picturetest::Pictured<stagetest::StageScene>;
 
 TEST(StagePictures, ABossBattleAndItsPausePanel) {
     StagePicture g;

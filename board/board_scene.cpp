@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/arena_spell_controll.h"
 #include "board/block_manager.h"
 #include "board/board.h"
 #include "board/board_only_scenes.h"
@@ -101,6 +102,36 @@ void RegisterEffects(engine::Engine& e) {
     // Burns until the cell puts it out and returns it.
     e.RegisterTemplate("FireField", [](GameObject& root) {
         BuildParticle(root, "fx_fire_field", 1.0f, true, {1.4f, 0.8f}, 5);
+    });
+    // The arena spells: the marker, the hit and shield flashes on a cell, and the reversal and fog that stay
+    // on a board until it returns them (the fog covers the board, figures and all).
+    e.RegisterTemplate("SpellAttackFX", [](GameObject& root) {
+        auto* spell = root.AddComponent<ArenaSpellControll>();
+        spell->animator = root.AddComponent<engine::Animator>();
+        GameObject* body = GameObject::Create("Center", &root);
+        auto* disc = body->AddComponent<engine::SpriteRenderer>();
+        disc->sprite = "fx_spell_body";
+        disc->size = {0.9f, 0.9f};
+        disc->sortingOrder = 45;
+        spell->center = body;
+        auto* icon = GameObject::Create("Icon", body)->AddComponent<engine::SpriteRenderer>();
+        icon->sprite = "icon_spell";
+        icon->size = {0.6f, 0.6f};
+        icon->sortingOrder = 46;
+        spell->icon = icon;
+        spell->audioClip = engine::AudioClip::Find("sfx_magic");
+    });
+    e.RegisterTemplate("SwordHit", [](GameObject& root) {
+        BuildParticle(root, "fx_sword_hit", 0.5f, false, {1.3f, 1.3f}, 41);
+    });
+    e.RegisterTemplate("ShieldBlockFX", [](GameObject& root) {
+        BuildParticle(root, "fx_shield_block", 0.6f, false, {1.5f, 1.5f}, 42);
+    });
+    e.RegisterTemplate("ReverseGoundFX", [](GameObject& root) {
+        BuildParticle(root, "fx_reverse_ground", 1.0f, true, {6.8f, 6.8f}, -45);
+    });
+    e.RegisterTemplate("FogBlack", [](GameObject& root) {
+        BuildParticle(root, "fx_fog_black", 1.0f, true, {7.0f, 7.0f}, 60);
     });
 }
 

@@ -67,12 +67,15 @@ BattleHarness::BattleHarness(BattleOptions options) : options_(std::move(options
     engine::Random::Cosmetic().Seed(options_.seed + 1);
     stars_ = stage->stars;
     rewardGold_ = stage->rewardGold;
+    // The clock starts with the battle, so that a pool added to the content (one more frame of filling)
+    // moves no time in a trace.
+    startTime_ = engine_->time().time;
 }
 
 BattleHarness::~BattleHarness() = default;
 
 double BattleHarness::time() const {
-    return engine_->time().time;
+    return engine_->time().time - startTime_;
 }
 
 HeroStat BattleHarness::Stat(std::string_view key, int level, std::string_view skill,

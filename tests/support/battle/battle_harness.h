@@ -57,6 +57,7 @@ class BattleHarness {
 
     void Step(int frames = 1);
     void StepSeconds(double seconds);
+    // Seconds since the battle began (the pools filled).
     double time() const;
 
     // The hero's stat at a level, with the skill replaced when `skill` is given (value `skillValue`).
@@ -97,6 +98,7 @@ class BattleHarness {
     std::vector<engine::Ref<engine::Component>> shotsInFlight_, dropsOut_, dropsCollected_;
     std::vector<int> stars_;
     int rewardGold_ = 0;
+    double startTime_ = 0;
 };
 
 }  // namespace testsupport

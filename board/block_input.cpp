@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "board/block_manager.h"
-#include "board/tile_value.h"
-#include "combat/effects.h"
 #include "engine/physics/physics2d.h"
 #include "engine/ui/ui_system.h"
 
@@ -120,41 +118,4 @@ engine::GameObject* BlockManager::CastRay(engine::Vector2 inputPos) {
     const engine::Vector3 world = camera->ScreenToWorldPoint({inputPos.x, inputPos.y, 0.0f});
     const engine::RaycastHit2D hit = engine::Physics2D::Raycast(world.xy(), engine::Vector2::zero());
     return hit.collider ? hit.collider->gameObject() : nullptr;
-}
-
-bool BlockManager::TouchBlockHero(HeroControll* hero) {
-    if (!hero) {
-        isAttack = isRemove = isSpellAttack = isShield = isCapture = isSpawn = isLink = isLevelUp = isClone =
-            false;
-        skillResValue = 0;
-        skillResName.clear();
-        RefreshSkillButtons();
-        return false;
-    }
-    if (hero->blockValue >= tile::kBoxFirst) {
-        RefreshSkillButtons();
-        return true;
-    }
-    // Scaffolding: the armed tap skills (capture, remove, attack, spell attack, link, own-target spells,
-    // tier up, clone) act here once the skills issue builds them; until then a hero tap is the caller's.
-    return false;
-}
-
-bool BlockManager::ShieldBlock(HeroControll*, BlockControll*) {
-    // Scaffolding: the cell shield of the skills issue; until then nothing is shielded.
-    return false;
-}
-
-bool BlockManager::Spell(HeroControll*) {
-    // Scaffolding: casting comes with the arena spells issue; until then no spell is cast.
-    return false;
-}
-
-void BlockManager::CancelSpell() {
-    isEnemyTarget = false;
-    isSpellTarget = false;
-    spellHero = nullptr;
-    isLevelUp = false;
-    DespawnEffect(spellFX.get());
-    spellFX = nullptr;
 }

@@ -37,6 +37,16 @@ BlockManager* BlockManager::instance() {
 void BlockManager::Awake() {
     PerEngine<BoardState>().instance = this;
     RegisterMessage("Refresh", &BlockManager::Refresh);
+    RegisterMessage("DoRemove", static_cast<void (BlockManager::*)()>(&BlockManager::DoRemove));
+    RegisterMessage("DoCapture", static_cast<void (BlockManager::*)()>(&BlockManager::DoCapture));
+    RegisterMessage("DoLink", static_cast<void (BlockManager::*)()>(&BlockManager::DoLink));
+    RegisterMessage("DoSpawn",
+                    static_cast<void (BlockManager::*)(engine::GameObject*)>(&BlockManager::DoSpawn));
+    RegisterMessage("DoCreate", static_cast<void (BlockManager::*)()>(&BlockManager::DoCreate));
+    RegisterMessage("DoClone", static_cast<void (BlockManager::*)()>(&BlockManager::DoClone));
+    RegisterMessage("DoLevelUp", static_cast<void (BlockManager::*)()>(&BlockManager::DoLevelUp));
+    RegisterMessage("DoLevelUpAll", static_cast<void (BlockManager::*)()>(&BlockManager::DoLevelUpAll));
+    if (!network) network = std::make_shared<ViewBoardNetwork>(gameObject());
     GameManager* manager = GameManager::instance();
     stageData = manager && manager->stageData ? manager->stageData : StageData::Instance();
     if (!playerData)
@@ -301,23 +311,6 @@ void BlockManager::Light() {
 
 void BlockManager::OnRestart() {
     if (stageData) GameManager::LoadSceneAsync(stageData->battleScene);
-}
-
-void BlockManager::RefreshSkillButtons() {
-    // Scaffolding: the skill buttons come with the skills issue; until then there is nothing to redraw.
-}
-
-void BlockManager::InitItems() {
-    DisarmAll();
-}
-
-void BlockManager::DisarmAll() {
-    isRemove = isAttack = isSpellAttack = isShield = isCapture = isSpawn = isLink = isCreate = isClone =
-        isLevelUp = false;
-    cloneValue = 0;
-    skillResType = ResType::SoulStone;
-    skillResValue = 0;
-    skillResName.clear();
 }
 
 // ---------------------------------------------------------------- lookups

@@ -12,6 +12,7 @@
 
 #include "board/block_controll.h"
 #include "board/board_network.h"
+#include "board/skill.h"
 #include "board/slide_rule.h"
 #include "engine/codec/json_record.h"
 #include "engine/render/camera.h"
@@ -19,6 +20,7 @@
 #include "kits/network_behaviour.h"
 
 class PlayerData;
+class SkillButton;
 class StageData;
 
 class BlockManager : public kits::NetworkBehaviour {
@@ -66,8 +68,10 @@ class BlockManager : public kits::NetworkBehaviour {
 
     PlayerData* playerData = nullptr;
     StageData* stageData = nullptr;
-    // Where duel messages go; set only in the duel scenes.
-    std::shared_ptr<BoardNetwork> networkView;
+    // Where duel messages go: the remote calls of the network view on the board's object while in a room
+    // (a duel scene gives the board a view); tests plug in a recorder. Not named networkView, which would
+    // hide the base's lookup of that view.
+    std::shared_ptr<BoardNetwork> network;
     bool isPlay = false;
     bool isPause = false;  // no input; the pass counts every cell as blank
     bool isUseSpell = false;
@@ -107,8 +111,10 @@ class BlockManager : public kits::NetworkBehaviour {
     int mergeComboFrame = 0;
     bool isUndoing = false;
 
-    // Scaffolding: the board skills and the arena spells come with their own issue; until then their armed
-    // state is here, all off, and only the input's disarming and the marks read it.
+    // The skill buttons; the first four carry the selection marks (remove, spawn or attack armed; link,
+    // shield or spell attack; clone; capture or tier up), and the random tile raise locks the third.
+    std::vector<engine::Ref<SkillButton>> skillButtons;
+    // The armed skill and its price, paid when the skill acts (nothing is left to pay at 0).
     ResType skillResType = ResType::SoulStone;
     int skillResValue = 0;
     std::string skillResName;
@@ -157,8 +163,6 @@ class BlockManager : public kits::NetworkBehaviour {
     void Light();
     void OnRestart();
     void Refresh() { RefreshSkillButtons(); }
-    void RefreshSkillButtons();
-    void InitItems();
 
     // ---- counts and lookups (cells are searched column by column from the left, each from the top)
     int GetBlankCount() const { return blankCount; }
@@ -186,11 +190,62 @@ class BlockManager : public kits::NetworkBehaviour {
     // Degrees counter-clockwise from up, 0 <= a < 360.
     static float CalculateAngle(engine::Vector3 from, engine::Vector3 to);
     engine::GameObject* CastRay(engine::Vector2 inputPos);
-    bool TouchBlockHero(HeroControll* hero);
+
+    // ---- board skills
+    // A skill button's press: the skill of that name with the button's price, then the buttons redrawn.
+    void DoSkill(std::string_view skillName, ResType resType, int useValue);
+    // Tap skills, armed after a price check (pressed again: everything disarmed).
+    void DoRemove(ResType resType, int useValue);
+    void DoCapture(ResType resType, int useValue);
+    void DoLink(ResType resType, int useValue);
+    void DoLevelUp(ResType resType, int useValue);
+    void DoAttackEnemy(ResType resType, int useValue);
+    void DoShield(ResType resType, int useValue);
+    void DoSpell(ResType resType, int useValue);
+    // Instant skills: each acts only once its spend succeeded.
+    void DoCreateClone(ResType resType, int useValue);
+    void DoLevelUpAll(ResType resType, int useValue);
+    void DoAddMax(ResType resType, int useValue);
+    void DoUndo(ResType resType, int useValue);
+    void DoSpawn(ResType resType, int useValue);
+    void DoTowerUp(ResType resType, int useValue);
+    void DoLockEnemy(ResType resType, int useValue);
+    void DoFireBlock(ResType resType, int useValue);
+    void DoReverse(ResType resType, int useValue);
+    void DoBlackFog(ResType resType, int useValue);
+    // Free forms for scene bindings and tutorial data: no price, each toggles (the free summon only arms).
+    void DoRemove();
+    void DoCapture();
+    void DoLink();
+    void DoSpawn(engine::GameObject* selectedImage);
+    void DoCreate();
+    void DoCreate(ResType resType, int useValue);
+    void DoClone();
+    void DoClone(ResType resType, int useValue);
+    void DoLevelUp();
+    void DoLevelUpAll();
+    void InitItems();
+    bool IsSkill() const;
+    bool IsSpellOn() const;
+    // Some cell lies below the random raise's cap (highValue, at most 11).
+    bool IsCreate() const;
+    // The random tile raise: the board pauses while every cell lights in turn, then one cell rises.
+    engine::Routine ShowCreate();
+    // The first cell holding `hero` (any figure when null) rises one tier, up to maxValue + 1; its new
+    // figure, or null.
+    HeroControll* TierUp(HeroControll* hero);
+    void TierUpAll();
+    // Shields the cell (the hero's when null) and its four index neighbours for 15 s, paying the armed price.
     bool ShieldBlock(HeroControll* hero, BlockControll* block);
+    // A time-priced button's payment: one owned item of that name, else the button's cool-down.
+    void UseSkillButton(std::string_view skillName);
+    void RefreshSkillButtons();
+    // The armed tap skill on a tapped figure (null: an empty cell); true when the board used the tap.
+    bool TouchBlockHero(HeroControll* hero);
     bool Spell(HeroControll* hero);
+    bool SpellDone(HeroControll* hero, bool isPractics);
     void CancelSpell();
-    bool IsSpellSelect() const { return isEnemyTarget || isSpellTarget; }
+    bool IsSpellSelect() const;
 
     // ---- slides
     bool MoveUp() { return SlideBoard(SlideDirection::Up); }
@@ -235,8 +290,7 @@ class BlockManager : public kits::NetworkBehaviour {
   private:
     template <class... A>
     void Send(std::string_view name, kits::RpcTarget target, A&&... fields) {
-        if (networkView)
-            networkView->Send(name, target, kits::NetArray{kits::NetValue(std::forward<A>(fields))...});
+        if (network) network->Send(name, target, kits::NetArray{kits::NetValue(std::forward<A>(fields))...});
     }
     void StartPass();
     engine::Routine StartRoutine();
@@ -249,6 +303,21 @@ class BlockManager : public kits::NetworkBehaviour {
     bool SlideBoard(SlideDirection direction);
     void Bump(int index, int fromIndex);
     void DisarmAll();
+    // Arms a tap skill after its price check; false when it was armed already (now disarmed) or too dear.
+    bool Arm(bool BlockManager::*flag, ResType resType, int useValue, std::string_view name, bool check);
+    bool Toggle(bool BlockManager::*flag);
+    // The armed price at the moment a tap skill acts: a time price through the named button, else a spend.
+    bool PayArmed(bool timeByButton, std::string_view button);
+    bool CaptureTap(HeroControll& hero);
+    bool RemoveTap(HeroControll& hero);
+    bool AttackTap(HeroControll& hero);
+    bool SpellAttackTap(HeroControll& hero);
+    bool LinkTap(HeroControll& hero);
+    bool TierUpTap(HeroControll& hero);
+    // A skill that emptied a cell refills a board left without figures.
+    void RefillAfterSkill();
+    void LogSkill(std::string_view parameter) const;
+    SkillButton* SkillButtonAt(size_t index) const;
     bool AnyFigure() const;
     bool IsOwnCell(const BlockControll* cell) const;
     // A placement: searches one cell per frame; ends when it placed (or, for new tiles and enemy tiles,

@@ -63,6 +63,7 @@ void BlockManager::LockRestored(int index) {
 void BlockManager::SaveBlocks(std::string_view fileName) {
     if (fileName.empty()) return;
     saveFileName = std::string(fileName);
+    fileName = saveFileName;  // the name given may be the old one's text
     const std::vector<std::string> items = {engine::ToJson(data), engine::ToJson(Snapshot()), ""};
     PlayerData::SaveString(fileName, JsonHelper::ToJson(items));
 }
@@ -74,6 +75,7 @@ bool BlockManager::IsLoadBlocksFile(std::string_view fileName) const {
 bool BlockManager::LoadBlocks(std::string_view fileName) {
     if (fileName.empty()) return false;
     saveFileName = std::string(fileName);
+    fileName = saveFileName;  // the name given may be the old one's text
     InitBlock();
     ClearAll();
     data.playStartTime = GameManager::GetCurrentTime();
@@ -117,6 +119,7 @@ void BlockManager::DeleteBlock(std::string_view fileName) {
 void BlockManager::SaveBackUp(std::string_view fileName) {
     if (fileName.empty()) return;
     saveBackUpName = std::string(fileName);
+    fileName = saveBackUpName;         // the name given may be the old one's text
     if (backUpBlocks.empty()) return;  // an earlier file keeps its content
     std::vector<std::string> items;
     items.reserve(backUpBlocks.size());
@@ -136,6 +139,7 @@ void BlockManager::SaveBackUp(std::string_view fileName) {
 bool BlockManager::LoadBackUp(std::string_view fileName) {
     if (fileName.empty()) return false;
     saveBackUpName = std::string(fileName);
+    fileName = saveBackUpName;  // the name given may be the old one's text
     const auto path = UndoFilePath(fileName);
     std::error_code ec;
     if (!path || !std::filesystem::is_regular_file(*path, ec)) return false;

@@ -6,6 +6,7 @@
 #include "board/block_manager.h"
 #include "board/board.h"
 #include "board/board_only_scenes.h"
+#include "board/skill_button.h"
 #include "combat/effects.h"
 #include "engine/animation/particles.h"
 #include "engine/animation/sprite_renderer.h"
@@ -156,6 +157,7 @@ const BoardSettings::Values& BoardSettings::Get() {
 
 void RegisterBoard(engine::Engine& e) {
     RegisterEffects(e);
+    RegisterSkillButtons(e);
     RegisterBoardOnlyScenes(e);
     e.RegisterDataLoader([](engine::Engine& engine) {
         auto values = ReadContentRecord<BoardSettings::Values>(kFile);

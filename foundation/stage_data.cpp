@@ -198,5 +198,22 @@ void LoadStageData(engine::Engine& e) {
     if (std::none_of(table.dataArray.begin(), table.dataArray.end(),
                      [](const StageDBData& r) { return r.stage == 1 && r.wave == 1; }))
         ThrowContentError("stages.json", "has no stage 1 wave 1");
+    // The stage and wave numbers are clamped to the stages and wave counts the table has, so every stage
+    // up to the highest needs waves 1..n, each once: else a clamped pair names no row and no battle starts.
+    int highest = 0;
+    for (const StageDBData& row : table.dataArray)
+        highest = std::max(highest, row.stage);
+    for (int stage = 1; stage <= highest; ++stage) {
+        std::vector<int> waves;
+        for (const StageDBData& row : table.dataArray)
+            if (row.stage == stage) waves.push_back(row.wave);
+        std::sort(waves.begin(), waves.end());
+        for (size_t i = 0; i < waves.size() || i == 0; ++i) {
+            const int want = static_cast<int>(i) + 1;
+            if (i < waves.size() && waves[i] == want) continue;
+            ThrowContentError("stages.json", "stage " + std::to_string(stage) + " has no single wave " +
+                                                 std::to_string(want) + " (waves run 1..n without a gap)");
+        }
+    }
     e.data().Emplace<StageData>(std::move(table), ReadContentRecord<StageData::Settings>("stage_data.json"));
 }

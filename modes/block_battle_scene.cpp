@@ -6,6 +6,7 @@
 #include "engine/ui/ui.h"
 #include "foundation/localization.h"
 #include "modes/block_battle_manager.h"
+#include "modes/mode_widgets.h"
 #include "screens/hero_info.h"
 #include "screens/screen_entries.h"
 #include "screens/screens.h"
@@ -13,12 +14,9 @@
 
 namespace {
 
-using engine::GameObject;
+using mode_widgets::Word;
 
-std::string Word(const char* english) {
-    const Localization* texts = Localization::Instance();
-    return texts ? texts->GetString(english) : std::string(english);
-}
+using engine::GameObject;
 
 engine::Text* Counter(GameObject* hud, const char* name, float x, const char* caption) {
     using namespace ui_parts;

@@ -23,5 +23,6 @@ void RegisterModes(engine::Engine& e) {
         BuildBoxReveal(screen_order::kBoxReveal);
         BuildTalkWindow(screen_order::kTalk);
     });
+    e.RegisterScene("StageBattleScene", [](engine::Scene) { BuildStageBattleScene(); });
     e.RegisterScene("BlockBattleScene", [](engine::Scene) { BuildBlockBattleScene(); });
 }

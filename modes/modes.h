@@ -3,3 +3,6 @@
 
 // The single-player battle modes' scenes.
 void RegisterModes(engine::Engine& e);
+
+// The stage battle's scene, "StageBattleScene".
+void BuildStageBattleScene();

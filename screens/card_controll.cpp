@@ -387,7 +387,7 @@ CardControll* BuildCard(engine::GameObject* parent, std::string name, engine::Ve
     engine::GameObject* selected = Cover("Selected", root);
     Picture(selected, "card_selected");
     card->selectedUI = selected;
-    engine::GameObject* isNew = Box("New", root, {0, -h * 0.2f}, {w * 0.36f, h * 0.12f});
+    engine::GameObject* isNew = Box("New", root, {0, -h * 0.2f}, {w * 0.44f, h * 0.12f});
     Picture(isNew, "card_new");
     Label(Cover("Text", isNew), "NEW", small);
     card->badgeUI = isNew;

@@ -6,6 +6,8 @@
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
+#include "modes/research_manager.h"
+#include "modes/stage_map.h"
 #include "screens/box_data.h"
 #include "screens/hero_info.h"
 #include "screens/heros_dec.h"
@@ -27,9 +29,9 @@ MAINMENU& MainMenuManager::menuState() {
 }
 
 MainMenuManager::MainMenuManager() {
+    RegisterMessage("OnResearch", &MainMenuManager::OnResearch);
     RegisterMessage("OnHeros", &MainMenuManager::OnHeros);
     RegisterMessage("OnBattle", &MainMenuManager::OnBattle);
-    RegisterMessage("OnStage", &MainMenuManager::OnStage);
     RegisterMessage("OnBlockBattle", &MainMenuManager::OnBlockBattle);
 }
 
@@ -62,6 +64,8 @@ engine::Routine MainMenuManager::PlayStart() {
 
 void MainMenuManager::OpenMenu(MAINMENU menu) {
     menuState() = menu;
+    // The research board stands in the world, under every canvas.
+    if (engine::GameObject* bg = background.get()) bg->SetActive(menu != MAINMENU::Research);
     for (int i = 0; i < static_cast<int>(MAINMENU::MAX_NUM); ++i) {
         const bool open = i == static_cast<int>(menu);
         if (static_cast<size_t>(i) < menuList.size())
@@ -73,6 +77,11 @@ void MainMenuManager::OpenMenu(MAINMENU menu) {
     if (static_cast<size_t>(menu) < menuList.size())
         if (engine::GameObject* page = menuList[static_cast<size_t>(menu)].get())
             page->SendMessage("Refresh");
+}
+
+void MainMenuManager::OnResearch() {
+    OpenMenu(MAINMENU::Research);
+    if (SoundManager* sound = SoundManager::instance()) sound->PlayOpen();
 }
 
 void MainMenuManager::OnHeros() {
@@ -87,10 +96,6 @@ void MainMenuManager::OnBattle() {
     if (SoundManager* sound = SoundManager::instance()) sound->PlayOpen();
 }
 
-void MainMenuManager::OnStage() {
-    HerosDecManager::Instance()->Open(StageMode::StageBattle, 1, 1);
-}
-
 void MainMenuManager::OnBlockBattle() {
     GameManager::LoadSceneAsync("BlockBattleScene");
 }
@@ -102,22 +107,23 @@ void BuildMainMenuScene() {
     camera->AddComponent<engine::Camera>();
 
     engine::GameObject* canvas = Canvas("MainMenuCanvas", 0);
-    Picture(Cover("Background", canvas), "bg_menu");
+    engine::GameObject* background = Cover("Background", canvas);
+    Picture(background, "bg_menu");
     auto* menu = canvas->AddComponent<MainMenuManager>();
+    menu->background = background;
     const Localization* texts = Localization::Instance();
     auto word = [&](const char* english) { return texts ? texts->GetString(english) : std::string(english); };
 
     engine::GameObject* pages = Box("Pages", canvas, {0, 65}, {720, 1150});
     menu->menuList.resize(static_cast<size_t>(MAINMENU::MAX_NUM));
     menu->menuSelectRects.resize(static_cast<size_t>(MAINMENU::MAX_NUM));
+    menu->menuList[static_cast<size_t>(MAINMENU::Research)] = BuildResearchPage(pages)->gameObject();
     menu->menuList[static_cast<size_t>(MAINMENU::Heros)] = BuildHerosPage(pages)->gameObject();
 
     engine::GameObject* battle = Cover("BattlePage", pages);
-    Label(Box("Title", battle, {0, 300}, {600, 80}), word("Stage") + " 1", 48);
-    Button("StageButton", battle, {0, 100}, {320, 120}, "button_green", canvas, "OnStage", word("Battle"),
-           44);
-    Button("BlockBattleButton", battle, {0, -80}, {320, 120}, "button_orange", canvas, "OnBlockBattle",
-           word("Block Battle"), 40);
+    BuildBattlePanel(battle);
+    Button("BlockBattleButton", battle, {0, -460}, {320, 90}, "button_orange", canvas, "OnBlockBattle",
+           word("Block Battle"), 34);
     menu->menuList[static_cast<size_t>(MAINMENU::Battle)] = battle;
 
     engine::GameObject* bar = Box("TabBar", canvas, {0, -575}, {720, 130});
@@ -128,10 +134,11 @@ void BuildMainMenuScene() {
         const char* text;
         float x;
     };
-    for (const Tab& tab : {Tab{MAINMENU::Heros, "OnHeros", "Heroes", -180},
-                           Tab{MAINMENU::Battle, "OnBattle", "Battle", 180}}) {
+    for (const Tab& tab :
+         {Tab{MAINMENU::Research, "OnResearch", "Research", -235},
+          Tab{MAINMENU::Heros, "OnHeros", "Heroes", 0}, Tab{MAINMENU::Battle, "OnBattle", "Battle", 235}}) {
         engine::Button* button =
-            Button(std::string(tab.method), bar, {tab.x, 0}, {300, 100}, "button_tab", canvas, tab.method);
+            Button(std::string(tab.method), bar, {tab.x, 0}, {220, 100}, "button_tab", canvas, tab.method);
         engine::GameObject* mark = Cover("Selected", button->gameObject());
         Picture(mark, "button_tab_selected");
         menu->menuSelectRects[static_cast<size_t>(tab.menu)] = mark;

@@ -1,8 +1,8 @@
 #pragma once
-// The main menu, the hub between battles. Scaffolding: two of its five tabs (heroes, and a battle tab whose
-// one button stands in for the stage map and opens the squad editor for stage 1) and the part of its start
-// that opens the pending rewards; the tab bar with badges and locks, the music, the banner, the menu
-// tutorial, the rate prompt and the other tabs come with the main menu.
+// The main menu, the hub between battles. Scaffolding: three of its five tabs (the research board, heroes,
+// and a battle tab with the mode chooser and the stage map) and the part of its start that opens the pending
+// rewards; the tab bar with badges and locks, the music, the banner, the menu tutorial, the rate prompt and
+// the other tabs come with the main menu.
 #include <vector>
 
 #include "engine/ui/ui.h"
@@ -19,6 +19,7 @@ class MainMenuManager : public MonoSingleton<MainMenuManager> {
 
     std::vector<engine::Ref<engine::GameObject>> menuList;         // the pages, by tab
     std::vector<engine::Ref<engine::GameObject>> menuSelectRects;  // the tab buttons' marks, by tab
+    engine::Ref<engine::GameObject> background;
 
     // Loads the player state and the stage progress, and clears the magic-item flags.
     void Awake() override;
@@ -27,10 +28,9 @@ class MainMenuManager : public MonoSingleton<MainMenuManager> {
     void Update() override;
 
     void OpenMenu(MAINMENU menu);
+    void OnResearch();
     void OnHeros();
     void OnBattle();
-    // The stand-in for the stage map's first stage.
-    void OnStage();
     // Scaffolding: a way into the block battle until the main menu gives it its own entry.
     void OnBlockBattle();
 

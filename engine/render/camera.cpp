@@ -191,13 +191,13 @@ VirtualCamera::State VirtualCamera::ComputeState(float aspect) const {
     TargetGroup* group = targetGroup.get();
     if (group && !group->IsEmpty()) {
         Bounds2D b = group->BoundingBox();
-        s.position = b.center();
+        s.position = b.center() + trackedOffset;
         float fill = groupFramingSize > 0.01f ? groupFramingSize : 0.01f;
         Vector2 size = b.size();
         float needed = std::max(size.y * 0.5f, size.x * 0.5f / aspect) / fill;
         s.orthographicSize = Mathf::Clamp(needed, minOrthographicSize, maxOrthographicSize);
     } else if (Transform* f = follow.get()) {
-        s.position = f->position().xy();
+        s.position = f->position().xy() + trackedOffset;
     } else {
         s.position = transform()->position().xy();
     }

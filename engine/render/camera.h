@@ -67,6 +67,8 @@ class VirtualCamera : public Component {
     // (its position), else the virtual camera's own position.
     Ref<TargetGroup> targetGroup;
     Ref<Transform> follow;
+    // Added to the point it looks at (the group's centre or the follow target), before the bounding shape.
+    Vector2 trackedOffset;
     float orthographicSize = 5.0f;
     // With a target group: the share of the view height (or width) the group fills, and the size limits.
     float groupFramingSize = 0.8f;

@@ -13,6 +13,7 @@
 #include "foundation/heros_data.h"
 #include "foundation/object_pooler.h"
 #include "foundation/stage_data.h"
+#include "screens/screen_entries.h"
 
 namespace boardtest {
 
@@ -52,6 +53,11 @@ BoardHarness::BoardHarness(BoardOptions options) : options_(std::move(options)) 
         cameraObject->transform()->SetPosition({0, 0, -10});
         cameraObject->AddComponent<engine::Camera>()->orthographicSize = 6.0f;
         board_ = BuildBoard({{0, 0, 0}, 0});
+        if (options_.skillButtons) {
+            engine::GameObject* canvas = engine::CreateCanvas("SkillCanvas", 10);
+            engine::GameObject* row = engine::CreateUIObject("SkillButtons", canvas, {0, -560}, {720, 90});
+            BuildSkillButtons(board_, row, ShopManager::Instance());
+        }
         if (options_.extraScene) options_.extraScene();
     });
     engine_->Start("Board");
@@ -163,7 +169,7 @@ void BoardHarness::Release(engine::Vector2 screen) {
 
 MessageRecorder& BoardHarness::Record() {
     recorder_ = std::make_shared<MessageRecorder>();
-    board_->networkView = recorder_;
+    board_->network = recorder_;
     return *recorder_;
 }
 

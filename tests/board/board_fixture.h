@@ -1,13 +1,15 @@
 #pragma once
 // A headless board for the board tests: a fresh engine with the whole game, the app manager with both
-// pools filled, a camera over one board, a squad on the hero slots, frames stepped at a fixed rate, the
-// pointer driven in screen pixels, and a recorder in the board's send slot.
+// pools filled, a camera over one board (and its skill buttons when asked), a squad on the hero slots,
+// frames stepped at a fixed rate, the pointer driven in screen pixels, and a recorder in the board's send
+// slot.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "board/block_manager.h"
+#include "board/skill_button.h"
 #include "board/slide_rule.h"
 #include "engine/core/engine.h"
 #include "foundation/game_types.h"
@@ -41,6 +43,8 @@ struct BoardOptions {
     std::vector<std::string> squad = {"Soul",        "SheepFarmer", "SheepMilita", "SheepFootman",
                                       "SheepKnight", "SheepPike",   "FlyingSheep", "WizardSheep",
                                       "SheepSiege",  "WindGolem",   "WindDragon",  "SheepKing"};
+    // The skill buttons of the settings on a canvas of their own, handed to the board.
+    bool skillButtons = false;
     // More content built into the board's scene.
     std::function<void()> extraScene;
 };
@@ -54,6 +58,7 @@ class BoardHarness {
 
     engine::Engine& engine() { return *engine_; }
     BlockManager& board() { return *board_; }
+    SkillButton& button(size_t index) { return *board_->skillButtons.at(index).get(); }
     BlockControll& cell(int index) { return *board_->Cell(index); }
     const std::filesystem::path& dataDir() const { return dir_.path(); }
     const std::vector<std::string>& errors() const { return errors_; }

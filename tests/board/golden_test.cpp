@@ -9,35 +9,11 @@
 #include <sstream>
 
 #include "tests/board/board_fixture.h"
+#include "tests/support/golden.h"
 
 using namespace boardtest;
 
 namespace {
-
-void ExpectGolden(const std::string& name, const std::string& trace) {
-    const std::filesystem::path file = std::filesystem::path(GAME_CONTENT_DIR).parent_path() / "tests" /
-                                       "board" / "golden" / (name + ".txt");
-    if (std::getenv("UPDATE_GOLDEN")) {
-        std::ofstream(file) << trace;
-        return;
-    }
-    std::ifstream in(file);
-    ASSERT_TRUE(in) << "no golden trace " << file;
-    std::stringstream golden;
-    golden << in.rdbuf();
-    if (golden.str() == trace) return;
-    std::istringstream a(golden.str()), b(trace);
-    std::string want, got;
-    for (int line = 1;; ++line) {
-        const bool moreA = static_cast<bool>(std::getline(a, want));
-        const bool moreB = static_cast<bool>(std::getline(b, got));
-        if (!moreA && !moreB) break;
-        if (want != got || moreA != moreB) {
-            ADD_FAILURE() << name << " differs at line " << line << "\n want: " << want << "\n  got: " << got;
-            return;
-        }
-    }
-}
 
 const char* kNames[] = {"up", "down", "left", "right"};
 
@@ -73,5 +49,5 @@ TEST(Golden, AGameOfSwipes) {
             trace << "  > " << line << "\n";
     }
     EXPECT_TRUE(h.errors().empty()) << h.errors().front();
-    ExpectGolden("swipes", trace.str());
+    testsupport::ExpectGolden("board", "swipes", trace.str());
 }

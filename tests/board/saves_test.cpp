@@ -72,7 +72,9 @@ TEST(Saves, LoadingAddsTheHeroTilesAgain) {
     board.data.score = 40;
     board.SaveBlocks(kKey);
     board.ClearAll();
-    ASSERT_TRUE(board.LoadBlocks(kKey));
+    // Under the names they keep (the raise and the mode controllers save so).
+    ASSERT_TRUE(board.LoadBlocks(board.saveFileName));
+    EXPECT_EQ(board.saveFileName, kKey);
     EXPECT_TRUE(board.isPlay);
     EXPECT_EQ(board.data.score, 48);
     EXPECT_EQ(board.highValue, 5);
@@ -229,8 +231,9 @@ TEST(Saves, UndoFileRoundTrip) {
     board.backUpBlocks = history;
     board.SaveBackUp(kUndo);
     board.backUpBlocks.clear();
-    board.SaveBackUp(kUndo);  // an empty history keeps the file
-    ASSERT_TRUE(board.LoadBackUp(kUndo));
+    board.SaveBackUp(board.saveBackUpName);  // an empty history keeps the file
+    ASSERT_TRUE(board.LoadBackUp(board.saveBackUpName));
+    EXPECT_EQ(board.saveBackUpName, kUndo);
     ASSERT_EQ(board.GetBackUpCount(), 3);
     for (size_t i = 0; i < history.size(); ++i)
         EXPECT_EQ(board.backUpBlocks[i].blocks, history[i].blocks);

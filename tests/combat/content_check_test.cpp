@@ -10,9 +10,8 @@
 #include "engine/core/engine.h"
 #include "foundation/foundation.h"
 #include "foundation/heros_data.h"
+#include "tests/support/content_copy.h"
 #include "tests/support/temp_dir.h"
-
-namespace fs = std::filesystem;
 
 TEST(UnitContent, TheTablesNameOnlyKnownCategoriesElementsTemplatesLayersAndShots) {
     using Json = nlohmann::ordered_json;
@@ -42,24 +41,14 @@ TEST(UnitContent, TheTablesNameOnlyKnownCategoriesElementsTemplatesLayersAndShot
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
         testsupport::TempDir content;
-        for (const auto& entry : fs::directory_iterator(GAME_CONTENT_DIR))
-            if (entry.is_regular_file())
-                fs::copy_file(entry.path(), content / entry.path().filename().string());
+        testsupport::CopyGameContent(content.path());
         Json table = Json::parse(std::ifstream(content / c.file));
         c.change(table);
         std::ofstream(content / c.file) << table.dump(2);
-        engine::EngineConfig config;
-        config.contentDir = content.path();
-        engine::Engine e(config);
-        RegisterGame(e);
-        try {
-            e.LoadData();
-            ADD_FAILURE() << "loaded";
-        } catch (const std::runtime_error& err) {
-            const std::string message = err.what();
-            EXPECT_NE(message.find(c.file), std::string::npos) << message;
-            EXPECT_NE(message.find(c.problem), std::string::npos) << message;
-        }
+        const std::string message = testsupport::ContentLoadError(content.path(), RegisterGame);
+        EXPECT_FALSE(message.empty()) << "loaded";
+        EXPECT_NE(message.find(c.file), std::string::npos) << message;
+        EXPECT_NE(message.find(c.problem), std::string::npos) << message;
     }
 }
 

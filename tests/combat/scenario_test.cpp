@@ -8,35 +8,14 @@
 #include <sstream>
 
 #include "tests/combat/combat_fixture.h"
+#include "tests/support/golden.h"
 
 using namespace combattest;
 
 namespace {
 
 void ExpectGolden(const std::string& name, const BattleHarness& h) {
-    const std::filesystem::path file = std::filesystem::path(GAME_CONTENT_DIR).parent_path() / "tests" /
-                                       "combat" / "golden" / (name + ".txt");
-    const std::string trace = h.TraceText();
-    if (std::getenv("UPDATE_GOLDEN")) {
-        std::ofstream(file) << trace;
-        return;
-    }
-    std::ifstream in(file);
-    ASSERT_TRUE(in) << "no golden trace " << file;
-    std::stringstream golden;
-    golden << in.rdbuf();
-    if (golden.str() == trace) return;
-    std::istringstream a(golden.str()), b(trace);
-    std::string want, got;
-    for (int line = 1;; ++line) {
-        const bool moreA = static_cast<bool>(std::getline(a, want));
-        const bool moreB = static_cast<bool>(std::getline(b, got));
-        if (!moreA && !moreB) break;
-        if (want != got || moreA != moreB) {
-            ADD_FAILURE() << name << " differs at line " << line << "\n want: " << want << "\n  got: " << got;
-            return;
-        }
-    }
+    testsupport::ExpectGolden("combat", name, h.TraceText());
 }
 
 // Hits at fixed times from now, each from a hero's stat, while frames run.

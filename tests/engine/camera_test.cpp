@@ -162,6 +162,11 @@ TEST(Camera, FollowTargetGroupFramingAndBlend) {
     hero->transform()->SetPosition({6, 1, 0});
     r.d.StepFrames(1);
     EXPECT_EQ(r.camPos(), Vector2(6, 1));
+    // An offset moves the point looked at: the follow target here, the group's centre below.
+    follow->trackedOffset = {0, 1.5f};
+    r.d.StepFrames(1);
+    EXPECT_EQ(r.camPos(), Vector2(6, 2.5f));
+    follow->trackedOffset = {};
 
     // The group spans x -11 .. 15 (26 wide with radii) and y -1 .. 3; at aspect 0.5625 the width decides:
     // 26 / 0.8 of the view width gives a half height of 13 / 0.5625 / 0.8.
@@ -170,6 +175,12 @@ TEST(Camera, FollowTargetGroupFramingAndBlend) {
     EXPECT_NEAR(r.camPos().x, 2.0f, 1e-4f);
     EXPECT_NEAR(r.camPos().y, 1.0f, 1e-4f);
     EXPECT_NEAR(r.cam->orthographicSize, 13.0f / 0.5625f / 0.8f, 1e-3f);
+    group->trackedOffset = {-1, 0.5f};
+    r.d.StepFrames(1);
+    EXPECT_NEAR(r.camPos().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(r.camPos().y, 1.5f, 1e-4f);
+    EXPECT_NEAR(r.cam->orthographicSize, 13.0f / 0.5625f / 0.8f, 1e-3f);  // the size is the group's own
+    group->trackedOffset = {};
     // A member of weight 0 is left out.
     group->targetGroup->targets[0].weight = 0;
     r.d.StepFrames(1);

@@ -24,22 +24,27 @@ struct CurrencyLog {
     bool operator==(const CurrencyLog&) const = default;
 };
 
+// The connector set up with a recorder in place of the network: every currency log it posts lands in `into`.
+inline void RecordCurrencyLogs(std::vector<CurrencyLog>& into) {
+    VexConnector* connector = VexConnector::Instance();
+    connector->doInit();
+    connector->Helper()->SetSender([&into](const WWWHelper::Request& r) {
+        if (r.cmd != VexDefine::Command::CURRENCYLOG) return;
+        auto body = engine::ParseJson(r.body);
+        if (!body) return;
+        const engine::OrderedJson& b = *body;
+        into.push_back({std::stoi(b["level"].get<std::string>()), b["type"].get<std::string>(),
+                        b["label"].get<std::string>(), std::stoi(b["value"].get<std::string>()),
+                        std::stoi(b["total"].get<std::string>())});
+    });
+}
+
 class PlayerGame : public Game {
   public:
     // The connector is configured with a recorder in place of the network.
     PlayerGame() {
         StartWithAppManager();
-        VexConnector* connector = VexConnector::Instance();
-        connector->doInit();
-        connector->Helper()->SetSender([this](const WWWHelper::Request& r) {
-            if (r.cmd != VexDefine::Command::CURRENCYLOG) return;
-            auto body = engine::ParseJson(r.body);
-            if (!body) return;
-            const engine::OrderedJson& b = *body;
-            currencyLogs_.push_back({std::stoi(b["level"].get<std::string>()), b["type"].get<std::string>(),
-                                     b["label"].get<std::string>(), std::stoi(b["value"].get<std::string>()),
-                                     std::stoi(b["total"].get<std::string>())});
-        });
+        RecordCurrencyLogs(currencyLogs_);
     }
 
     PlayerData& player() { return *PlayerData::Instance(); }

@@ -17,6 +17,7 @@
 #include "modes/block_battle_manager.h"
 #include "screens/screen_entries.h"
 #include "tests/modes/scene_fixture.h"
+#include "tests/support/golden.h"
 
 namespace {
 
@@ -72,31 +73,6 @@ class BlockBattle : public scenetest::SceneGame {
         return engine::AppFolders::ForConfig(engine().config()).persistentDataPath() / name;
     }
 };
-
-void ExpectGolden(const std::string& name, const std::string& trace) {
-    const std::filesystem::path file = std::filesystem::path(GAME_CONTENT_DIR).parent_path() / "tests" /
-                                       "modes" / "golden" / (name + ".txt");
-    if (std::getenv("UPDATE_GOLDEN")) {
-        std::ofstream(file) << trace;
-        return;
-    }
-    std::ifstream in(file);
-    ASSERT_TRUE(in) << "no golden trace " << file;
-    std::stringstream golden;
-    golden << in.rdbuf();
-    if (golden.str() == trace) return;
-    std::istringstream a(golden.str()), b(trace);
-    std::string want, got;
-    for (int line = 1;; ++line) {
-        const bool moreA = static_cast<bool>(std::getline(a, want));
-        const bool moreB = static_cast<bool>(std::getline(b, got));
-        if (!moreA && !moreB) break;
-        if (want != got || moreA != moreB) {
-            ADD_FAILURE() << name << " differs at line " << line << "\n want: " << want << "\n  got: " << got;
-            return;
-        }
-    }
-}
 
 }  // namespace
 
@@ -286,5 +262,5 @@ TEST(BlockBattle, AGameOf25MovesLeftAndEnteredAgainComesBackWithItsBoard) {
     EXPECT_EQ(b.manager().data.count, 1);
     EXPECT_EQ(b.manager().data.nextMoveCount, 35);
     EXPECT_TRUE(b.errors().empty()) << b.errors().front();
-    ExpectGolden("block_battle", trace.str());
+    testsupport::ExpectGolden("modes", "block_battle", trace.str());
 }

@@ -5,14 +5,17 @@
 
 #include "board/block_manager.h"
 #include "board/board.h"
+#include "board/skill_button.h"
 #include "board/tile_value.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 #include "foundation/app_manager.h"
 #include "foundation/heros_data.h"
+#include "foundation/inven_data.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
 #include "foundation/stage_data.h"
+#include "screens/screen_entries.h"
 
 namespace {
 
@@ -21,7 +24,9 @@ using engine::KeyCode;
 using engine::Vector2;
 
 constexpr int kStageSquad = 1;
-constexpr int kPoints = 4;  // the points the marks use, as a stage battle's SP would
+constexpr int kPoints = 4;       // the points the marks use, as a stage battle's SP would
+constexpr float kSandboxSP = 6;  // kept full, so that the SP-priced buttons can always be tried
+constexpr int kSkillItems = 3;   // of each item-priced skill, given once to a fresh player
 
 std::string TileName(int value) {
     const int v = tile::Unlocked(value);
@@ -32,7 +37,7 @@ std::string TileName(int value) {
 class BoardSandbox : public engine::Component {
   public:
     engine::Ref<BlockManager> board;
-    engine::Ref<engine::Text> score, counters, counts, event, hint;
+    engine::Ref<engine::Text> score, counters, counts, event, armed, hint;
     bool started = false;
     Vector2 pressedAt;
     bool pressed = false;
@@ -47,6 +52,7 @@ class BoardSandbox : public engine::Component {
             Begin(*b);
         }
         b->soulPoint = kPoints;
+        PlayerData::Instance()->SetSP(kSandboxSP);
         if (b->isPlay) Keys(*b);
         Taps(*b);
     }
@@ -63,7 +69,8 @@ class BoardSandbox : public engine::Component {
                       std::to_string(b->GetBlankCount()) + "    Undo " + std::to_string(b->GetBackUpCount()) +
                       "    Points " + std::to_string(b->soulPoint);
         if (b->isNoMoreMove)
-            if (engine::Text* t = event.get()) t->text = "No more moves: U takes one back";
+            if (engine::Text* t = event.get()) t->text = "No more moves: U or the Undo button takes one back";
+        if (engine::Text* t = armed.get()) t->text = Armed(*b);
     }
 
   private:
@@ -78,6 +85,11 @@ class BoardSandbox : public engine::Component {
         // The stage squad behind the "Soul" figure; a tier without a hero takes an owned one when it first
         // shows up on the board.
         HerosData::Instance()->SetHeroSlotFromPlayerDec(kStageSquad);
+        player->maxSP = kSandboxSP;
+        // A button shows once the player has a record of its skill.
+        for (const SkillButtonSettings::Entry& button : SkillButtonSettings::Get().buttons)
+            if (!InvenData::Find(button.skillName))
+                InvenData::Add(button.skillName, button.costType == "Inven" ? kSkillItems : 0);
         b.OnStart(0);
         Say("The board begins: drag or use the arrow keys");
     }
@@ -141,6 +153,18 @@ class BoardSandbox : public engine::Component {
         }
     }
 
+    static std::string Armed(const BlockManager& b) {
+        const char* skill = b.isRemove    ? "remove"
+                            : b.isLink    ? "link"
+                            : b.isCapture ? "capture"
+                            : b.isLevelUp ? "tier up"
+                            : b.isClone   ? "clone"
+                            : b.isPause   ? "the random raise runs"
+                                          : nullptr;
+        if (!skill) return "";
+        return std::string("Armed: ") + skill + (b.isPause ? "" : " (tap a tile)");
+    }
+
     void Say(const std::string& line) {
         if (engine::Text* t = event.get()) t->text = line;
     }
@@ -167,7 +191,7 @@ void BuildScene() {
     camera->orthographicSize = 6.0f;
     camera->backgroundColor = {0.16f, 0.2f, 0.27f, 1};
 
-    BlockManager* board = BuildBoard({{0, -1.3f, 0}, 0});
+    BlockManager* board = BuildBoard({{0, -1.0f, 0}, 0});
 
     GameObject* canvas = engine::CreateCanvas("SandboxCanvas", 10);
     Label(canvas, "Title", 575, 40, "Board sandbox");
@@ -177,9 +201,12 @@ void BuildScene() {
     sandbox->counters = Label(canvas, "Counters", 450, 24, "");
     sandbox->counts = Label(canvas, "Counts", 416, 24, "");
     sandbox->event = Label(canvas, "Event", 366, 24, "", {0.75f, 0.88f, 1.0f, 1});
-    sandbox->hint = Label(canvas, "Hint", -600, 20,
+    sandbox->armed = Label(canvas, "Armed", 330, 22, "", {1.0f, 0.86f, 0.45f, 1});
+    sandbox->hint = Label(canvas, "Hint", -610, 20,
                           "Drag or arrow keys: swipe   Tap: a tile   U: undo   B: box   E: enemy",
                           {0.7f, 0.7f, 0.75f, 1});
+    GameObject* skills = engine::CreateUIObject("SkillButtons", canvas, {0, -540}, {720, 90});
+    BuildSkillButtons(board, skills, ShopManager::Instance());
 }
 
 }  // namespace

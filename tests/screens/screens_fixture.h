@@ -39,17 +39,7 @@ class ScreensGame : public testgame::Game {
     void Start(std::function<void()> build = {}) {
         StartWithAppManager(std::move(build));
         // The connector records the currency logs in place of the network.
-        VexConnector* connector = VexConnector::Instance();
-        connector->doInit();
-        connector->Helper()->SetSender([this](const WWWHelper::Request& r) {
-            if (r.cmd != VexDefine::Command::CURRENCYLOG) return;
-            auto body = engine::ParseJson(r.body);
-            if (!body) return;
-            const engine::OrderedJson& b = *body;
-            currencyLogs_.push_back({std::stoi(b["level"].get<std::string>()), b["type"].get<std::string>(),
-                                     b["label"].get<std::string>(), std::stoi(b["value"].get<std::string>()),
-                                     std::stoi(b["total"].get<std::string>())});
-        });
+        testgame::RecordCurrencyLogs(currencyLogs_);
         player().Load();
         stages().Load();
         // The first fade-out, which starts with the first frame, covers the screen and takes the pointer

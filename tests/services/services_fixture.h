@@ -58,19 +58,7 @@ class ServicesGame : public testgame::Game {
         });
         RecordCurrencyLogs();
     }
-    void RecordCurrencyLogs() {
-        VexConnector* connector = VexConnector::Instance();
-        connector->doInit();
-        connector->Helper()->SetSender([this](const WWWHelper::Request& r) {
-            if (r.cmd != VexDefine::Command::CURRENCYLOG) return;
-            auto body = engine::ParseJson(r.body);
-            if (!body) return;
-            const engine::OrderedJson& b = *body;
-            currencyLogs_.push_back({std::stoi(b["level"].get<std::string>()), b["type"].get<std::string>(),
-                                     b["label"].get<std::string>(), std::stoi(b["value"].get<std::string>()),
-                                     std::stoi(b["total"].get<std::string>())});
-        });
-    }
+    void RecordCurrencyLogs() { testgame::RecordCurrencyLogs(currencyLogs_); }
     bool StepUntil(const std::function<bool()>& done, int frames = 600) {
         return driver.StepUntil(done, frames);
     }

@@ -1,0 +1,35 @@
+#pragma once
+// Small helpers the modes' scenes and panels share: texts in the player's language, captions, and the
+// optional references of a panel (shown or hidden, read by position) that scene data may leave unset.
+#include <string>
+#include <vector>
+
+#include "engine/ui/ui_graphics.h"
+#include "foundation/localization.h"
+#include "screens/ui_parts.h"
+
+namespace mode_widgets {
+
+// The text of an English row in the player's language (the English text itself before the texts load).
+inline std::string Word(std::string_view english) {
+    const Localization* texts = Localization::Instance();
+    return texts ? texts->GetString(english) : std::string(english);
+}
+
+// A label of its own box.
+inline engine::Text* Caption(engine::GameObject* parent, const char* name, engine::Vector2 at,
+                             engine::Vector2 size, const std::string& text, int fontSize,
+                             engine::TextAlign align = engine::TextAlign::MiddleCenter) {
+    return ui_parts::Label(ui_parts::Box(name, parent, at, size), text, fontSize, align);
+}
+
+inline void Show(const engine::Ref<engine::GameObject>& obj, bool show) {
+    if (engine::GameObject* o = obj.get()) o->SetActive(show);
+}
+
+template <class T>
+T* At(const std::vector<engine::Ref<T>>& list, size_t i) {
+    return i < list.size() ? list[i].get() : nullptr;
+}
+
+}  // namespace mode_widgets

@@ -56,6 +56,14 @@ void ArenaBattleManager::MergeSpells() {
             board->AttackRange(figure, false);
         } else if (spell == "ShieldBlock") {
             board->ShieldBlock(figure, nullptr);
+        } else if (spell == "Lock") {
+            board->DoLockEnemy();
+        } else if (spell == "Fire") {
+            board->DoFireBlock();
+        } else if (spell == "Fog") {
+            board->DoBlackFog();
+        } else if (spell == "Reverse") {
+            board->DoReverse();
         } else {
             continue;  // the other spells are cast by a tap
         }
@@ -65,8 +73,10 @@ void ArenaBattleManager::MergeSpells() {
 
 void ArenaBattleManager::Win() {
     if (BlockManager* board = blockManager.get()) board->Light();
+    if (BlockEnemyManager* mirror = blockEnemyManager.get()) mirror->Dead();
 }
 
 void ArenaBattleManager::Defeat() {
     if (BlockManager* board = blockManager.get()) board->Dead();
+    if (BlockEnemyManager* mirror = blockEnemyManager.get()) mirror->Light();
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "board/arena_spell_controll.h"
+#include "board/block_enemy_manager.h"
 #include "board/block_manager.h"
 #include "board/board.h"
 #include "board/board_only_scenes.h"
@@ -183,13 +184,11 @@ void UseDefaultEnemyList() {
         stage->AddEnemyList(key);
 }
 
-BlockManager* BuildBoard(const BoardLayout& layout) {
-    const float size = layout.cellSize > 0 ? layout.cellSize : BoardSettings::Get().cellSize;
-    GameObject* root = GameObject::Create("BlockManager");
-    root->transform()->SetPosition(layout.position);
-    AddSprite(root, "Back", "board_back", {0, 0, 0}, {size * kBoardSide + 0.2f, size * kBoardSide + 0.2f},
-              -60);
-    auto* board = root->AddComponent<BlockManager>();
+namespace {
+
+// The 16 cells in index order below `root`; `board` is the own board they belong to (none on the mirror).
+std::vector<engine::Ref<BlockControll>> BuildCells(GameObject* root, float size, BlockManager* board) {
+    std::vector<engine::Ref<BlockControll>> cells;
     // A figure stands on its cell's position, its feet low on the tile.
     const float tileRise = size * 0.4f;
     for (int row = 0; row < kBoardSide; ++row)
@@ -231,7 +230,33 @@ BlockManager* BuildBoard(const BoardLayout& layout) {
                     ->gameObject();
             for (GameObject* fx : {cell->darkUI.get(), cell->defenseFX.get(), cell->fireFX.get()})
                 fx->SetActive(false);
-            board->blocks.emplace_back(cell);
+            cells.emplace_back(cell);
         }
+    return cells;
+}
+
+GameObject* BuildBoardRoot(const char* name, const BoardLayout& layout, float size) {
+    GameObject* root = GameObject::Create(name);
+    root->transform()->SetPosition(layout.position);
+    AddSprite(root, "Back", "board_back", {0, 0, 0}, {size * kBoardSide + 0.2f, size * kBoardSide + 0.2f},
+              -60);
+    return root;
+}
+
+}  // namespace
+
+BlockManager* BuildBoard(const BoardLayout& layout) {
+    const float size = layout.cellSize > 0 ? layout.cellSize : BoardSettings::Get().cellSize;
+    GameObject* root = BuildBoardRoot("BlockManager", layout, size);
+    auto* board = root->AddComponent<BlockManager>();
+    board->blocks = BuildCells(root, size, board);
     return board;
+}
+
+BlockEnemyManager* BuildEnemyBoard(const BoardLayout& layout) {
+    const float size = layout.cellSize > 0 ? layout.cellSize : BoardSettings::Get().cellSize;
+    GameObject* root = BuildBoardRoot("BlockEnemyManager", layout, size);
+    auto* mirror = root->AddComponent<BlockEnemyManager>();
+    mirror->blocks = BuildCells(root, size, nullptr);
+    return mirror;
 }

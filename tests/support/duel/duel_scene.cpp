@@ -1,8 +1,11 @@
 #include "tests/support/duel/duel_scene.h"
 
 #include "arena/arena_battle_manager.h"
+#include "board/block_enemy_manager.h"
 #include "board/block_manager.h"
 #include "board/board.h"
+#include "combat/camera_manager.h"
+#include "engine/ui/ui_system.h"
 #include "foundation/device.h"
 #include "foundation/foundation.h"
 #include "foundation/heros_data.h"
@@ -30,7 +33,9 @@ class NetworkUnitPool final : public engine::Component, public kits::NetworkObje
     }
 };
 
-void BuildDuel(bool practice) {
+}  // namespace
+
+void BuildDuelScene(bool practice) {
     BattleFieldLayout field;
     field.cameraAt = {0, 0, -10};
     field.cameraSize = 8.0f;
@@ -38,22 +43,24 @@ void BuildDuel(bool practice) {
     StageData* stage = StageData::Instance();
     stage->mode = StageMode::ArenaBattle;
     stage->state = BattleState::Play;
+    HerosData::Instance()->SetHeroSlot(
+        std::vector<std::string>(std::begin(kDuelSquad), std::end(kDuelSquad)));
     engine::GameObject::Create("NetworkUnitPool")->AddComponent<NetworkUnitPool>();
     BlockManager* board = BuildBoard({{0, -4.0f, 0}, 0});
+    BlockEnemyManager* mirror = BuildEnemyBoard({{0, 4.0f, 0}, 0});
     engine::GameObject* duel = engine::GameObject::Create("BattleManager");
     duel->AddComponent<kits::NetworkView>()->SetViewID(kDuelViewId);
     auto* controller = duel->AddComponent<ArenaBattleManager>();
     controller->blockManager = board;
+    controller->blockEnemyManager = mirror;
     controller->isPractice = practice;
 }
-
-}  // namespace
 
 void SetUpDuelGame(Driver& d) {
     RegisterGame(d.engine());
     Device::SetLanguage(engine::SystemLanguage::English);
-    d.RegisterScene(kDuelScene, [](engine::Scene) { BuildDuel(false); });
-    d.RegisterScene(kPracticeScene, [](engine::Scene) { BuildDuel(true); });
+    d.RegisterScene(kDuelScene, [](engine::Scene) { BuildDuelScene(false); });
+    d.RegisterScene(kPracticeScene, [](engine::Scene) { BuildDuelScene(true); });
 }
 
 bool WaitForPools(DuelPair& pair) {
@@ -69,6 +76,47 @@ ArenaBattleManager* DuelController() {
 
 BlockManager* OwnBoard() {
     return BlockManager::instance();
+}
+
+BlockEnemyManager* Mirror() {
+    return BlockEnemyManager::instance();
+}
+
+bool WaitForPlay(DuelPair& pair) {
+    auto playing = [] {
+        const BlockManager* board = OwnBoard();
+        return board && board->isPlay && TouchesReachTheBoards();
+    };
+    return pair.StepUntil([&] { return pair.In(pair.a(), playing) && pair.In(pair.b(), playing); }, 1200);
+}
+
+void ClearBoards() {
+    BlockManager* board = OwnBoard();
+    board->ClearAll();
+    board->InitItems();
+    if (BlockEnemyManager* mirror = Mirror())
+        for (int i = 0; i < kBoardCells; ++i)
+            if (BlockControll* cell = mirror->Cell(i)) cell->Clear();
+}
+
+HeroControll* Place(int index, std::string_view key) {
+    for (size_t slot = 0; slot < std::size(kDuelSquad); ++slot)
+        if (kDuelSquad[slot] == key) {
+            BlockManager* board = OwnBoard();
+            board->SetNumber(index, static_cast<int>(slot) + 1, 1);
+            return board->Cell(index)->hero.get();
+        }
+    return nullptr;
+}
+
+engine::Vector2 ScreenOf(engine::Vector2 world) {
+    engine::Camera* camera = CameraManager::mainCamera().get();
+    if (!camera) camera = engine::Camera::main();
+    return camera->WorldToScreenPoint(world).xy();
+}
+
+bool TouchesReachTheBoards() {
+    return !engine::UISystem::Get().Raycast({360, 640});
 }
 
 namespace {

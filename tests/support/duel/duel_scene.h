@@ -1,8 +1,9 @@
 #pragma once
 // The test duel scene, built alike by both players of a duel pair: the battlefield with both pools and the
-// battle camera, the own board below, and the duel controller on the scene view 1 (the same id on both
-// sides, so each player's calls reach the other's controller). Networked units come from the game's unit
-// pool on both sides.
+// battle camera, the own board below, the opponent's mirror above, and the duel controller on the scene
+// view 1 (the same id on both sides, so each player's calls reach the other's controller). The squad is
+// fixed: tile value N shows kDuelSquad[N - 1]. Networked units come from the game's unit pool on both
+// sides.
 //
 //   testsupport::DuelPair pair(testsupport::SetUpDuelGame);
 //   pair.Start(testsupport::kDuelScene);
@@ -17,6 +18,7 @@
 #include "tests/support/duel_pair.h"
 
 class ArenaBattleManager;
+class BlockEnemyManager;
 class BlockManager;
 
 namespace testsupport {
@@ -24,6 +26,12 @@ namespace testsupport {
 inline constexpr const char* kDuelScene = "TestDuel";
 inline constexpr const char* kPracticeScene = "TestPracticeDuel";
 inline constexpr int kDuelViewId = 1;
+inline constexpr const char* kDuelSquad[] = {"Soul",        "SheepFarmer", "SheepMilita", "SheepFootman",
+                                             "SheepKnight", "SheepPike",   "FlyingSheep", "WizardSheep",
+                                             "SheepSiege",  "WindGolem",   "WindDragon",  "SheepKing"};
+
+// Builds the scene into the scene being built (the practice duel plays offline).
+void BuildDuelScene(bool practice);
 
 // Registers the game and the two test duel scenes (the practice one plays offline) on the driver's engine.
 void SetUpDuelGame(Driver& d);
@@ -31,9 +39,21 @@ void SetUpDuelGame(Driver& d);
 // Steps until both players' pools are full.
 bool WaitForPools(DuelPair& pair);
 
-// The controller, the own board of the engine current.
+// Steps until both boards are in play.
+bool WaitForPlay(DuelPair& pair);
+
+// The controller, the own board and the mirror of the engine current.
 ArenaBattleManager* DuelController();
 BlockManager* OwnBoard();
+BlockEnemyManager* Mirror();
+// Both boards without figures, nothing armed, before the own board's next pass.
+void ClearBoards();
+// The squad's hero `key` on own cell `index` (by its tile value); its figure.
+HeroControll* Place(int index, std::string_view key);
+// A world point in screen pixels of the battle camera.
+engine::Vector2 ScreenOf(engine::Vector2 world);
+// The app manager's fade has gone and no longer takes the touches.
+bool TouchesReachTheBoards();
 
 // A battle unit of `key` made on every client of the room from the unit pool ("Battle" + its Prefab),
 // owned by the current engine's player and set up on its side; null when the pool has none left.

@@ -50,9 +50,16 @@ void BlockEnemyManager::Awake() {
     PerEngine<MirrorState>().instance = this;
 }
 
+void BlockEnemyManager::OnEnable() {
+    if (!started_) return;
+    StartCoroutine(PassRoutine());
+    if (!isPopupBlocks) introRoutine_ = StartCoroutine(IntroRoutine());
+}
+
 void BlockEnemyManager::Start() {
     if (!blockManager) blockManager = BlockManager::instance();
     score = 0;
+    started_ = true;
     introRoutine_ = StartCoroutine(IntroRoutine());
     StartCoroutine(PassRoutine());
 }

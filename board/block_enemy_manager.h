@@ -38,6 +38,8 @@ class BlockEnemyManager : public kits::NetworkBehaviour {
 
     BlockEnemyManager();
     void Awake() override;
+    // Hidden and shown again, the mirror's pass goes on and a cut-short intro plays again.
+    void OnEnable() override;
     void Start() override;
     void Update() override;
 
@@ -83,4 +85,5 @@ class BlockEnemyManager : public kits::NetworkBehaviour {
     engine::Routine PassRoutine();
 
     engine::Coroutine introRoutine_;
+    bool started_ = false;
 };

@@ -8,6 +8,7 @@
 #include "board/arena_spell_controll.h"
 #include "board/block_enemy_manager.h"
 #include "board/block_manager.h"
+#include "combat/effects.h"
 #include "foundation/inven_data.h"
 #include "foundation/player_data.h"
 #include "kits/local_hub.h"
@@ -174,6 +175,58 @@ TEST(DuelSpells, TheMergeSpellsOfAMoveActOnceEach) {
     });
     d.pair.Step(3);
     EXPECT_EQ(Sent(d.pair, "AttackEnemy"), 1);
+}
+
+TEST(DuelSpells, BoardMovesReachOnlyAShownMirrorAndAShieldsBlockShowsOnTheAttackersMirror) {
+    Duel d;
+    ASSERT_TRUE(d.ready);
+    d.pair.Step(3);  // the boards' passes count their empty cells
+    d.A([] { testsupport::OwnBoard()->AddNewBlock(); });
+    d.pair.Step(3);
+    ASSERT_EQ(Sent(d.pair, "AddNew"), 1);
+    EXPECT_EQ(d.B([] { return testsupport::Mirror()->GetHeroCount(); }), 1);
+
+    d.B([] { testsupport::Mirror()->gameObject()->SetActive(false); });
+    d.A([] { testsupport::OwnBoard()->AddNewBlock(); });
+    d.pair.Step(3);
+    ASSERT_EQ(Sent(d.pair, "AddNew"), 2);
+    d.B([] { testsupport::Mirror()->gameObject()->SetActive(true); });
+    EXPECT_EQ(d.B([] { return testsupport::Mirror()->GetHeroCount(); }), 1);  // lost while hidden
+    // Shown again, its pass marks its figures again: the lock of a "LockHero" answer shows.
+    d.B([] { testsupport::Mirror()->AddNew("SheepFarmer", 15); });
+    d.A([] {
+        testsupport::ClearBoards();
+        testsupport::Place(15, "SheepFarmer");
+    });
+    d.B([] { testsupport::OwnBoard()->DoLockEnemy(); });
+    d.pair.Step(5);
+    EXPECT_TRUE(d.B([] {
+        const HeroControll* locked = testsupport::Mirror()->Cell(15)->hero.get();
+        return locked && locked->lockBlockUI->activeSelf();
+    }));
+
+    // B's shielded cell stops A's attack; A's mirror shows the shield.
+    HeroControll* attacker = d.A([] { return testsupport::Place(2, "SheepMilita"); });
+    HeroControll* defender = d.B([] {
+        HeroControll* h = testsupport::Place(2, "SheepKing");
+        testsupport::OwnBoard()->Cell(2)->DoShield();
+        return h;
+    });
+    const float full = defender->Health();
+    d.A([&] { testsupport::OwnBoard()->Attack(attacker, false); });
+    ASSERT_TRUE(d.pair.StepUntil([&] { return Sent(d.pair, "ShieldBlockFX") == 1; }, 120));
+    d.pair.Step(2);
+    EXPECT_FLOAT_EQ(defender->Health(), full);
+    EXPECT_EQ(Sent(d.pair, "AttackedEnemy"), 0);
+    const bool shown = d.A([] {
+        const engine::Vector2 at = testsupport::Mirror()->Cell(2)->HomePosition();
+        for (FXControll* fx : engine::FindObjectsOfType<FXControll>())
+            if (fx->gameObject()->name() == "ShieldBlockFX" &&
+                engine::Vector2::Distance(fx->transform()->position().xy(), at) < 0.05f)
+                return true;
+        return false;
+    });
+    EXPECT_TRUE(shown);
 }
 
 TEST(DuelSpells, ThePracticeDuelsSwordKillsTheMirrorsUnitOneSecondLaterAndNothingLeaves) {

@@ -30,7 +30,11 @@ void SoulStonIcon::LateUpdate() {
     engine::SkeletonAnimation* skel = skeleton.get();
     engine::Image* picture = graphic.get();
     if (!skel || !picture) return;
-    if (auto playing = skel->GetCurrent(0)) picture->sprite.name = playing->animationName();
+    if (auto playing = skel->GetCurrent(0)) {
+        // The lit clip shares its name with the soul-stone item; the gauge draws it under a name of its own.
+        const std::string& clip = playing->animationName();
+        picture->sprite.name = clip == "SoulStone" ? "SoulStoneLit" : clip;
+    }
 }
 
 void SoulStonIcon::SetState(SoulStonIconState state) {

@@ -201,7 +201,7 @@ TEST(UnitNetwork, OwnershipDecidesWhoActs) {
     h.Step();
     ASSERT_NE(mine->networkView(), nullptr);
     EXPECT_TRUE(mine->isMine);
-    EXPECT_TRUE(UnitOrders::DecidesLocally(*theirs));  // not in a room
+    EXPECT_FALSE(UnitOrders::Online(*theirs));  // not in a room
 
     kits::ScriptedPeer host(services.hub(), "S1", "Host", rt.settings().appIdRealtime, rt.AppVersion());
     ASSERT_TRUE(host.Connect());
@@ -220,7 +220,7 @@ TEST(UnitNetwork, OwnershipDecidesWhoActs) {
     h.Step();
     EXPECT_TRUE(mine->isMine);
     EXPECT_FALSE(theirs->isMine);
-    EXPECT_FALSE(UnitOrders::DecidesLocally(*theirs));
+    EXPECT_TRUE(UnitOrders::Online(*theirs));
     theirs->noDamageFrame = 0;
     h.Hit(theirs, h.Stat("SheepKnight", 3));
     EXPECT_EQ(theirs->health, theirs->stat.maxHealth);
@@ -231,7 +231,7 @@ TEST(UnitNetwork, OwnershipDecidesWhoActs) {
     EXPECT_GT(mine->transform()->position().x, -3);
 
     rt.SetOfflineMode(true);
-    EXPECT_TRUE(UnitOrders::DecidesLocally(*theirs));
+    EXPECT_FALSE(UnitOrders::Online(*theirs));
     ObjectPooler::Instance()->Despawn(theirs->gameObject());  // back in the pool, off the network
     EXPECT_EQ(theirs->networkView()->ViewID(), 0);
 }

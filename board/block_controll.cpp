@@ -51,6 +51,25 @@ void ReturnFigure(HeroControll* figure) {
         figure->gameObject()->SetActive(false);
 }
 
+engine::Routine Countdown(int& seconds, bool& running, std::string tag, engine::Vector3 at) {
+    // Also when the routine is cut short (its board restarted or hidden): the flag clears and the effect
+    // goes back, so that the next hit starts it again.
+    struct End {
+        bool& running;
+        engine::Ref<engine::GameObject> fx;
+        ~End() {
+            running = false;
+            if (engine::GameObject* o = fx.get(); o && !o->IsDestroying()) DespawnEffect(o);
+        }
+    } end{running, Play(tag, at)};
+    running = true;
+    while (true) {
+        co_await engine::WaitForSeconds(1.0);
+        seconds -= 1;
+        if (seconds <= 0) break;
+    }
+}
+
 }  // namespace board_fx
 
 namespace {
@@ -309,6 +328,17 @@ void BlockControll::LevelUpHero() {
     if (engine::GameObject* fx = board_fx::Play("FXCall", At(HomePosition())))
         fx->transform()->SetPosition(figure->transform()->position());
     Trigger(figure->anim, "LevelUp");
+}
+
+void BlockControll::HideForIntro() {
+    gameObject()->SetActive(false);
+    if (HeroControll* figure = hero.get()) figure->transform()->SetLocalScale(engine::Vector3::zero());
+}
+
+void BlockControll::Reveal(std::string_view trigger) {
+    gameObject()->SetActive(true);
+    if (HeroControll* figure = hero.get()) figure->transform()->SetLocalScale(engine::Vector3::one());
+    Trigger(anim, trigger);
 }
 
 void BlockControll::Dead(float delayTime) {

@@ -2,6 +2,7 @@
 // One cell of a merge board: its tile value, the figure standing on it (a unit from the unit pool), the
 // cell's effects and its three timed states: lock, fire and shield. The board decides which value goes
 // where; the cell only shows and keeps it.
+#include <string>
 #include <string_view>
 
 #include "combat/hero_controll.h"
@@ -68,6 +69,9 @@ class BlockControll : public engine::Component {
     void LevelUpHero();
     void Dead(float delayTime);
     void Light(float delayTime);
+    // A board's intro: every cell hidden with its figure shrunk, then shown again step by step.
+    void HideForIntro();
+    void Reveal(std::string_view trigger);
 
     // ---- timed states
     void Lock(float delayTime);
@@ -103,4 +107,7 @@ engine::GameObject* PlayOn(std::string_view tag, engine::Vector3 at, HeroControl
 void DropCarried(HeroControll* figure);
 // The figure back to the unit pool, without the effects it carries.
 void ReturnFigure(HeroControll* figure);
+// The effect `tag` at `at` while `seconds` counts down one a second (a new hit sets it back); `running`
+// holds for as long as it lasts. Both belong to the component that runs the routine.
+engine::Routine Countdown(int& seconds, bool& running, std::string tag, engine::Vector3 at);
 }  // namespace board_fx

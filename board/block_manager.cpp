@@ -20,8 +20,6 @@ struct BoardState {
 };
 
 // The steps (of 0.06 s) of the end-of-duel animations, by cell index.
-constexpr std::array<int, kBoardCells> kDeadSteps = {14, 13, 11, 8, 12, 10, 7, 4, 9, 6, 4, 2, 5, 3, 1, 0};
-constexpr std::array<int, kBoardCells> kLightSteps = {0, 1, 2, 3, 11, 12, 13, 4, 10, 15, 14, 5, 9, 8, 7, 6};
 constexpr float kRevealStep = 0.06f;
 
 void Show(const engine::Ref<engine::GameObject>& obj, bool show) {
@@ -139,18 +137,9 @@ engine::Routine BlockManager::StartRoutine() {
 engine::Routine BlockManager::IntroRoutine() {
     isPopupBlocks = false;
     for (const auto& ref : blocks)
-        if (BlockControll* cell = ref.get()) {
-            cell->gameObject()->SetActive(false);
-            if (HeroControll* figure = cell->hero.get())
-                figure->transform()->SetLocalScale(engine::Vector3::zero());
-        }
+        if (BlockControll* cell = ref.get()) cell->HideForIntro();
     auto reveal = [this](int index, const char* trigger) {
-        BlockControll* cell = Cell(index);
-        if (!cell) return;
-        cell->gameObject()->SetActive(true);
-        if (HeroControll* figure = cell->hero.get())
-            figure->transform()->SetLocalScale(engine::Vector3::one());
-        if (engine::Animator* a = cell->anim.get()) a->SetTrigger(trigger);
+        if (BlockControll* cell = Cell(index)) cell->Reveal(trigger);
     };
     if (stageData && stageData->mode == StageMode::Research) {
         for (int index = kBoardCells - 1; index >= 0; --index) {

@@ -62,6 +62,11 @@ class BlockManager : public kits::NetworkBehaviour {
     static constexpr std::array<int, kBoardCells> kSearchOrder = {0, 4, 8,  12, 1, 5, 9,  13,
                                                                   2, 6, 10, 14, 3, 7, 11, 15};
     static constexpr float kLockSeconds = 15.0f;
+    // The end-of-duel animations' step of each cell (0.06 s a step), shared with the opponent's mirror.
+    static constexpr std::array<int, kBoardCells> kDeadSteps = {14, 13, 11, 8, 12, 10, 7, 4,
+                                                                9,  6,  4,  2, 5,  3,  1, 0};
+    static constexpr std::array<int, kBoardCells> kLightSteps = {0,  1,  2,  3, 11, 12, 13, 4,
+                                                                 10, 15, 14, 5, 9,  8,  7,  6};
 
     // The board of the current scene.
     static BlockManager* instance();
@@ -246,6 +251,34 @@ class BlockManager : public kits::NetworkBehaviour {
     bool SpellDone(HeroControll* hero, bool isPractics);
     void CancelSpell();
     bool IsSpellSelect() const;
+    // The mirror cell chosen for the waiting enemy-target spell.
+    void SpellTarget(int index);
+
+    // ---- arena spells and attacks reaching this board
+    // An attack's health counts in the defender's blows: health / the defender's damage x damage.
+    void AttackEnemy(int index, std::string_view key, int level, float health, float damage);
+    // The same on one occupied cell, each alike.
+    void AttackRand(std::string_view key, int level, float health, float damage);
+    // One occupied cell locked for 15 s, told back as "LockedEnemy".
+    void LockHero();
+    void FrozenHero(int index, float time);
+    // A cell burns for 10 ticks of 1 s; without a cell, a random one.
+    void FireBlock(int index);
+    void FireBlock();
+    // The swipes reversed, the board fogged, for 10 s from the last hit.
+    void ReverseTouch();
+    void BlackFog();
+    void ShieldBlockFX(int index);
+    // Spell markers: from `pos` to the mirror's cell `index`, or arriving at the own cell `index`.
+    void ShootSpellFX(int index, engine::Vector2 pos, std::string_view key);
+    void SpellFX(int index, engine::Vector2 pos, std::string_view key);
+    // The duel controller's merge spells: the skills' sends without a price.
+    void DoLockEnemy();
+    void DoFireBlock();
+    void DoReverse();
+    void DoBlackFog();
+    // The practice duel's answer to an own spell, on the mirror one second after the cast.
+    engine::Routine playOffAttack(std::string key, int index);
 
     // ---- slides
     bool MoveUp() { return SlideBoard(SlideDirection::Up); }

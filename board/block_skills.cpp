@@ -526,28 +526,3 @@ bool BlockManager::TierUpTap(HeroControll& hero) {
     RefreshSkillButtons();
     return true;
 }
-
-// ---------------------------------------------------------------- arena spells
-
-bool BlockManager::Spell(HeroControll*) {
-    // Scaffolding: casting, the target choice and its answers come with the arena spells; until then no
-    // spell is cast, no choice waits and cancelling only clears the flags.
-    return false;
-}
-
-bool BlockManager::SpellDone(HeroControll*, bool) {
-    return false;
-}
-
-bool BlockManager::IsSpellSelect() const {
-    return false;
-}
-
-void BlockManager::CancelSpell() {
-    isEnemyTarget = false;
-    isSpellTarget = false;
-    spellHero = nullptr;
-    isLevelUp = false;
-    DespawnEffect(spellFX.get());
-    spellFX = nullptr;
-}

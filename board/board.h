@@ -7,6 +7,7 @@
 #include "engine/codec/json_record.h"
 #include "engine/core/engine.h"
 
+class BlockEnemyManager;
 class BlockManager;
 
 // The board's settings: the cell pitch, and the enemy rows of the default enemy list (tile value 200 + i
@@ -38,6 +39,8 @@ struct BoardLayout {
 // The board object with its 16 cells (each with its collider tagged "GroundBlock", its centre, its dark
 // overlay, shield and fire effects and its animator), built into the scene being built.
 BlockManager* BuildBoard(const BoardLayout& layout = {});
+// The opponent's mirror: the same 16 cells, which belong to no own board.
+BlockEnemyManager* BuildEnemyBoard(const BoardLayout& layout = {});
 
 // Fills the battle state's enemy list with the settings' enemy rows.
 void UseDefaultEnemyList();

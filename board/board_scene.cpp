@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/arena_spell_controll.h"
+#include "board/block_enemy_manager.h"
 #include "board/block_manager.h"
 #include "board/board.h"
 #include "board/board_only_scenes.h"
@@ -103,6 +105,36 @@ void RegisterEffects(engine::Engine& e) {
     e.RegisterTemplate("FireField", [](GameObject& root) {
         BuildParticle(root, "fx_fire_field", 1.0f, true, {1.4f, 0.8f}, 5);
     });
+    // The arena spells: the marker, the hit and shield flashes on a cell, and the reversal and fog that stay
+    // on a board until it returns them (the fog covers the board, figures and all).
+    e.RegisterTemplate("SpellAttackFX", [](GameObject& root) {
+        auto* spell = root.AddComponent<ArenaSpellControll>();
+        spell->animator = root.AddComponent<engine::Animator>();
+        GameObject* body = GameObject::Create("Center", &root);
+        auto* disc = body->AddComponent<engine::SpriteRenderer>();
+        disc->sprite = "fx_spell_body";
+        disc->size = {0.9f, 0.9f};
+        disc->sortingOrder = 45;
+        spell->center = body;
+        auto* icon = GameObject::Create("Icon", body)->AddComponent<engine::SpriteRenderer>();
+        icon->sprite = "icon_spell";
+        icon->size = {0.6f, 0.6f};
+        icon->sortingOrder = 46;
+        spell->icon = icon;
+        spell->audioClip = engine::AudioClip::Find("sfx_magic");
+    });
+    e.RegisterTemplate("SwordHit", [](GameObject& root) {
+        BuildParticle(root, "fx_sword_hit", 0.5f, false, {1.3f, 1.3f}, 41);
+    });
+    e.RegisterTemplate("ShieldBlockFX", [](GameObject& root) {
+        BuildParticle(root, "fx_shield_block", 0.6f, false, {1.5f, 1.5f}, 42);
+    });
+    e.RegisterTemplate("ReverseGoundFX", [](GameObject& root) {
+        BuildParticle(root, "fx_reverse_ground", 1.0f, true, {6.8f, 6.8f}, -45);
+    });
+    e.RegisterTemplate("FogBlack", [](GameObject& root) {
+        BuildParticle(root, "fx_fog_black", 1.0f, true, {7.0f, 7.0f}, 60);
+    });
 }
 
 engine::SpriteRenderer* AddSprite(GameObject* parent, const char* name, const char* sprite, Vector3 at,
@@ -152,13 +184,11 @@ void UseDefaultEnemyList() {
         stage->AddEnemyList(key);
 }
 
-BlockManager* BuildBoard(const BoardLayout& layout) {
-    const float size = layout.cellSize > 0 ? layout.cellSize : BoardSettings::Get().cellSize;
-    GameObject* root = GameObject::Create("BlockManager");
-    root->transform()->SetPosition(layout.position);
-    AddSprite(root, "Back", "board_back", {0, 0, 0}, {size * kBoardSide + 0.2f, size * kBoardSide + 0.2f},
-              -60);
-    auto* board = root->AddComponent<BlockManager>();
+namespace {
+
+// The 16 cells in index order below `root`; `board` is the own board they belong to (none on the mirror).
+std::vector<engine::Ref<BlockControll>> BuildCells(GameObject* root, float size, BlockManager* board) {
+    std::vector<engine::Ref<BlockControll>> cells;
     // A figure stands on its cell's position, its feet low on the tile.
     const float tileRise = size * 0.4f;
     for (int row = 0; row < kBoardSide; ++row)
@@ -200,7 +230,33 @@ BlockManager* BuildBoard(const BoardLayout& layout) {
                     ->gameObject();
             for (GameObject* fx : {cell->darkUI.get(), cell->defenseFX.get(), cell->fireFX.get()})
                 fx->SetActive(false);
-            board->blocks.emplace_back(cell);
+            cells.emplace_back(cell);
         }
+    return cells;
+}
+
+GameObject* BuildBoardRoot(const char* name, const BoardLayout& layout, float size) {
+    GameObject* root = GameObject::Create(name);
+    root->transform()->SetPosition(layout.position);
+    AddSprite(root, "Back", "board_back", {0, 0, 0}, {size * kBoardSide + 0.2f, size * kBoardSide + 0.2f},
+              -60);
+    return root;
+}
+
+}  // namespace
+
+BlockManager* BuildBoard(const BoardLayout& layout) {
+    const float size = layout.cellSize > 0 ? layout.cellSize : BoardSettings::Get().cellSize;
+    GameObject* root = BuildBoardRoot("BlockManager", layout, size);
+    auto* board = root->AddComponent<BlockManager>();
+    board->blocks = BuildCells(root, size, board);
     return board;
+}
+
+BlockEnemyManager* BuildEnemyBoard(const BoardLayout& layout) {
+    const float size = layout.cellSize > 0 ? layout.cellSize : BoardSettings::Get().cellSize;
+    GameObject* root = BuildBoardRoot("BlockEnemyManager", layout, size);
+    auto* mirror = root->AddComponent<BlockEnemyManager>();
+    mirror->blocks = BuildCells(root, size, nullptr);
+    return mirror;
 }

@@ -47,6 +47,13 @@ HeroControll::HeroControll() {
     RegisterRoutine("ShadowFadeOut", &HeroControll::ShadowFadeOut);
     RegisterRoutine("ShadowFadeIn", &HeroControll::ShadowFadeIn);
     RegisterMessage("DamageHit", &HeroControll::DamageHit);
+    using Info = const kits::MessageInfo&;
+    RegisterRpc("MoveTo",
+                static_cast<void (HeroControll::*)(engine::Vector3, float, Info)>(&HeroControll::MoveTo));
+    RegisterRpc("MoveStop",
+                static_cast<void (HeroControll::*)(engine::Vector3, Info)>(&HeroControll::MoveStop));
+    RegisterRpc("DoAttack", static_cast<void (HeroControll::*)(Info)>(&HeroControll::DoAttack));
+    RegisterRpc("DoDead", &HeroControll::DoDead);
 }
 
 void HeroControll::SetHealth(float value) {
@@ -71,6 +78,11 @@ void HeroControll::Awake() {
     if (!rigidbody) rigidbody = GetComponent<engine::Rigidbody2D>();
     if (!moveControll) moveControll = GetComponent<MoveControll>();
     if (!collider2d) collider2d = GetComponent<engine::Collider2D>();
+    if (kits::NetworkView* view = networkView()) {
+        const bool observed = std::any_of(view->observedComponents.begin(), view->observedComponents.end(),
+                                          [this](const auto& c) { return c.get() == this; });
+        if (!observed) view->observedComponents.emplace_back(this);
+    }
     if (!runtimeSkeletonAnimation) {
         engine::SkeletonAnimation* skel = GetComponentInChildren<engine::SkeletonAnimation>(true);
         if (skel) {
@@ -211,7 +223,8 @@ void HeroControll::Tick(float elapsed) {
     engine::Text* label = tierText.get();
     if (label) {
         const bool block = stageData && stageData->mode == StageMode::BlockBattle;
-        // Health as a whole number, rounded up so a living figure never reads 0 (a fraction overflows the label).
+        // Health as a whole number, rounded up so a living figure never reads 0 (a fraction overflows the
+        // label).
         label->text = block ? std::to_string(static_cast<long long>(std::ceil(std::max(0.0f, health))))
                             : std::to_string(tier);
     }

@@ -150,6 +150,14 @@ class HeroControll final : public FSMBase {
     void MoveStop(engine::Vector3 toPos);
     void DoAttack();
 
+    // ---- the owner's calls in a duel (a point from the other player arrives mirrored), and the state
+    // stream: health and the body's position from the owner, health alone used by the other copy
+    void MoveTo(engine::Vector3 toPos, float speed, const kits::MessageInfo& info);
+    void MoveStop(engine::Vector3 toPos, const kits::MessageInfo& info);
+    void DoAttack(const kits::MessageInfo& info);
+    void DoDead(const kits::MessageInfo& info);
+    void OnSerializeView(kits::NetworkStream& stream, const kits::MessageInfo& info) override;
+
     // ---- animation events: melee hits, shots, counters, effects and sounds
     void OnSkeletonEvent(const engine::SkeletonEventData& e);
 

@@ -4,24 +4,38 @@
 #include "kits/network_view.h"
 #include "kits/services.h"
 
-bool UnitOrders::DecidesLocally(const HeroControll& unit) {
-    // Scaffolding: in a duel the owner's orders are to go to both copies as the remote calls "MoveTo",
-    // "MoveStop" and "DoAttack" (to all, acted on when they arrive) and its deaths as "DoDead" (to the
-    // other); until the duel's unit messages are built the owner acts at once and the other copy waits.
+bool UnitOrders::Online(const HeroControll& unit) {
     const kits::NetworkView* view = unit.networkView();
-    return !view || view->IsMine() || kits::Services::Get().realtime().OfflineMode();
+    const kits::Realtime& realtime = kits::Services::Get().realtime();
+    return view && view->ViewID() != 0 && !realtime.OfflineMode() && realtime.InRoom();
 }
 
 void UnitOrders::MoveTo(HeroControll& unit, engine::Vector3 aim, float speed) {
-    if (DecidesLocally(unit)) unit.MoveTo(aim, speed);
+    if (!Online(unit))
+        unit.MoveTo(aim, speed);
+    else if (unit.networkView()->IsMine())
+        unit.networkView()->RPC("MoveTo", kits::RpcTarget::All, aim, speed);
 }
 
 void UnitOrders::MoveStop(HeroControll& unit, engine::Vector3 aim) {
-    if (DecidesLocally(unit)) unit.MoveStop(aim);
+    if (!Online(unit))
+        unit.MoveStop(aim);
+    else if (unit.networkView()->IsMine())
+        unit.networkView()->RPC("MoveStop", kits::RpcTarget::All, aim);
 }
 
 void UnitOrders::DoAttack(HeroControll& unit) {
-    if (DecidesLocally(unit)) unit.DoAttack();
+    if (!Online(unit))
+        unit.DoAttack();
+    else if (unit.networkView()->IsMine())
+        unit.networkView()->RPC("DoAttack", kits::RpcTarget::All);
 }
 
-void UnitOrders::DoDead(HeroControll&) {}
+void UnitOrders::DoDead(HeroControll& unit) {
+    if (Online(unit) && unit.networkView()->IsMine())
+        unit.networkView()->RPC("DoDead", kits::RpcTarget::Others);
+}
+
+bool FromLocalPlayer(const kits::MessageInfo& info) {
+    return info.sender && info.sender->userId == kits::Services::Get().realtime().UserId();
+}

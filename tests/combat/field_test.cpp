@@ -178,8 +178,8 @@ TEST(Field, TheGamesBackgroundHasWhatTheModesNeed) {
     StageManager* bg = field->stageManager.get();
     ASSERT_EQ(bg->spawnPoints.size(), 2u);
     EXPECT_LT(bg->spawnPoints[0]->position().x, bg->spawnPoints[1]->position().x);
-    EXPECT_GE(bg->playerSquadPos.size(), 13u);
-    EXPECT_GE(bg->enemySquadPos.size(), 13u);
+    EXPECT_GE(bg->playerSquadPos.size(), 16u);
+    EXPECT_GE(bg->enemySquadPos.size(), 16u);
     EXPECT_EQ(bg->squadGroupPos.size(), 2u);
     ASSERT_TRUE(bg->polygonCollider);
     EXPECT_FALSE(bg->polygonCollider->enabled());  // the camera reads it; nothing touches it
@@ -201,7 +201,7 @@ TEST(UnitNetwork, OwnershipDecidesWhoActs) {
     h.Step();
     ASSERT_NE(mine->networkView(), nullptr);
     EXPECT_TRUE(mine->isMine);
-    EXPECT_TRUE(UnitOrders::DecidesLocally(*theirs));  // not in a room
+    EXPECT_FALSE(UnitOrders::Online(*theirs));  // not in a room
 
     kits::ScriptedPeer host(services.hub(), "S1", "Host", rt.settings().appIdRealtime, rt.AppVersion());
     ASSERT_TRUE(host.Connect());
@@ -220,7 +220,7 @@ TEST(UnitNetwork, OwnershipDecidesWhoActs) {
     h.Step();
     EXPECT_TRUE(mine->isMine);
     EXPECT_FALSE(theirs->isMine);
-    EXPECT_FALSE(UnitOrders::DecidesLocally(*theirs));
+    EXPECT_TRUE(UnitOrders::Online(*theirs));
     theirs->noDamageFrame = 0;
     h.Hit(theirs, h.Stat("SheepKnight", 3));
     EXPECT_EQ(theirs->health, theirs->stat.maxHealth);
@@ -231,7 +231,7 @@ TEST(UnitNetwork, OwnershipDecidesWhoActs) {
     EXPECT_GT(mine->transform()->position().x, -3);
 
     rt.SetOfflineMode(true);
-    EXPECT_TRUE(UnitOrders::DecidesLocally(*theirs));
+    EXPECT_FALSE(UnitOrders::Online(*theirs));
     ObjectPooler::Instance()->Despawn(theirs->gameObject());  // back in the pool, off the network
     EXPECT_EQ(theirs->networkView()->ViewID(), 0);
 }

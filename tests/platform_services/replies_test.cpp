@@ -182,7 +182,9 @@ TEST(Failures, LeaveTheUserSessionCachesAndServerTimeAsTheyWere) {
         const int listsBefore = lists;
         c.OnHttpRequest("x");  // marks the last error with another cause first
         send();
-        ASSERT_TRUE(g.StepUntil([&] { return c.lastError() && c.lastError()->cause == cause; }, 20));
+        ASSERT_TRUE(g.StepUntil([&] { return c.lastError() && c.lastError()->cause == cause; }, 20))
+            << (c.lastError() ? c.lastError()->cause + ": " + c.lastError()->message
+                              : std::string("no error"));
         g.game.driver.StepFrames(2);
         EXPECT_EQ(Take(c), before);
         EXPECT_EQ(lists, listsBefore);

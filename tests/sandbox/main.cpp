@@ -10,7 +10,11 @@
 #include "tests/sandbox/combat_sandbox.h"
 
 // One program per sandbox scene, chosen when it is built.
-#ifdef SANDBOX_BOARD
+#if defined(SANDBOX_DUEL)
+#include "tests/sandbox/duel_sandbox.h"
+constexpr const char* kScene = kDuelSandboxScene;
+constexpr const char* kHelp = "A practice duel plays a few spells at the opponent's mirror by itself.\n";
+#elif defined(SANDBOX_BOARD)
 constexpr const char* kScene = kBoardSandboxScene;
 constexpr const char* kHelp =
     "In the window, a drag or an arrow key swipes, a tap names the tile; U undoes a move, B adds a box, E an "
@@ -45,6 +49,9 @@ int main(int argc, char** argv) {
         RegisterGame(e);
         RegisterCombatSandbox(e);
         RegisterBoardSandbox(e);
+#ifdef SANDBOX_DUEL
+        RegisterDuelSandbox(e);
+#endif
         return app::RunLoop(e, parsed.options, kScene);
     } catch (const std::exception& ex) {
         std::cerr << "error: " << ex.what() << "\n";

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -172,8 +174,35 @@ int PlatformServer::Stop(int signal, std::chrono::seconds timeout) {
     return code;
 }
 
+namespace {
+
+// True once every thread of `pid` is stopped by a signal ("T" in its stat line).
+bool AllThreadsStopped(pid_t pid) {
+    std::error_code ec;
+    bool any = false;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size()) return false;
+        if (line[close + 2] != 'T') return false;
+        any = true;
+    }
+    return any && !ec;
+}
+
+}  // namespace
+
 void PlatformServer::Pause() {
-    if (pid_ > 0) kill(pid_, SIGSTOP);
+    if (pid_ <= 0) return;
+    kill(pid_, SIGSTOP);
+    // The stop is delivered asynchronously: on a busy machine the server could still answer a request sent
+    // right after the signal, so wait until it really stands still.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!AllThreadsStopped(pid_) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void PlatformServer::Resume() {

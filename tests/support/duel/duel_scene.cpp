@@ -1,0 +1,156 @@
+#include "tests/support/duel/duel_scene.h"
+
+#include "arena/arena_battle_manager.h"
+#include "board/block_enemy_manager.h"
+#include "board/block_manager.h"
+#include "board/board.h"
+#include "combat/camera_manager.h"
+#include "engine/ui/ui_system.h"
+#include "foundation/device.h"
+#include "foundation/foundation.h"
+#include "foundation/heros_data.h"
+#include "foundation/object_pooler.h"
+#include "foundation/stage_data.h"
+#include "kits/network_view.h"
+#include "kits/services.h"
+#include "tests/support/battle/battle_field.h"
+
+namespace testsupport {
+
+namespace {
+
+// The realtime kit's networked objects, taken from and given back to the game's unit pool.
+class NetworkUnitPool final : public engine::Component, public kits::NetworkObjectPool {
+  public:
+    void Awake() override { kits::Services::Get().realtime().SetObjectPool(this, this); }
+    engine::GameObject* Instantiate(const std::string& prefabId, engine::Vector3 position,
+                                    engine::Quaternion rotation) override {
+        ObjectPooler* pool = ObjectPooler::Instance();
+        return pool ? pool->SpawnFromPool(prefabId, position, rotation) : nullptr;
+    }
+    void Destroy(engine::GameObject* obj) override {
+        if (ObjectPooler* pool = ObjectPooler::Instance()) pool->Despawn(obj);
+    }
+};
+
+}  // namespace
+
+void BuildDuelScene(bool practice) {
+    BattleFieldLayout field;
+    field.cameraAt = {0, 0, -10};
+    field.cameraSize = 8.0f;
+    BuildBattleField(field);
+    StageData* stage = StageData::Instance();
+    stage->mode = StageMode::ArenaBattle;
+    stage->state = BattleState::Play;
+    HerosData::Instance()->SetHeroSlot(
+        std::vector<std::string>(std::begin(kDuelSquad), std::end(kDuelSquad)));
+    engine::GameObject::Create("NetworkUnitPool")->AddComponent<NetworkUnitPool>();
+    BlockManager* board = BuildBoard({{0, -4.0f, 0}, 0});
+    BlockEnemyManager* mirror = BuildEnemyBoard({{0, 4.0f, 0}, 0});
+    engine::GameObject* duel = engine::GameObject::Create("BattleManager");
+    duel->AddComponent<kits::NetworkView>()->SetViewID(kDuelViewId);
+    auto* controller = duel->AddComponent<ArenaBattleManager>();
+    controller->blockManager = board;
+    controller->blockEnemyManager = mirror;
+    controller->isPractice = practice;
+}
+
+void SetUpDuelGame(Driver& d) {
+    RegisterGame(d.engine());
+    Device::SetLanguage(engine::SystemLanguage::English);
+    d.RegisterScene(kDuelScene, [](engine::Scene) { BuildDuelScene(false); });
+    d.RegisterScene(kPracticeScene, [](engine::Scene) { BuildDuelScene(true); });
+}
+
+bool WaitForPools(DuelPair& pair) {
+    return pair.StepUntil([&] {
+        return pair.In(pair.a(), [] { return PoolsLoaded(); }) &&
+               pair.In(pair.b(), [] { return PoolsLoaded(); });
+    });
+}
+
+ArenaBattleManager* DuelController() {
+    return engine::FindObjectOfType<ArenaBattleManager>();
+}
+
+BlockManager* OwnBoard() {
+    return BlockManager::instance();
+}
+
+BlockEnemyManager* Mirror() {
+    return BlockEnemyManager::instance();
+}
+
+bool WaitForPlay(DuelPair& pair) {
+    auto playing = [] {
+        const BlockManager* board = OwnBoard();
+        return board && board->isPlay && TouchesReachTheBoards();
+    };
+    return pair.StepUntil([&] { return pair.In(pair.a(), playing) && pair.In(pair.b(), playing); }, 1200);
+}
+
+void ClearBoards() {
+    BlockManager* board = OwnBoard();
+    board->ClearAll();
+    board->InitItems();
+    if (BlockEnemyManager* mirror = Mirror())
+        for (int i = 0; i < kBoardCells; ++i)
+            if (BlockControll* cell = mirror->Cell(i)) cell->Clear();
+}
+
+HeroControll* Place(int index, std::string_view key) {
+    for (size_t slot = 0; slot < std::size(kDuelSquad); ++slot)
+        if (kDuelSquad[slot] == key) {
+            BlockManager* board = OwnBoard();
+            board->SetNumber(index, static_cast<int>(slot) + 1, 1);
+            return board->Cell(index)->hero.get();
+        }
+    return nullptr;
+}
+
+engine::Vector2 ScreenOf(engine::Vector2 world) {
+    engine::Camera* camera = CameraManager::mainCamera().get();
+    if (!camera) camera = engine::Camera::main();
+    return camera->WorldToScreenPoint(world).xy();
+}
+
+bool TouchesReachTheBoards() {
+    return !engine::UISystem::Get().Raycast({360, 640});
+}
+
+namespace {
+
+HeroControll* SetUp(engine::GameObject* obj, Whos side, std::string_view key, engine::Vector3 pos) {
+    const SHeroDB* row = obj ? HerosData::Instance()->FindByKey(key) : nullptr;
+    auto* unit = row ? obj->GetComponent<HeroControll>() : nullptr;
+    if (unit) unit->SetBattle(side, *row, 1, 0, pos, pos);
+    return unit;
+}
+
+std::string BattleTemplate(std::string_view key) {
+    const SHeroDB* row = HerosData::Instance()->FindByKey(key);
+    return row ? "Battle" + row->Prefab : std::string();
+}
+
+}  // namespace
+
+HeroControll* SpawnNetworked(std::string_view key, engine::Vector3 pos) {
+    engine::GameObject* obj = kits::Services::Get().realtime().NetworkInstantiate(
+        BattleTemplate(key), pos, engine::Quaternion::identity());
+    return SetUp(obj, Whos::Player, key, pos);
+}
+
+HeroControll* SpawnLocal(Whos side, std::string_view key, engine::Vector3 pos) {
+    ObjectPooler* pool = ObjectPooler::Instance();
+    engine::GameObject* obj =
+        pool ? pool->SpawnFromPool(BattleTemplate(key), pos, engine::Quaternion::identity()) : nullptr;
+    return SetUp(obj, side, key, pos);
+}
+
+HeroControll* CopyOf(int viewId) {
+    kits::NetworkView* view = kits::Services::Get().realtime().FindView(viewId);
+    return view ? view->GetComponent<HeroControll>() : nullptr;
+}
+
+}  // namespace testsupport

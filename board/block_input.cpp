@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "board/block_manager.h"
+#include "board/touch_dispatch.h"
 #include "engine/physics/physics2d.h"
-#include "engine/ui/ui_system.h"
 
 namespace {
 
@@ -19,27 +19,7 @@ void BlockManager::UpdateTouch() {
         touchPosition = engine::Vector2::zero();
         return;
     }
-    if (engine::Input::touchCount() > 0) {
-        const engine::Touch touch = engine::Input::GetTouch(0);
-        if (engine::UISystem::Get().Raycast(touch.position)) return;
-        switch (touch.phase) {
-            case engine::TouchPhase::Began:
-                TouchBegan(engine::Vector3(touch.position));
-                break;
-            case engine::TouchPhase::Ended:
-                TouchRelease(engine::Vector3(touch.position));
-                break;
-            case engine::TouchPhase::Moved:
-                TouchMove(touch.position);
-                break;
-            default:
-                break;
-        }
-        return;
-    }
-    // A touch whose end was never seen (it ended over an interface element) ends where it was last seen.
-    if (gesture == engine::Vector2::zero() && touchStartPosition != engine::Vector2::zero())
-        TouchRelease(engine::Vector3(touchPosition));
+    DispatchFirstTouch(*this);
 }
 
 void BlockManager::TouchBegan(engine::Vector3 position) {

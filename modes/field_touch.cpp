@@ -3,32 +3,13 @@
 #include <vector>
 
 #include "board/block_controll.h"
+#include "board/touch_dispatch.h"
 #include "combat/drop_item_controll.h"
 #include "combat/hero_controll.h"
 #include "engine/physics/physics2d.h"
-#include "engine/ui/ui_system.h"
 
 void FieldTouch::UpdateTouch() {
-    if (engine::Input::touchCount() > 0) {
-        const engine::Touch touch = engine::Input::GetTouch(0);
-        if (engine::UISystem::Get().Raycast(touch.position)) return;
-        switch (touch.phase) {
-            case engine::TouchPhase::Began:
-                TouchBegan(engine::Vector3(touch.position));
-                break;
-            case engine::TouchPhase::Ended:
-                TouchRelease(engine::Vector3(touch.position));
-                break;
-            case engine::TouchPhase::Moved:
-                TouchMove(touch.position);
-                break;
-            default:
-                break;
-        }
-        return;
-    }
-    if (gesture == engine::Vector2::zero() && touchStartPosition != engine::Vector2::zero())
-        TouchRelease(engine::Vector3(touchPosition));
+    DispatchFirstTouch(*this);
 }
 
 void FieldTouch::TouchBegan(engine::Vector3 position) {

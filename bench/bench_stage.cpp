@@ -3,60 +3,26 @@
 // repetitions.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 
+#include "bench/bench_game.h"
 #include "combat/hero_controll.h"
-#include "engine/render/camera.h"
-#include "foundation/app_manager.h"
-#include "foundation/device.h"
-#include "foundation/foundation.h"
-#include "foundation/game_manager.h"
-#include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
-#include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
 #include "modes/stage_battle_manager.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
 constexpr int kSide = 20;
 
-struct StageField {
-    testsupport::TempDir dir;
-    std::unique_ptr<engine::Engine> engine;
-
-    StageField() {
-        engine::EngineConfig config;
-        config.contentDir = GAME_CONTENT_DIR;
-        config.dataDir = dir.path();
-        engine = std::make_unique<engine::Engine>(config);
-        engine->SetLogSink([](engine::LogLevel, std::string_view) {});
-        RegisterGame(*engine);
-        Device::SetLanguage(engine::SystemLanguage::English);
-        Device::SetUniqueIdentifier("bench-stage");
-        engine->RegisterScene("First", [](engine::Scene) {
-            BuildAppManager();
-            engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
-        });
-        engine->Start("First");
-        for (int i = 0; i < 2000 && !(ObjectPooler::Instance()->isLoadComplete &&
-                                      ObjectFastPooler::Instance()->isLoadComplete &&
-                                      !GameManager::instance()->IsFading());
-             ++i)
-            engine->Step();
-        SoundManager::instance()->SetSfxMute(true);
+struct StageField : benchgame::BenchGame {
+    StageField() : BenchGame("bench-stage") {
         const char* squad[] = {"SheepFarmer", "SheepMilita", "SheepFootman", "SheepKnight"};
         PlayerData* player = PlayerData::Instance();
         for (int i = 0; i < 4; ++i)
             player->SetDecSlot(1, i, squad[i], 1);
         player->SaveDecs();
-        GameManager::LoadScene("StageBattleScene");
-        for (int i = 0; i < 2000 && !(StageBattleManager::instance() &&
-                                      StageData::Instance()->state == BattleState::Play);
-             ++i)
-            engine->Step();
+        Enter("StageBattleScene", [] { return StageBattleManager::instance() != nullptr; });
         StageBattleManager::instance()->isDebug = true;
         TopUp();
     }

@@ -113,9 +113,9 @@ void BuildBackground(GameObject& root) {
 
     GameObject* squads = GameObject::Create("Squads", &root);
     stage->squadGroupPos = {Point(squads, "PlayerSquad", {-2, 0, 0}), Point(squads, "EnemySquad", {2, 0, 0})};
-    // Thirteen slots a side: the squad's places, a boss at 3 or 6, a castle hero at 12; shortest reach in
-    // front.
-    for (int i = 0; i < 13; ++i) {
+    // Sixteen slots a side: the squad's places (an idle stage has up to 16 enemies), a boss at 3 or 6, a
+    // castle hero at 12; shortest reach in front.
+    for (int i = 0; i < 16; ++i) {
         const float x = 0.6f + 0.55f * static_cast<float>(i % 7);
         const float y = (i / 7) * 0.9f + (i % 2) * 0.25f;
         stage->playerSquadPos.emplace_back(Point(squads, "PlayerSlot" + std::to_string(i), {-x, y, 0}));

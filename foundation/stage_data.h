@@ -89,6 +89,37 @@ struct StageTemplate {
     }
 };
 
+// One idle quest: pass `stage` (the run's stage number goes above it) for `rewardvalue` of `rewardkey`.
+struct IdleQuestDBData {
+    int key = 0;
+    int stage = 0;
+    int startstage = 0;  // where the list's progress bar starts counting
+    std::string rewardkey;
+    int rewardvalue = 0;
+    std::string name;
+    static constexpr auto Fields() {
+        using R = IdleQuestDBData;
+        return std::tuple{engine::Field("key", &R::key),
+                          engine::Field("stage", &R::stage),
+                          engine::Field("startstage", &R::startstage),
+                          engine::Field("rewardkey", &R::rewardkey),
+                          engine::Field("rewardvalue", &R::rewardvalue),
+                          engine::Field("name", &R::name)};
+    }
+};
+
+struct IdleQuestDB {
+    std::string SheetName;
+    std::string WorksheetName;
+    std::vector<IdleQuestDBData> dataArray;
+    static constexpr auto Fields() {
+        using R = IdleQuestDB;
+        return std::tuple{engine::Field("SheetName", &R::SheetName),
+                          engine::Field("WorksheetName", &R::WorksheetName),
+                          engine::Field("dataArray", &R::dataArray)};
+    }
+};
+
 // A box picked up in battle, waiting to enter the board.
 struct RewardItem {
     std::string key;
@@ -124,6 +155,7 @@ class StageData : public SingletonScriptableObject<StageData> {
     StageDB stageDb;
     std::vector<StageState> stageStates;  // at most one per stage and wave, in order of creation
     std::vector<int> completedQuests;     // keys of completed idle quests
+    IdleQuestDB idleQuestDB;
 
     // ---- battle in progress
     StageMode mode = StageMode::Research;
@@ -207,7 +239,31 @@ class StageData : public SingletonScriptableObject<StageData> {
     const RewardItem* GetRewardItem(int index) const;
     void RemoveRewardItem(int index);
     void RemoveRewardItemAll() { rewardItems.clear(); }
+
+    // ---- the idle run
+    void SetIdleStageIndex(int index);
+    int GetIdleStageIndex() const;
+    // The idle run cycles through the table by running number: stage n takes row ((n - 1) mod rows) + 1;
+    // null for a stage of 0 or less.
+    const StageDBData* FindIdleWave(int stageIndex) const;
+    // Null for an empty table.
+    const IdleQuestDBData* FindIdleQuest(int dbIndex) const;
+    int GetIdleaQuestCount() const { return static_cast<int>(idleQuestDB.dataArray.size()); }
+    int GetIdleQuestCompleteCount() const { return static_cast<int>(completedQuests.size()); }
+    void SetIdleQuestComplete(int key);
+    bool IsIdleQuestComplete(int key) const;
+    void ResetIdleQuestCompleteAll() { completedQuests.clear(); }
+    // The first row, in table order, whose stage is at least `stageIndex` and that is not completed.
+    const IdleQuestDBData* FindNextIdleQuest(int stageIndex) const;
+    int FindNextIdleQuestIndex(int stageIndex) const;
+    int FindIdleQuestIndex(const IdleQuestDBData* data) const;
+    // What a return would pay now: 10 a stage, and 2 to the power of the idle board's highest tile.
+    int GetReturnStageBonus() const;
+    int GetReturnTierBonus() const;
+    int GetReturnTotal() const { return GetReturnStageBonus() + GetReturnTierBonus(); }
 };
 
 // Loads data/stages.json and data/stage_data.json into the registry.
 void LoadStageData(engine::Engine& e);
+// Loads data/idle_quests.json into the stage progress object and checks the tables the idle run reads.
+void LoadIdleRunData(engine::Engine& e);

@@ -16,6 +16,12 @@ inline std::string Word(std::string_view english) {
     return texts ? texts->GetString(english) : std::string(english);
 }
 
+// Row `index` of the string table in the player's language (empty before the texts load).
+inline std::string Row(int index) {
+    const Localization* texts = Localization::Instance();
+    return texts ? texts->GetString(index) : std::string();
+}
+
 // A label of its own box.
 inline engine::Text* Caption(engine::GameObject* parent, const char* name, engine::Vector2 at,
                              engine::Vector2 size, const std::string& text, int fontSize,

@@ -1,33 +1,25 @@
 #include "modes/modes.h"
 
-#include "engine/render/camera.h"
-#include "engine/ui/ui.h"
+#include "combat/effects.h"
+#include "engine/animation/animator.h"
+#include "engine/animation/sprite_renderer.h"
+#include "foundation/stage_data.h"
 #include "modes/block_battle_manager.h"
 #include "modes/wave_battle_manager.h"
 #include "modes/wave_data.h"
-#include "screens/open_box.h"
-#include "screens/screens.h"
-#include "screens/talk_window.h"
 
 void RegisterModes(engine::Engine& e) {
     e.RegisterDataLoader([](engine::Engine& engine) { LoadWaveData(engine); });
-    // Scaffolding: the idle battle issue fills this scene; until then a camera and the scene's name.
-    e.RegisterScene("IdleBattleScene", [](engine::Scene) {
-        engine::GameObject* camera = engine::GameObject::Create("Main Camera");
-        camera->SetTag("MainCamera");
-        camera->AddComponent<engine::Camera>();
-        engine::GameObject* canvas = engine::CreateCanvas("IdleBattleCanvas");
-        engine::GameObject* label = engine::CreateUIObject("SceneName", canvas);
-        engine::GetRectTransform(label)->SetSizeDelta({640, 100});
-        auto* text = label->AddComponent<engine::Text>();
-        text->text = "IdleBattleScene";
-        text->fontSize = 48;
-        text->alignment = engine::TextAlign::MiddleCenter;
-        BuildBoxReveal(screen_order::kBoxReveal);
-        BuildTalkWindow(screen_order::kTalk);
-    });
+    e.RegisterDataLoader([](engine::Engine& engine) { LoadIdleRunData(engine); });
+    e.RegisterScene("IdleBattleScene", [](engine::Scene) { BuildIdleBattleScene(); });
     e.RegisterScene("StageBattleScene", [](engine::Scene) { BuildStageBattleScene(); });
     e.RegisterScene("BlockBattleScene", [](engine::Scene) { BuildBlockBattleScene(); });
     // Reached by name only: no screen of the game opens it.
     e.RegisterScene("WaveBattleScene", [](engine::Scene) { BuildWaveBattleScene(); });
+    // The heal of a squad unit raised again by a second hero tile of its kind.
+    e.RegisterTemplate("FXHeal2", [](engine::GameObject& root) {
+        root.AddComponent<engine::SpriteRenderer>()->sprite = "fx_heal";
+        root.AddComponent<engine::Animator>();
+        root.AddComponent<FXAnimControll>()->animTimeSec = 1.0f;
+    });
 }

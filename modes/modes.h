@@ -6,3 +6,6 @@ void RegisterModes(engine::Engine& e);
 
 // The stage battle's scene, "StageBattleScene".
 void BuildStageBattleScene();
+
+// The idle run's scene, "IdleBattleScene".
+void BuildIdleBattleScene();

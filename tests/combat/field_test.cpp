@@ -178,8 +178,8 @@ TEST(Field, TheGamesBackgroundHasWhatTheModesNeed) {
     StageManager* bg = field->stageManager.get();
     ASSERT_EQ(bg->spawnPoints.size(), 2u);
     EXPECT_LT(bg->spawnPoints[0]->position().x, bg->spawnPoints[1]->position().x);
-    EXPECT_GE(bg->playerSquadPos.size(), 13u);
-    EXPECT_GE(bg->enemySquadPos.size(), 13u);
+    EXPECT_GE(bg->playerSquadPos.size(), 16u);
+    EXPECT_GE(bg->enemySquadPos.size(), 16u);
     EXPECT_EQ(bg->squadGroupPos.size(), 2u);
     ASSERT_TRUE(bg->polygonCollider);
     EXPECT_FALSE(bg->polygonCollider->enabled());  // the camera reads it; nothing touches it

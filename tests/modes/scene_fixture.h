@@ -13,6 +13,8 @@
 #include "board/block_manager.h"
 #include "engine/physics/physics2d.h"
 #include "engine/render/camera.h"
+#include "engine/storage/preference_store.h"
+#include "engine/storage/preferences.h"
 #include "foundation/game_manager.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
@@ -28,10 +30,21 @@ inline engine::EngineConfig Config(const std::filesystem::path& dir, uint64_t se
 
 class SceneGame {
   public:
-    explicit SceneGame(uint64_t seed = 1) : seed_(seed), game_(Config(dir_.path(), seed)) {
+    explicit SceneGame(uint64_t seed = 1) : SceneGame(seed, {}) {}
+    // On the data folder `dataDir` (one of its own when empty), as a later start of the app sees it.
+    SceneGame(uint64_t seed, const std::filesystem::path& dataDir)
+        : seed_(seed), game_(Config(dataDir.empty() ? dir_.path() : dataDir, seed)) {
         game_.driver.RegisterScene("Elsewhere", [](engine::Scene) {
             engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
         });
+        if (!dataDir.empty()) {
+            // Stores on disk, so that a second game on the folder finds what the first one saved.
+            auto encrypted = engine::SqlitePreferenceStore::Open(dataDir / "prefs.db", {});
+            auto plain = engine::SqlitePreferenceStore::Open(dataDir / "prefs_plain.db", {});
+            EXPECT_TRUE(encrypted && plain);
+            if (encrypted && plain)
+                engine().System<engine::Preferences>().Install(std::move(*encrypted), std::move(*plain));
+        }
         game_.StartWithAppManager();
         EXPECT_TRUE(StepUntil([] {
             const ObjectPooler* units = ObjectPooler::Instance();

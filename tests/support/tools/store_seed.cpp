@@ -1,5 +1,6 @@
 // Writes whole numbers into the encrypted preference store of a data folder before the game starts there,
-// so a headless run can begin with a player who has come some way (e.g. "PlayerHighStage=12").
+// so a headless run can begin with a player who has come some way (e.g. "PlayerHighStage=12"); a value
+// that is not a whole number is stored as text (e.g. "StageMode=IdleBattle").
 // Usage: store_seed SETTINGS_JSON DATA_DIR key=value...
 #include <charconv>
 #include <filesystem>
@@ -33,11 +34,13 @@ int main(int argc, char** argv) {
         const char* first = pair.data() + (eq == std::string::npos ? pair.size() : eq + 1);
         const char* last = pair.data() + pair.size();
         const auto parsed = std::from_chars(first, last, value);
-        if (eq == std::string::npos || eq == 0 || parsed.ec != std::errc() || parsed.ptr != last) {
-            std::cerr << "store_seed: '" << pair << "' is not key=whole number\n";
+        if (eq == std::string::npos || eq == 0) {
+            std::cerr << "store_seed: '" << pair << "' is not key=value\n";
             return 2;
         }
-        if (!(*store)->SetInt(pair.substr(0, eq), value)) {
+        const std::string key = pair.substr(0, eq);
+        const bool whole = first != last && parsed.ec == std::errc() && parsed.ptr == last;
+        if (!(whole ? (*store)->SetInt(key, value) : (*store)->SetString(key, std::string(first, last)))) {
             std::cerr << "store_seed: cannot store " << pair << "\n";
             return 1;
         }

@@ -1,0 +1,158 @@
+// The ends of the idle fights and the edges of the scene: the stage clear after a boss has fallen, the
+// boss failure, the board clear once in 12 hours, and leaving for the main menu.
+#include <algorithm>
+
+#include "board/block_manager.h"
+#include "combat/hero_controll.h"
+#include "engine/storage/preferences.h"
+#include "engine/storage/settings.h"
+#include "foundation/game_manager.h"
+#include "foundation/player_data.h"
+#include "foundation/sound_manager.h"
+#include "foundation/stage_data.h"
+#include "kits/services.h"
+#include "modes/idle_battle_manager.h"
+#include "modes/idle_popups.h"
+#include "modes/idle_quests.h"
+#include "platform_services/halvex_rank_manager.h"
+#include "screens/talk_manager.h"
+#include "services/gpg_manager.h"
+
+engine::Routine IdleBattleManager::PlayStageClear() {
+    co_await engine::WaitForSeconds(3.0);
+    ClearStage();
+}
+
+void IdleBattleManager::GoToStage() {
+    const StageDBData* next = stageData ? stageData->FindIdleWave(stageIndex()) : nullptr;
+    if (next && waveData && next->key == waveData->key) {
+        SetStageWave(stageIndex(), waveIndex());
+        SpawnEnemys();
+        PlayBGM();
+    } else {
+        StopAllCoroutines();
+        StartCoroutine(PlayNext());
+    }
+}
+
+void IdleBattleManager::ClearStage() {
+    stageIndex() += 1;
+    waveIndex() = 1;
+    GoToStage();
+    if (nextIdleQuest && nextIdleQuest->stage < stageIndex()) {
+        if (QuestRewardUI* popup = questRewardUI.get()) popup->Open(*nextIdleQuest);
+        nextIdleQuest = stageData ? stageData->FindNextIdleQuest(stageIndex()) : nullptr;
+        if (playerData) playerData->SetBadge(CHECKBADGE::idleQuestMenu);
+    }
+    boss = nullptr;
+    isBossWaveClear = false;
+    HalvexRankManager::Instance()->SetScore("Adventure", stageIndex(), playerTier());
+    if (GPGManager* games = GPGManager::instance())
+        games->PostLeaderboard(engine::Settings::Get().GetString("leaderboardBestStageId"), stageIndex());
+    Save();
+    kits::Services::Get().ratePrompt().CountCustomEvent();
+}
+
+void IdleBattleManager::PrevStage() {
+    stageIndex() = std::max(1, stageIndex() - 1);
+    waveIndex() = 1;
+    GoToStage();
+    boss = nullptr;
+    isBossWaveClear = false;
+    Save();
+}
+
+void IdleBattleManager::DoNext() {
+    StartCoroutine(PlayNext());
+}
+
+engine::Routine IdleBattleManager::PlayNext() {
+    // One frame first: the quest popup that the same stage clear opens after starting this must hold the
+    // fade too.
+    co_await engine::NextFrame();
+    co_await engine::WaitWhile([this] {
+        const QuestRewardUI* popup = questRewardUI.get();
+        return popup && popup->gameObject()->activeInHierarchy();
+    });
+    GameManager* app = GameManager::instance();
+    if (app) {
+        app->Fade(FADE::IN);
+        while (app->IsFading())
+            co_await engine::NextFrame();
+        app->Fade(FADE::OUT);
+    }
+    Save();
+    StartCoroutine(PlayBattle());
+}
+
+void IdleBattleManager::LeaveBossWave() {
+    if (bossTimeSec > 0) StopCoroutine(bossTimer_);
+    bossTimeMaxSec = 0;
+    bossTimeSec = 0;
+    StartCoroutine(PlayLeaveBossWave());
+}
+
+engine::Routine IdleBattleManager::PlayLeaveBossWave() {
+    if (!boss) co_return;
+    LeaveUnitAll(Whos::Enemy);
+    while (HeroControll* b = boss.get()) {
+        if (b->charState == CharacterState::GoAway) break;
+        b->SetState(CharacterState::GoAway);
+        co_await engine::NextFrame();
+    }
+    co_await engine::WaitForSeconds(2.0);
+    boss = nullptr;
+    if (DefeatUI* panel = defeatUI.get()) panel->Popup();
+    Save();
+    PlayBGM();
+    waveIndex() = 1;
+    co_await engine::WaitForSeconds(1.0);
+    if (isEventBoss) {
+        isEventBoss = false;
+        TalkManager::Instance()->DoEvent(29, false);
+    }
+}
+
+void IdleBattleManager::ClearBlockAll() {
+    engine::PreferenceStore& store = engine::Prefs::Encrypted();
+    const double now = GameManager::GetCurrentTimeSec();
+    // A lock further ahead than one delay means the clock was set back: it is held at one delay from now,
+    // so that it still ends.
+    const double lock = store.GetDouble("IdleClearDelayTime", 0);
+    if (lock > now + kBoardClearDelay) {
+        LogIfNotStored(store.SetDouble("IdleClearDelayTime", now + kBoardClearDelay), "IdleClearDelayTime");
+        return;
+    }
+    if (lock > now) return;
+    BlockManager* board = blockManager.get();
+    if (!board) return;
+    board->isPlay = false;
+    board->RemoveAll();
+    // Scaffolding: the idle menu (the second idle issue) closes its panels here.
+    LogIfNotStored(store.SetDouble("IdleClearDelayTime", now + kBoardClearDelay), "IdleClearDelayTime");
+    LogIfNotStored(store.SetInt("IdleClearCount", store.GetInt("IdleClearCount", 0) + 1), "IdleClearCount");
+    board->isPlay = true;
+    Save();
+}
+
+void IdleBattleManager::DoClose() {
+    if (isClose) return;
+    isClose = true;
+    if (SoundManager* sound = SoundManager::instance()) sound->PlayClose();
+    Save();
+    engine::PreferenceStore& store = engine::Prefs::Encrypted();
+    const int c = store.GetInt("IdleCloseCount", 0);
+    if (c > 0 && c % 2 == 0) LogIfNotStored(store.SetBool("IsMenuOpenAD", true), "IsMenuOpenAD");
+    LogIfNotStored(store.SetInt("IdleCloseCount", c + 1), "IdleCloseCount");
+    GameManager::LoadSceneAsync("MainMenuScene");
+}
+
+void IdleBattleManager::DoDebug() {
+    LeaveUnitAll(Whos::Enemy);
+    ClearStage();
+}
+
+void IdleBattleManager::DoDebug2() {
+    LeaveUnitAll(Whos::Enemy);
+    PrevStage();
+}

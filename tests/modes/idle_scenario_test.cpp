@@ -1,0 +1,166 @@
+// The idle run played from seed 1: a new run swiped through its waves to the boss, the boss beaten into
+// stage 2 and then a boss whose time runs out, against its recorded trace (tests/modes/golden; run with
+// UPDATE_GOLDEN=1 to record it again after a change meant to alter it); and the field brought back after
+// leaving the scene, and after a start of the app anew.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "foundation/heros_data.h"
+#include "kits/services.h"
+#include "modes/idle_battle_ui.h"
+#include "modes/idle_popups.h"
+#include "modes/idle_quests.h"
+#include "platform_services/sdk_user_sobj.h"
+#include "tests/modes/idle_fixture.h"
+#include "tests/support/golden.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using idletest::IdleGame;
+
+const engine::Vector2 kSwipes[] = {{-1, 0}, {0, -1}, {1, 0}, {0, -1}};
+
+class IdleScenario : public IdleGame {
+  public:
+    std::ostringstream trace;
+    int swipes = 0;
+
+    // Frames in which the board is swiped every 20 frames, a line of the trace every second.
+    void Play(int frames) {
+        for (int f = 0; f < frames; ++f) {
+            if (engine::Time::frameCount() % 20 == 0) board().gesture = kSwipes[swipes++ % 4];
+            Step();
+            if (engine::Time::frameCount() % 60 == 0) Line();
+        }
+    }
+    // Steps (swiping) until `done`, at most `frames`.
+    bool PlayUntil(const std::function<bool()>& done, int frames) {
+        for (int f = 0; f < frames; ++f) {
+            if (done()) return true;
+            Play(1);
+        }
+        return done();
+    }
+    void Line() {
+        IdleBattleManager& m = manager();
+        trace << "t" << engine::Time::frameCount() << " stage " << IdleBattleManager::stageIndex() << " wave "
+              << IdleBattleManager::waveIndex() << " holy " << m.holyLevel << " boss "
+              << (m.boss ? static_cast<int>(std::ceil(m.boss->health)) : -1) << " time " << m.bossTimeSec
+              << " enemies " << static_cast<int>(std::ceil(m.totalEnemyHealth)) << " players";
+        for (HeroControll* u : Units("Player"))
+            trace << " " << u->key << ":" << static_cast<int>(std::ceil(u->health));
+        trace << " | " << scenetest::Grid(board()) << "\n";
+    }
+};
+
+TEST(IdleScenario, ANewRunFightsToItsBossBeatsItAndLosesTheNextOnTime) {
+    IdleScenario g;
+    // One quest of stage 1, so that the first clear pays it.
+    g.stages().idleQuestDB.dataArray.insert(g.stages().idleQuestDB.dataArray.begin(),
+                                            IdleQuestDBData{100, 1, 0, "Gold", 250, "first"});
+    g.Enter();
+    IdleBattleManager& m = g.manager();
+    EXPECT_EQ(IdleBattleManager::stageIndex(), 1);
+    EXPECT_EQ(IdleBattleManager::waveIndex(), 1);
+    ASSERT_TRUE(g.PlayUntil([&] { return static_cast<bool>(m.boss); }, 60 * 240));
+    g.trace << "boss wave\n";
+    EXPECT_EQ(IdleBattleManager::waveIndex(), 10);
+    EXPECT_EQ(m.bossTimeMaxSec, 30);
+
+    // The squad brings the boss down: the stage clear follows 3 s later.
+    m.boss->SetHealth(0);
+    ASSERT_TRUE(g.PlayUntil([] { return IdleBattleManager::stageIndex() == 2; }, 60 * 5));
+    g.trace << "stage clear\n";
+    EXPECT_TRUE(m.questRewardUI->gameObject()->activeSelf());
+    EXPECT_TRUE(g.stages().IsIdleQuestComplete(100));
+    EXPECT_EQ(g.store().GetInt("IdleStageIndex"), 2);
+    const SDKUserSObj* ranking = engine::FindData<SDKUserSObj>();
+    ASSERT_NE(ranking, nullptr);
+    EXPECT_EQ(ranking->RankingKeyword, "Adventure");
+    EXPECT_EQ(ranking->RankPoint, 2);
+    EXPECT_EQ(ranking->RankLevel, IdleBattleManager::playerTier());
+    EXPECT_EQ(kits::Services::Get().localRatePrompt()->customEvents(), 1);
+    m.questRewardUI->DoClose();
+    g.Play(60 * 3);
+
+    // The next boss is left standing until its countdown has run out.
+    ASSERT_TRUE(g.PlayUntil([&] { return static_cast<bool>(m.boss); }, 60 * 300));
+    g.trace << "boss wave\n";
+    m.boss->stat.maxHealth = 1e9f;
+    m.boss->SetHealth(1e9f);
+    ASSERT_TRUE(g.PlayUntil([&] { return m.defeatUI->gameObject()->activeSelf(); }, 60 * 40));
+    g.trace << "defeat\n";
+    EXPECT_EQ(IdleBattleManager::stageIndex(), 2);
+    EXPECT_EQ(IdleBattleManager::waveIndex(), 1);
+    EXPECT_TRUE(m.isBossWave);
+    EXPECT_EQ(g.store().GetInt("IdleWaveIndex"), 10);  // saved before the wave went back
+    EXPECT_FALSE(m.boss);
+    EXPECT_TRUE(g.Units("Enemy").empty());
+    g.Play(30);
+    EXPECT_TRUE(IdleBattleUI::instance()->bossStartBossButton->activeSelf());
+    // Wave 1 is fought again: its enemies come back onto the emptied field.
+    ASSERT_TRUE(g.PlayUntil([&] { return !g.Units("Enemy").empty(); }, 60 * 6));
+    EXPECT_EQ(IdleBattleManager::waveIndex(), 1);
+    g.Play(60 * 2);
+    testsupport::ExpectGolden("modes", "idle_run", g.trace.str());
+}
+
+TEST(IdleScenario, LeavingAndComingBackBringsTheUnitsBackWithTheirHealth) {
+    IdleScenario g;
+    g.Enter();
+    g.Play(60 * 20);
+    std::map<std::string, float> before;
+    for (HeroControll* u : g.Units("Player"))
+        before[u->key] = u->health;
+    ASSERT_FALSE(before.empty());
+    const int stage = IdleBattleManager::stageIndex();
+    const int wave = IdleBattleManager::waveIndex();
+    g.manager().DoClose();
+    ASSERT_TRUE(g.StepUntil([] { return engine::SceneManager::GetActiveScene().name() == "MainMenuScene"; }));
+    g.Enter();
+    std::map<std::string, float> after;
+    for (HeroControll* u : g.Units("Player"))
+        after[u->key] = u->health;
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(IdleBattleManager::stageIndex(), stage);
+    EXPECT_EQ(IdleBattleManager::waveIndex(), wave);
+}
+
+TEST(IdleScenario, AStartOfTheAppAnewBringsBackTheBoardStageAndWaveButNoUnits) {
+    testsupport::TempDir dir;
+    std::string grid;
+    int stage = 0;
+    int wave = 0;
+    {
+        IdleGame first(1, dir.path());
+        first.SetSquad(0, idletest::kSquad);
+        first.SelectSquad(0);
+        first.Enter();
+        const engine::Vector2 swipes[] = {{-1, 0}, {0, -1}, {1, 0}, {0, -1}};
+        for (int i = 0; i < 40; ++i) {
+            first.board().gesture = swipes[i % 4];
+            first.Step(20);
+        }
+        first.Step(120);
+        ASSERT_FALSE(first.Units("Player").empty());
+        first.manager().DoClose();
+        grid = scenetest::Grid(first.board());
+        stage = IdleBattleManager::stageIndex();
+        wave = IdleBattleManager::waveIndex();
+        ASSERT_TRUE(
+            first.StepUntil([] { return engine::SceneManager::GetActiveScene().name() == "MainMenuScene"; }));
+    }
+    IdleGame again(1, dir.path());
+    again.Load("IdleBattleScene");
+    ASSERT_TRUE(again.StepUntil(
+        [] { return IdleBattleManager::instance() && StageData::Instance()->state == BattleState::Play; }));
+    EXPECT_EQ(IdleBattleManager::stageIndex(), stage);
+    EXPECT_EQ(IdleBattleManager::waveIndex(), wave);
+    EXPECT_EQ(scenetest::Grid(again.board()), grid);
+    EXPECT_TRUE(again.Units("Player").empty());
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // The whole game for a benchmark: an engine on the content folder with saves in a folder of its own,
 // started the way the title starts it (the app manager with both pools filled, the first fade cleared),
 // silent; then a scene loaded by the app manager and stepped until its battle plays.
+#include <benchmark/benchmark.h>
+
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -53,5 +55,20 @@ struct BenchGame {
         StepUntil([&] { return ready() && StageData::Instance()->state == BattleState::Play; });
     }
 };
+
+// Steps `field` one frame an iteration; every 30th frame, untimed, `TopUp` refills the field.
+template <class Field>
+void StepFieldFrames(benchmark::State& state, Field& field) {
+    int frame = 0;
+    for (auto _ : state) {
+        if (++frame % 30 == 0) {
+            state.PauseTiming();
+            field.TopUp();
+            state.ResumeTiming();
+        }
+        field.engine->Step();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
 
 }  // namespace benchgame

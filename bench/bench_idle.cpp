@@ -54,16 +54,7 @@ struct IdleField : benchgame::BenchGame {
 
 void BM_IdleBattleFrame(benchmark::State& state) {
     IdleField field;
-    int frame = 0;
-    for (auto _ : state) {
-        if (++frame % 30 == 0) {
-            state.PauseTiming();
-            field.TopUp();
-            state.ResumeTiming();
-        }
-        field.engine->Step();
-    }
-    state.SetItemsProcessed(state.iterations());
+    benchgame::StepFieldFrames(state, field);
     state.counters["players"] = IdleField::Living("Player");
     state.counters["enemies"] = IdleField::Living("Enemy");
     state.SetLabel("frames");

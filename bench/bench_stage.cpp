@@ -53,16 +53,7 @@ struct StageField : benchgame::BenchGame {
 
 void BM_StageBattleFrame(benchmark::State& state) {
     StageField field;
-    int frame = 0;
-    for (auto _ : state) {
-        if (++frame % 30 == 0) {
-            state.PauseTiming();
-            field.TopUp();
-            state.ResumeTiming();
-        }
-        field.engine->Step();
-    }
-    state.SetItemsProcessed(state.iterations());
+    benchgame::StepFieldFrames(state, field);
     // What stood on the field at the end, castles left out.
     state.counters["players"] = StageField::Living("Player") - 1;
     state.counters["enemies"] = StageField::Living("Enemy") - 1;

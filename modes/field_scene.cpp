@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "board/block_manager.h"
+#include "board/board.h"
 #include "engine/animation/skeleton.h"
 #include "engine/animation/sprite_renderer.h"
 #include "modes/mode_widgets.h"
@@ -129,6 +131,14 @@ engine::Camera* BuildBoardCamera() {
     sprite->size = {12, 8};
     sprite->sortingOrder = -100;
     return camera;
+}
+
+BlockManager* BuildFieldBoard(engine::Camera* boardCamera) {
+    BoardLayout layout;
+    layout.position = kBoardAt;
+    BlockManager* board = BuildBoard(layout);
+    board->mainCamera = boardCamera;
+    return board;
 }
 
 WinUI* BuildWinPanel(GameObject* buttons, StageBattleManager* timer) {

@@ -5,6 +5,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/ui_graphics.h"
 
+class BlockManager;
 class StageBattleManager;
 class WinUI;
 
@@ -22,6 +23,8 @@ inline constexpr int kResultOrder = 60;
 // The main camera over the field, the camera switcher and its five views; `follow` is the unit view.
 engine::Camera* BuildFieldCameras(CameraManager*& manager, engine::VirtualCamera*& follow);
 engine::Camera* BuildBoardCamera();
+// The merge board at `kBoardAt`, drawn by `boardCamera`.
+BlockManager* BuildFieldBoard(engine::Camera* boardCamera);
 // A bar: its back and a fill image whose fill amount shows the value.
 engine::Image* Bar(engine::GameObject* parent, const char* name, engine::Vector2 at, engine::Vector2 size,
                    const char* fill);

@@ -223,11 +223,7 @@ void BuildIdleBattleScene() {
     manager->blockCamera = boardCamera;
     manager->cameraManager = cameras;
 
-    BoardLayout layout;
-    layout.position = kBoardAt;
-    BlockManager* board = BuildBoard(layout);
-    board->mainCamera = boardCamera;
-    manager->blockManager = board;
+    manager->blockManager = field_scene::BuildFieldBoard(boardCamera);
 
     GameObject* canvas = Canvas("IdleBattleCanvas", 0);
     Picture(Box("FieldBand", canvas, {0, (kBoardTop + kFieldBottom) * 0.5f - kScreenHeight * 0.5f},

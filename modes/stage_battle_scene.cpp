@@ -194,11 +194,7 @@ void BuildStageBattleScene() {
     manager->virtualCamera = follow;
     manager->cameraManager = cameras;
 
-    BoardLayout layout;
-    layout.position = kBoardAt;
-    BlockManager* board = BuildBoard(layout);
-    board->mainCamera = boardCamera;
-    manager->blockManager = board;
+    manager->blockManager = field_scene::BuildFieldBoard(boardCamera);
 
     GameObject* canvas = Canvas("StageBattleCanvas", 0);
     Picture(Box("GaugeBand", canvas, {0, (kBoardTop + kFieldBottom) * 0.5f - kScreenHeight * 0.5f},

@@ -130,11 +130,7 @@ void BuildWaveBattleScene() {
     manager->fade = fade;
     if (const StageData* stages = StageData::Instance()) manager->stages = stages->stages;
 
-    BoardLayout layout;
-    layout.position = kBoardAt;
-    BlockManager* board = BuildBoard(layout);
-    board->mainCamera = boardCamera;
-    manager->blockManager = board;
+    manager->blockManager = field_scene::BuildFieldBoard(boardCamera);
 
     GameObject* canvas = Canvas("WaveBattleCanvas", 0);
     const Vector2 gaugeAt{0, (kBoardTop + kFieldBottom) * 0.5f - kScreenHeight * 0.5f};

@@ -374,6 +374,11 @@ engine::Routine IdleBattleManager::PlayTimer() {
     }
 }
 
+engine::Routine IdleBattleManager::PlayWin() {
+    co_await engine::WaitForSeconds(3.0);
+    if (stageData) stageData->Save();
+}
+
 void IdleBattleManager::TimerTick() {
     playTimeSec() += 1;
     CheckHolyLevel();

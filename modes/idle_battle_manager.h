@@ -113,6 +113,8 @@ class IdleBattleManager : public PlayBattleManager, public FieldTouch {
     engine::Routine PlayBattle();
     engine::Routine PlayUnits();
     engine::Routine PlayTimer();
+    // Waits 3 s, then saves the stage progress; kept for callers, nothing starts it today.
+    engine::Routine PlayWin();
     engine::Routine PlayWave();
     engine::Routine PlayBossTimer();
     engine::Routine PlayStageClear();

@@ -15,6 +15,7 @@
 #include "modes/idle_battle_ui.h"
 #include "modes/idle_popups.h"
 #include "modes/idle_quests.h"
+#include "modes/idle_return_ui.h"
 #include "modes/mode_widgets.h"
 #include "modes/modes.h"
 #include "modes/research_select_manager.h"
@@ -244,6 +245,7 @@ void BuildIdleBattleScene() {
     cards->playManager = manager->gameObject();
     manager->selectCardManager = cards;
     manager->boxInfoManager = GameObject::Create("BoxInfoPopup")->AddComponent<BoxInfoManager>();
+    BuildIdleReturnPanels(popups, manager);
     BuildBoxReveal(screen_order::kBoxReveal);
     BuildTalkWindow(screen_order::kTalk);
 }

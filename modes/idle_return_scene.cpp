@@ -45,13 +45,15 @@ IdleBattleAutoResultUI* BuildResultPanel(GameObject* canvas) {
         ->color = kLabel;
     Caption(panel, "StageLabel", {0, 85}, {520, 40}, Word("Stage"), 26)->color = kLabel;
     result->lastStageText = Caption(panel, "LastStage", {-110, 30}, {160, 60}, "", 44);
-    Picture(Box("Arrow", panel, {0, 30}, {46, 46}), "icon_arrow_right");
+    Caption(panel, "Arrow", {0, 30}, {60, 60}, "\u2192", 44)->color = kLabel;
     result->stageText = Caption(panel, "Stage", {110, 30}, {160, 60}, "", 44);
     result->stageText->color = kGold;
     Caption(panel, "GoldLabel", {0, -45}, {520, 40}, Word("Gold"), 26)->color = kLabel;
     GameObject* gold = Box("Gold", panel, {0, -100}, {320, 60});
-    Picture(Box("Icon", gold, {-120, 0}, {46, 46}), "icon_gold");
-    result->rewardGoldText = Caption(gold, "Amount", {25, 0}, {250, 60}, "", 40);
+    Picture(Box("Icon", gold, {-60, 0}, {46, 46}), "icon_gold");
+    result->rewardGoldText =
+        Caption(gold, "Amount", {95, 0}, {250, 60}, "", 40, engine::TextAlign::MiddleLeft);
+    Caption(gold, "Amount", {-45, 0}, {250, 60}, "", 40, engine::TextAlign::MiddleLeft);
     Button("OKButton", panel, {0, -205}, {240, 84}, "button_green", window, "Close", Word("OK"), 32);
     window->SetActive(false);
     return result;
@@ -62,9 +64,7 @@ GameObject* BuildConfirmPanel(GameObject* root, IdleBattleReturnUI* ui) {
     GameObject* panel = Box("Panel", feed, {0, 0}, {580, 500});
     Picture(panel, "popup_return_ok", true);
     Caption(panel, "Title", {0, 190}, {500, 56}, Word("Return"), 40)->color = kGold;
-    Caption(panel, "Info", {0, 120}, {520, 70},
-            Word("The run ends and a new one starts from stage 1. You receive:"), 22)
-        ->color = kLabel;
+    Caption(panel, "Info", {0, 120}, {520, 70}, Word("The run ends here. You receive:"), 24)->color = kLabel;
     ui->rewardText = SoulValue(panel, "Reward", {0, 30}, 48);
     engine::Button* close = Button("CloseButton", panel, {255, 215}, {50, 50}, "btn_close", nullptr, "");
     close->onClick.AddListener([obj = engine::Ref<GameObject>(feed)] {
@@ -72,7 +72,7 @@ GameObject* BuildConfirmPanel(GameObject* root, IdleBattleReturnUI* ui) {
     });
     Button("OKButton", panel, {-135, -150}, {240, 90}, "button_green", root, "DoReturnOK", Word("Return"),
            30);
-    Button("ShareButton", panel, {135, -150}, {240, 90}, "btn_share", root, "DoFeedOK",
+    Button("ShareButton", panel, {135, -150}, {240, 90}, "button_blue", root, "DoFeedOK",
            Word("Share & return"), 26);
     return feed;
 }
@@ -85,35 +85,35 @@ IdleBattleReturnUI* BuildReturnWindow(GameObject* canvas, IdleBattleManager* man
 
     GameObject* window = Dimmed("Window", root, 0.7f);
     ui->windowUI = window;
-    GameObject* panel = Box("Panel", window, {0, 10}, {640, 1040});
+    GameObject* panel = Box("Panel", window, {0, 0}, {640, 860});
     Picture(panel, "popup_return", true);
-    Caption(panel, "Title", {0, 470}, {500, 64}, Word("Return"), 46)->color = kGold;
-    Button("CloseButton", panel, {285, 470}, {56, 56}, "btn_close", root, "Close");
-    Caption(panel, "Info", {0, 405}, {580, 60}, Word("End this run and go back with soul stones."), 22)
+    Caption(panel, "Title", {0, 385}, {500, 64}, Word("Return"), 46)->color = kGold;
+    Button("CloseButton", panel, {285, 385}, {56, 56}, "btn_close", root, "Close");
+    Caption(panel, "Info", {0, 320}, {580, 60}, Word("End this run and go back with soul stones."), 22)
         ->color = kLabel;
 
-    Caption(panel, "RunTitle", {0, 345}, {540, 44}, Word("This run"), 30);
-    ui->playTimeText = Row(panel, "PlayTime", 295, Word("Play time"));
-    ui->stageText = Row(panel, "Stage", 250, Word("Stage"));
-    ui->tierLevelText = Row(panel, "HolyLevel", 205, Word("Holy level"));
-    ui->rewardStageBonusText = Row(panel, "StageBonus", 140, Word("Stage bonus"));
-    ui->rewardTierLevelText = Row(panel, "TierBonus", 95, Word("Tier bonus"));
+    Caption(panel, "RunTitle", {0, 260}, {540, 44}, Word("This run"), 30);
+    ui->playTimeText = Row(panel, "PlayTime", 210, Word("Play time"));
+    ui->stageText = Row(panel, "Stage", 165, Word("Stage"));
+    ui->tierLevelText = Row(panel, "HolyLevel", 120, Word("Holy level"));
+    ui->rewardStageBonusText = Row(panel, "StageBonus", 55, Word("Stage bonus"));
+    ui->rewardTierLevelText = Row(panel, "TierBonus", 10, Word("Tier bonus"));
 
     engine::Button* plain =
-        Button("ReturnButton", panel, {-150, -45}, {270, 170}, "button_green", root, "DoReturn");
+        Button("ReturnButton", panel, {-150, -130}, {270, 170}, "button_green", root, "DoReturn");
     Caption(plain->gameObject(), "Caption", {0, 50}, {250, 40}, Word("Return"), 30);
     ui->returnText = SoulValue(plain->gameObject(), "Reward", {0, -10}, 32);
     engine::Button* twice =
-        Button("DoubleButton", panel, {150, -45}, {270, 170}, "button_orange", root, "DoDouble");
+        Button("DoubleButton", panel, {150, -130}, {270, 170}, "button_orange", root, "DoDouble");
     Caption(twice->gameObject(), "Caption", {0, 50}, {250, 40}, Word("Double"), 30);
     ui->returnDoubleText = SoulValue(twice->gameObject(), "Reward", {0, -10}, 32);
     GameObject* cost = Box("Cost", twice->gameObject(), {0, -60}, {200, 40});
     Picture(Box("Icon", cost, {-45, 0}, {32, 32}), "icon_cristal");
     ui->returnDoubleCostText = Caption(cost, "Amount", {15, 0}, {100, 40}, "", 26);
 
-    Caption(panel, "HistoryTitle", {0, -200}, {540, 44}, Word("Best run"), 30);
-    ui->historyTimeText = Row(panel, "BestTime", -250, Word("Play time"));
-    ui->historyStageText = Row(panel, "BestStage", -295, Word("Stage"));
+    Caption(panel, "HistoryTitle", {0, -285}, {540, 44}, Word("Best run"), 30);
+    ui->historyTimeText = Row(panel, "BestTime", -335, Word("Play time"));
+    ui->historyStageText = Row(panel, "BestStage", -380, Word("Stage"));
 
     ui->feedUI = BuildConfirmPanel(root, ui);
     return ui;

@@ -8,6 +8,7 @@
 #include "foundation/game_manager.h"
 #include "foundation/player_data.h"
 #include "kits/services.h"
+#include "modes/idle_battle_ui.h"
 #include "modes/idle_mode_manager.h"
 #include "modes/idle_quests.h"
 #include "modes/idle_return_ui.h"
@@ -134,7 +135,9 @@ TEST(IdleReturn, TheWindowShowsTheBonusAndThePriceAgainstTheCrystals) {
         const char *stageBonus, *tierBonus, *plain, *twice;
         bool red;
     } cases[] = {{25, 12, 24, "250", "4,096", "+4,346", "+8,692", true},
-                 {1, 0, 25, "10", "1", "+11", "+22", false}};
+                 {1, 0, 25, "10", "1", "+11", "+22", false},
+                 // A damaged board: the bonus is held at the largest int.
+                 {3, 40, 25, "30", "2,147,483,647", "+2,147,483,647", "+2,147,483,647", false}};
     for (const Case& c : cases) {
         IdleBattleManager::stageIndex() = c.stage;
         g.board().highValue = c.high;
@@ -286,6 +289,16 @@ TEST(IdleReturnScenario, TheReturnPaysErasesTheRunAndTheNextRunStartsThroughTheS
         EXPECT_EQ(IdleBattleManager::waveIndex(), 1);
         EXPECT_EQ(IdleBattleManager::playTimeSec(), 0);
     }
+}
+
+// A day away carries the run to stages whose enemies pass the range of a 64-bit whole number.
+TEST(IdleScreen, HealthsBeyondA64BitWholeNumberAreShownHeldAtItsEnd) {
+    IdleGame g;
+    g.Enter();
+    g.manager().StopAllCoroutines();
+    g.manager().totalEnemyHealth = 7e37f;
+    IdleBattleUI::instance()->Refresh();
+    EXPECT_EQ(IdleBattleUI::instance()->enemyHealthText->text, "9,000,000,000,000,000,000");
 }
 
 TEST(IdleEntry, GoldOrAnEmptyFirstSlotEntersAtOnceElseTheSquadStepWithLevelsReset) {

@@ -59,15 +59,14 @@ void HeroIdleCellView::Set(int heroSlotIndex) {
     Show(stateUI, false);
     slotIndex = heroSlotIndex;
     PlayerData* player = PlayerData::Instance();
-    const PlayerSlot* slot = player ? player->GetDecSlot(0, slotIndex) : nullptr;
-    slotKey = slot ? slot->key : std::string();
-    slotLevel = slot ? slot->level : 0;
-    if (slotKey.empty()) {
+    const PlayerSlot* squadSlot = player ? player->GetDecSlot(0, slotIndex) : nullptr;
+    slot = squadSlot ? *squadSlot : PlayerSlot{std::string(), 0};
+    if (slot.key.empty()) {
         Show(lockUI, true);
         return;
     }
     const HerosData* heroes = HerosData::Instance();
-    const SHeroDB* r = heroes ? heroes->FindByKey(slotKey) : nullptr;
+    const SHeroDB* r = heroes ? heroes->FindByKey(slot.key) : nullptr;
     if (!r) {
         Show(lockUI, true);
         return;
@@ -84,7 +83,7 @@ void HeroIdleCellView::Set(int heroSlotIndex) {
         const std::string times = "x" + engine::FormatShortest(r->Attack);
         SetText(rewardNameText, name);
         SetText(rewardValueText, value);
-        SetFace(rewardFace, slotKey);
+        SetFace(rewardFace, slot.key);
         SetText(rewardHealthText, times);
         SetText(rewardDamageText, times);
         Show(rewardLockUI, false);
@@ -92,19 +91,19 @@ void HeroIdleCellView::Set(int heroSlotIndex) {
             Show(rewardLockUI, true);
             SetText(rewardLockNameText, name);
             SetText(rewardLockValueText, value);
-            SetFace(rewardLockFace, slotKey);
+            SetFace(rewardLockFace, slot.key);
             SetText(rewardLockHealthText, times);
             SetText(rewardLockDamageText, times);
         }
-        Show(rewardValueUI, slotLevel < 2);
+        Show(rewardValueUI, slot.level < 2);
         return;
     }
     Show(lockUI, false);
     Show(stateUI, true);
-    const Inventory* own = InvenData::Find(slotKey);
+    const Inventory* own = InvenData::Find(slot.key);
     if (!own) {
-        InvenData::Add(slotKey, 1, "default");
-        own = InvenData::Find(slotKey);
+        InvenData::Add(slot.key, 1, "default");
+        own = InvenData::Find(slot.key);
     }
     if (!own) {
         Show(lockUI, true);
@@ -115,16 +114,16 @@ void HeroIdleCellView::Set(int heroSlotIndex) {
         if (engine::GameObject* bar = tierLockBar.get())
             bar->transform()->SetLocalScale(
                 {static_cast<float>(h) / static_cast<float>(std::max(r->Tier, 1)), 1, 1});
-        SetFace(tierLockFaceImage, slotKey);
+        SetFace(tierLockFaceImage, slot.key);
         SetText(tierLockText, Row(8) + " " + std::to_string(r->Tier));
         return;
     }
     Show(tierLockUI, false);
-    SetFace(faceImage, slotKey);
-    SetText(levelText, ToUpperInvariant(Row(81)) + " " + std::to_string(slotLevel));
+    SetFace(faceImage, slot.key);
+    SetText(levelText, ToUpperInvariant(Row(81)) + " " + std::to_string(slot.level));
 
     const int rank = own->level;
-    const HeroStat stat = HerosData::GetStat(*r, rank >= 1 ? slotLevel + 2 * rank - 2 : slotLevel);
+    const HeroStat stat = HerosData::GetStat(*r, rank >= 1 ? slot.level + 2 * rank - 2 : slot.level);
     SetText(healthText, std::to_string(static_cast<int>(stat.maxHealth)));
     SetText(damageText, std::to_string(static_cast<int>(stat.damage)));
     SetText(goldBonusText, "+" + engine::FormatNumber(stat.damage * 100, "N1") + "%");
@@ -134,7 +133,7 @@ void HeroIdleCellView::Set(int heroSlotIndex) {
     Show(damageStat, true);
     Show(goldBonusStat, farmer);
 
-    goldCost = HerosData::GetLevelUpCost(r->Tier, slotLevel);
+    goldCost = HerosData::GetLevelUpCost(r->Tier, slot.level);
     const std::string cost = engine::FormatNumber(goldCost, "#,##0");
     SetText(goldText, cost);
     SetText(redGoldText, cost);
@@ -149,21 +148,21 @@ void HeroIdleCellView::DoLevelUp() {
 
 int HeroIdleCellView::RaiseSlot() {
     PlayerData* player = PlayerData::Instance();
-    if (!player) return slotLevel;
-    const PlayerSlot* slot = player->GetDecSlot(0, slotIndex);
-    const int level = (slot ? slot->level : slotLevel) + 1;
+    if (!player) return slot.level;
+    const PlayerSlot* squadSlot = player->GetDecSlot(0, slotIndex);
+    const int level = (squadSlot ? squadSlot->level : slot.level) + 1;
     player->SetDecSlotLevel(0, slotIndex, level);
     player->SaveDecs();
-    slotLevel = level;
+    slot.level = level;
     return level;
 }
 
 void HeroIdleCellView::DoLevelUpOK() {
     PlayerData* player = PlayerData::Instance();
-    if (!player || slotKey.empty()) return;
+    if (!player || slot.key.empty()) return;
     player->UseGold(goldCost);
     const int level = RaiseSlot();
-    const std::string key = slotKey;
+    const std::string key = slot.key;
     if (IdleBattleManager* idle = IdleBattleManager::instance()) {
         const Inventory* own = InvenData::Find(key);
         idle->UpgradeLevel(key, level + idle->holyLevel - 1 + (own ? own->level : 0));
@@ -174,19 +173,19 @@ void HeroIdleCellView::DoLevelUpOK() {
 }
 
 void HeroIdleCellView::DeLevelUp(const std::string& key) {
-    if (!slotKey.empty() && key == slotKey) DoLevelUpOK();
+    if (!slot.key.empty() && key == slot.key) DoLevelUpOK();
 }
 
 void HeroIdleCellView::DoHeroInfo() {
-    if (slotKey.empty()) return;
-    HeroInfoUI::Instance()->Open(slotKey, gameObject(), false);
+    if (slot.key.empty()) return;
+    HeroInfoUI::Instance()->Open(slot.key, gameObject(), false);
 }
 
 void HeroIdleCellView::DoReward() {
     // A second press before the row has been shown again must not pay twice.
     PlayerData* player = PlayerData::Instance();
-    const PlayerSlot* slot = player ? player->GetDecSlot(0, slotIndex) : nullptr;
-    if (!slot || slot->key.empty() || slot->level >= 2) return;
+    const PlayerSlot* squadSlot = player ? player->GetDecSlot(0, slotIndex) : nullptr;
+    if (!squadSlot || squadSlot->key.empty() || squadSlot->level >= 2) return;
     const int value = rewardValue;
     RaiseSlot();
     if (refresh) refresh();

@@ -9,14 +9,14 @@
 #include "engine/animation/animator.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_list_view.h"
+#include "foundation/player_dec.h"
 
 class HeroIdleCellView : public engine::ListViewCell {
   public:
     static constexpr const char* kRewardReason = "신성석 보상";
 
     int slotIndex = 0;
-    std::string slotKey;  // the slot's hero key as last shown
-    int slotLevel = 0;
+    PlayerSlot slot;  // that slot of the idle squad as last shown
     engine::Ref<engine::Image> faceImage;
     engine::Ref<engine::Text> levelText;
     engine::Ref<engine::GameObject> stateUI;

@@ -13,6 +13,7 @@
 #include "modes/field_scene.h"
 #include "modes/idle_battle_manager.h"
 #include "modes/idle_battle_ui.h"
+#include "modes/idle_menu_ui.h"
 #include "modes/idle_popups.h"
 #include "modes/idle_quests.h"
 #include "modes/idle_return_ui.h"
@@ -234,6 +235,7 @@ void BuildIdleBattleScene() {
     screen->manager = manager;
     BuildTopBand(canvas, screen);
     BuildBossPanel(canvas, screen, manager);
+    BuildIdleMenu(canvas, screen, manager);
     BuildQuestList(canvas);
 
     GameObject* popups = Canvas("IdleBattlePopups", kPopupOrder);

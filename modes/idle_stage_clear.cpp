@@ -12,6 +12,7 @@
 #include "foundation/stage_data.h"
 #include "kits/services.h"
 #include "modes/idle_battle_manager.h"
+#include "modes/idle_menu_ui.h"
 #include "modes/idle_popups.h"
 #include "modes/idle_quests.h"
 #include "platform_services/halvex_rank_manager.h"
@@ -128,7 +129,7 @@ void IdleBattleManager::ClearBlockAll() {
     if (!board) return;
     board->isPlay = false;
     board->RemoveAll();
-    // Scaffolding: the idle menu (the second idle issue) closes its panels here.
+    IdleMenuUI::Instance()->CloseMenu();
     LogIfNotStored(store.SetDouble("IdleClearDelayTime", now + kBoardClearDelay), "IdleClearDelayTime");
     LogIfNotStored(store.SetInt("IdleClearCount", store.GetInt("IdleClearCount", 0) + 1), "IdleClearCount");
     board->isPlay = true;

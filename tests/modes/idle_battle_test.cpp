@@ -20,6 +20,7 @@
 namespace {
 
 using idletest::IdleGame;
+using idletest::QuietIdle;
 
 StageDB Rows(int n) {
     StageDB table;
@@ -43,16 +44,6 @@ IdleQuestDBData Quest(int key, int stage, int startstage) {
     q.rewardvalue = 100;
     return q;
 }
-
-// The run in the scene with its routines stopped, so that nothing but the test moves it.
-class QuietIdle : public IdleGame {
-  public:
-    QuietIdle() {
-        Enter();
-        manager().StopAllCoroutines();
-        Step(2);
-    }
-};
 
 // A stand-in for the box info popup: remembers what it was opened for.
 class RecordingBoxInfo final : public BoxInfoManager {

@@ -52,4 +52,14 @@ class IdleGame : public scenetest::SceneGame {
     }
 };
 
+// The run in the scene with its controller's routines stopped, so that nothing but the test moves it.
+class QuietIdle : public IdleGame {
+  public:
+    QuietIdle() {
+        Enter();
+        manager().StopAllCoroutines();
+        Step(2);
+    }
+};
+
 }  // namespace idletest

@@ -1,9 +1,12 @@
 // One frame of the idle run with a full board and both squads fighting (the squad's units topped up and
-// the enemies brought back to twelve between frames as they fall), from the scene the game loads. Read the
+// the enemies brought back to twelve between frames as they fall), from the scene the game loads; the
+// offline result of a day away, as a calculation alone and as the whole re-entry into the scene. Read the
 // median of the repetitions.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "bench/bench_game.h"
 #include "board/block_manager.h"
@@ -11,6 +14,7 @@
 #include "foundation/heros_data.h"
 #include "foundation/player_data.h"
 #include "modes/idle_battle_manager.h"
+#include "modes/idle_offline.h"
 
 namespace {
 
@@ -60,6 +64,101 @@ void BM_IdleBattleFrame(benchmark::State& state) {
     state.SetLabel("frames");
 }
 BENCHMARK(BM_IdleBattleFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+constexpr int kDay = 24 * 3600;
+
+OfflineFighter Fighter(double h, double dps) {
+    OfflineFighter f;
+    f.key = "Skull";
+    f.h = h;
+    f.dps = dps;
+    f.tier = 2;
+    f.level = 5;
+    return f;
+}
+
+// The most a day can cost: a squad that sweeps every wave of twelve in the 1-s minimum, 86,400 bouts.
+void BM_OfflineCalculationOneDay(benchmark::State& state) {
+    const std::vector<OfflineFighter> wave(12, Fighter(100, 1));
+    const OfflineWaveLookup waves = [&wave](int, int) { return wave; };
+    int64_t bouts = 0;
+    for (auto _ : state) {
+        OfflineRun run;
+        run.players = std::vector<OfflineFighter>(6, Fighter(1e9, 1e6));
+        run.enemies = wave;
+        run.secondsAway = kDay;
+        const OfflineResult r = IdleOffline::Calculate(std::move(run), waves);
+        bouts = r.bouts;
+        benchmark::DoNotOptimize(r.gold);
+    }
+    state.counters["bouts"] = static_cast<double>(bouts);
+}
+BENCHMARK(BM_OfflineCalculationOneDay)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Entering the idle scene again after a day away: the scene's build, the run's load and the offline
+// result, with a squad of level 600 that wins wave after wave through some 200 stages (the enemies' level
+// doubles from stage 201 on), up to the frame in which the battle plays. Each repetition starts from the
+// same saved run and field.
+struct IdleReturnTrip : benchgame::BenchGame {
+    static constexpr int kStage = 2;
+    static constexpr int kWave = 2;
+    int stagesPassed = 0;
+
+    IdleReturnTrip() : BenchGame("bench-idle-away") {
+        const char* squad[] = {"SheepFarmer", "SheepMilita", "SheepFootman",
+                               "SheepKnight", "SheepPike",   "FlyingSheep"};
+        PlayerData* player = PlayerData::Instance();
+        for (int i = 0; i < 6; ++i)
+            player->SetDecSlot(0, i, squad[i], 600);
+        player->SaveDecs();
+        Enter("IdleBattleScene", [] { return IdleBattleManager::instance() != nullptr; });
+        IdleBattleManager* m = IdleBattleManager::instance();
+        for (const IdleBattleManager::SquadData& entry : m->playerSquads)
+            m->SpawnUnit(Whos::Player, entry.key, 0, false);
+        for (int i = 0; i < 10; ++i)
+            engine->Step();
+        records = StageData::Instance()->idlePlayerUnitsHealth;
+        m->DoClose();
+        StepUntil([] { return engine::SceneManager::GetActiveScene().name() == "MainMenuScene"; });
+    }
+    // The run as it was left, a day ago.
+    void Rewind() {
+        PlayerData::SaveInt("IdleStageIndex", kStage);
+        PlayerData::SaveInt("IdleWaveIndex", kWave);
+        PlayerData::SaveInt("IdleSaveTime", GameManager::GetVersionTime() - kDay);
+        StageData::Instance()->idlePlayerUnitsHealth = records;
+        StageData::Instance()->idleEnemyUnitsHealth.fill(0);
+    }
+    void Leave() {
+        stagesPassed = IdleBattleManager::stageIndex() - kStage;
+        IdleBattleManager::instance()->DoClose();
+        StepUntil([] { return engine::SceneManager::GetActiveScene().name() == "MainMenuScene"; });
+    }
+
+    std::array<float, StageData::kIdleUnits> records{};
+};
+
+void BM_IdleReEntryAfterOneDay(benchmark::State& state) {
+    IdleReturnTrip trip;
+    for (auto _ : state) {
+        state.PauseTiming();
+        trip.Rewind();
+        state.ResumeTiming();
+        trip.Enter("IdleBattleScene", [] { return IdleBattleManager::instance() != nullptr; });
+        state.PauseTiming();
+        trip.Leave();
+        state.ResumeTiming();
+    }
+    state.counters["stages"] = trip.stagesPassed;
+}
+BENCHMARK(BM_IdleReEntryAfterOneDay)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

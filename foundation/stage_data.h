@@ -2,7 +2,10 @@
 // The stage table (data/stages.json), the player's progress through it, and the state of the battle in
 // progress that every battle mode shares: mode, state, castles and towers with their summed health, unit
 // counts and caps, in-battle levels, rewards picked up, the block battle's enemy list and the pause test.
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -260,7 +263,11 @@ class StageData : public SingletonScriptableObject<StageData> {
     // What a return would pay now: 10 a stage, and 2 to the power of the idle board's highest tile.
     int GetReturnStageBonus() const;
     int GetReturnTierBonus() const;
-    int GetReturnTotal() const { return GetReturnStageBonus() + GetReturnTierBonus(); }
+    // Held at the largest int, as the tier bonus is.
+    int GetReturnTotal() const {
+        return static_cast<int>(std::min<int64_t>(int64_t{GetReturnStageBonus()} + GetReturnTierBonus(),
+                                                  std::numeric_limits<int>::max()));
+    }
 };
 
 // Loads data/stages.json and data/stage_data.json into the registry.

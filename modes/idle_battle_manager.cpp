@@ -16,6 +16,7 @@
 #include "foundation/stage_data.h"
 #include "kits/services.h"
 #include "modes/idle_battle_ui.h"
+#include "modes/idle_return_ui.h"
 #include "modes/research_select_manager.h"
 #include "screens/screen_entries.h"
 #include "screens/talk_manager.h"
@@ -247,6 +248,8 @@ void IdleBattleManager::SetList() {
 engine::Routine IdleBattleManager::PlayBattle() {
     if (!stageData) co_return;
     stageData->state = BattleState::Wait;
+    if (IdleBattleReturnUI* window = returnUI.get())
+        if (engine::GameObject* panel = window->windowUI.get()) panel->SetActive(false);
     if (CameraManager* camera = cameraManager.get()) camera->FocusCamera(CameraFocus::Unit);
     co_await engine::WaitUntil([] {
         const ObjectPooler* pool = ObjectPooler::Instance();

@@ -19,6 +19,8 @@
 class BoxInfoManager;
 class DefeatUI;
 class HeroControll;
+class IdleBattleAutoResultUI;
+class IdleBattleReturnUI;
 class LevelUpUI;
 class QuestRewardUI;
 class ResearchSelectManager;
@@ -60,9 +62,11 @@ class IdleBattleManager : public PlayBattleManager, public FieldTouch {
     engine::Ref<engine::Camera> battleCamera;
     engine::Ref<engine::Camera> blockCamera;
     engine::Ref<DefeatUI> defeatUI;
+    engine::Ref<IdleBattleReturnUI> returnUI;
     engine::Ref<ResearchSelectManager> selectCardManager;
     engine::Ref<QuestRewardUI> questRewardUI;
     engine::Ref<LevelUpUI> levelUpUI;
+    engine::Ref<IdleBattleAutoResultUI> autoResultUI;
     engine::Ref<BoxInfoManager> boxInfoManager;
     int holyLevel = 1;
     float fastPlaySpeed = 2.0f;
@@ -128,6 +132,10 @@ class IdleBattleManager : public PlayBattleManager, public FieldTouch {
     int GetWaveEnemyCount() const;
     int GetEnemyLevel() const;
     float GetEnemyBossHealth(float maxHealth) const;
+    // The same for any stage (and wave, with `units` enemy keys in the stage row).
+    static int GetWaveEnemyCount(int units, int stage, int wave);
+    static int GetEnemyLevel(int stage);
+    static float GetEnemyBossHealth(int stage, float maxHealth);
     HeroControll* SpawnEnemy(int squadIndex, const SHeroDB* heroData, bool isBoss);
     void SpawnEnemys();
     void StartBossWave();
@@ -184,9 +192,12 @@ class IdleBattleManager : public PlayBattleManager, public FieldTouch {
     void DoDebug2();
     void DoFastPlay() { isFastPlay = !isFastPlay; }
 
-    // Scaffolding: the offline result of a visit after time away belongs to the idle run's second issue;
-    // until then nothing is advanced or paid.
-    void CalculateAutoBattleResult() {}
+    // ---- time away and the return
+    // Plays the time since the run was last saved, when it is a minute or more and the squad is on the
+    // field: pays the gold, moves the waves and stages, restores the field and opens the result panel.
+    void CalculateAutoBattleResult();
+    // Ends the run: counts it, keeps its best play time and stage, erases it and leaves for the main menu.
+    void Reset();
 
   protected:
     engine::Camera* FieldCamera() const override { return battleCamera.get(); }

@@ -16,6 +16,7 @@
 #include "modes/idle_menu_ui.h"
 #include "modes/idle_popups.h"
 #include "modes/idle_quests.h"
+#include "modes/idle_return_ui.h"
 #include "modes/mode_widgets.h"
 #include "modes/modes.h"
 #include "modes/research_select_manager.h"
@@ -246,6 +247,7 @@ void BuildIdleBattleScene() {
     cards->playManager = manager->gameObject();
     manager->selectCardManager = cards;
     manager->boxInfoManager = GameObject::Create("BoxInfoPopup")->AddComponent<BoxInfoManager>();
+    BuildIdleReturnPanels(popups, manager);
     BuildBoxReveal(screen_order::kBoxReveal);
     BuildTalkWindow(screen_order::kTalk);
 }

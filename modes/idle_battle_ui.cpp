@@ -36,7 +36,10 @@ void ScaleX(engine::GameObject* obj, float x) {
 
 // Whole-number health with thousands separators; nothing for 0.
 std::string HealthText(float health) {
-    const int64_t whole = static_cast<int64_t>(health);
+    // The enemies of the highest stages pass the range of a 64-bit whole number: held at its ends.
+    constexpr double kEnd = 9.0e18;
+    const double h = std::isnan(health) ? 0.0 : std::clamp<double>(health, -kEnd, kEnd);
+    const int64_t whole = static_cast<int64_t>(h);
     return whole == 0 ? std::string() : engine::FormatNumber(whole, "#,###");
 }
 

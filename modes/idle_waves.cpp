@@ -73,14 +73,19 @@ engine::Routine IdleBattleManager::PlayWave() {
 }
 
 int IdleBattleManager::GetWaveEnemyCount() const {
-    const int n = static_cast<int>(waveUnits.size());
-    const int s = stageIndex();
+    return GetWaveEnemyCount(static_cast<int>(waveUnits.size()), stageIndex(), waveIndex());
+}
+
+int IdleBattleManager::GetWaveEnemyCount(int n, int s, int wave) {
     const int floor = s <= 20 ? 1 : (s <= 40 ? 2 : 4);
-    return std::min(n, std::max(floor, n * waveIndex() / 6));
+    return std::min(n, std::max(floor, n * wave / 6));
 }
 
 int IdleBattleManager::GetEnemyLevel() const {
-    const int s = stageIndex();
+    return GetEnemyLevel(stageIndex());
+}
+
+int IdleBattleManager::GetEnemyLevel(int s) {
     const int x = static_cast<int>(static_cast<float>(s) * 0.25f);
     if (s >= 201) return x + 4 * s - 3;
     if (s >= 101) return x + 2 * s - 1;
@@ -94,7 +99,10 @@ int IdleBattleManager::GetEnemyLevel() const {
 }
 
 float IdleBattleManager::GetEnemyBossHealth(float maxHealth) const {
-    const int s = stageIndex();
+    return GetEnemyBossHealth(stageIndex(), maxHealth);
+}
+
+float IdleBattleManager::GetEnemyBossHealth(int s, float maxHealth) {
     if (s <= 10) return maxHealth * 2;
     if (s <= 20) return maxHealth * 3;
     if (s <= 60) return maxHealth * 5;

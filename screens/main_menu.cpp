@@ -6,6 +6,7 @@
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
+#include "modes/idle_mode_manager.h"
 #include "modes/research_manager.h"
 #include "modes/stage_map.h"
 #include "screens/box_data.h"
@@ -122,6 +123,11 @@ void BuildMainMenuScene() {
 
     engine::GameObject* battle = Cover("BattlePage", pages);
     BuildBattlePanel(battle);
+    // Scaffolding: the idle entry panel stands in for the chooser's own idle button until the main menu
+    // gives the idle run its place.
+    if (engine::Transform* chooserIdle = battle->transform()->Find("StageMode/IdleButton"))
+        chooserIdle->gameObject()->SetActive(false);
+    BuildIdleModePanel(battle, {0, -305});
     Button("BlockBattleButton", battle, {0, -460}, {320, 90}, "button_orange", canvas, "OnBlockBattle",
            word("Block Battle"), 34);
     menu->menuList[static_cast<size_t>(MAINMENU::Battle)] = battle;

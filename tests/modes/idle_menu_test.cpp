@@ -11,6 +11,7 @@
 #include "foundation/player_data.h"
 #include "modes/idle_heros_ui.h"
 #include "modes/idle_menu_ui.h"
+#include "modes/idle_return_ui.h"
 #include "screens/hero_info.h"
 #include "tests/modes/idle_fixture.h"
 
@@ -39,15 +40,6 @@ class MenuIdle : public QuietIdle {
 bool Shown(const engine::Ref<engine::GameObject>& go) {
     return go && go->activeSelf();
 }
-
-// A stand-in for the return window: counts its openings.
-class ReturnStandIn final : public engine::Component {
-  public:
-    int opened = 0;
-    ReturnStandIn() {
-        RegisterMessage("Open", std::function<void()>([this] { ++opened; }));
-    }
-};
 
 TEST(IdleHeroPanel, TheLevelUpCostGrowsATenthALevelFromTheTiersPrice) {
     MenuIdle g;
@@ -371,13 +363,17 @@ TEST(IdleHome, OpeningClearsTheQuestBadgeAndTheButtonsHandOver) {
     EXPECT_EQ(g.player().GetBadge(CHECKBADGE::idleQuestMenu), 0);
     IdleHomeUI& home = *g.panel(1)->GetComponent<IdleHomeUI>();
 
-    // No return window in the scene: nothing happens.
+    // The return opens the scene's return window, which it finds by name.
+    IdleBattleReturnUI& window = *g.manager().returnUI;
+    EXPECT_FALSE(window.windowUI->activeSelf());
+    home.Reset();
+    EXPECT_TRUE(window.windowUI->activeSelf());
+    window.Close();
+    // Without the window (hidden after a refused doubling) nothing happens.
+    window.gameObject()->SetActive(false);
     home.Reset();
     g.Step(2);
     EXPECT_EQ(g.stages().state, BattleState::Play);
-    auto* window = engine::GameObject::Create("IdleBattleReturnUI")->AddComponent<ReturnStandIn>();
-    home.Reset();
-    EXPECT_EQ(window->opened, 1);
 
     // The restart clears the board, closes the panels and locks the next clear.
     home.ClearAll();

@@ -1,0 +1,108 @@
+#include "modes/idle_offline.h"
+
+#include <algorithm>
+#include <climits>
+#include <limits>
+
+namespace {
+
+struct Side {
+    double health = 0;
+    double dps = 0;
+    int count = 0;
+};
+
+Side Living(const std::vector<OfflineFighter>& fighters) {
+    Side s;
+    for (const OfflineFighter& f : fighters) {
+        if (f.h <= 0) continue;
+        s.health += f.h;
+        s.dps += f.dps;
+        ++s.count;
+    }
+    return s;
+}
+
+// The time `damage` needs to take `health`, at least 1 s; a side without health and without damage
+// against it is beaten at once, so that bout too lasts the minimum.
+double TimeToBeat(double health, double damage) {
+    double t = 0;
+    if (damage > 0)
+        t = health / damage;
+    else if (health > 0)
+        t = std::numeric_limits<double>::infinity();
+    return std::max(t, 1.0);
+}
+
+// Spreads `damage` evenly over the living fighters; the number still standing. Fighters that fall are set
+// to 0 and reported.
+template <class Fallen>
+int Spread(std::vector<OfflineFighter>& fighters, const Side& side, double damage, Fallen fallen) {
+    const double each = damage / side.count;
+    int standing = 0;
+    for (OfflineFighter& f : fighters) {
+        if (f.h <= 0) continue;
+        f.h -= each;
+        if (f.h > 0) {
+            ++standing;
+        } else {
+            f.h = 0;
+            fallen(f);
+        }
+    }
+    return standing;
+}
+
+}  // namespace
+
+OfflineResult IdleOffline::Calculate(OfflineRun run, const OfflineWaveLookup& waves) {
+    OfflineResult r;
+    r.stage = run.stage;
+    r.wave = run.wave;
+    r.players = std::move(run.players);
+    r.enemies = std::move(run.enemies);
+    if (run.secondsAway < kMinimumSeconds) return r;
+
+    int64_t gold = 0;
+    auto pay = [&gold](const OfflineFighter& f) { gold = std::min<int64_t>(gold + f.KillReward(), INT_MAX); };
+    double left = static_cast<double>(run.secondsAway);
+    while (left > 0) {
+        const Side players = Living(r.players);
+        if (players.health <= 0) break;
+        const Side enemies = Living(r.enemies);
+        const double t = std::min(
+            {TimeToBeat(players.health, enemies.dps), TimeToBeat(enemies.health, players.dps), left});
+        ++r.bouts;
+
+        // A squad beaten in a bout keeps its healths and comes back unchanged in the next one.
+        const double d = enemies.dps * t;
+        const int playersStanding = d >= players.health ? 0 : Spread(r.players, players, d, [](auto&) {});
+
+        // A side swept in one bout falls as a whole; its enemies pay when the wave is won by it.
+        const double dd = players.dps * t;
+        const bool swept = enemies.health <= 0 || dd >= enemies.health;
+        const int enemiesStanding = swept ? 0 : Spread(r.enemies, enemies, dd, pay);
+        left -= t;
+
+        if (playersStanding == 0 || enemiesStanding > 0) continue;
+        if (swept)
+            for (const OfflineFighter& f : r.enemies)
+                if (f.h > 0) pay(f);
+        if (r.wave >= kBossWave) {
+            ++r.stage;
+            r.wave = 1;
+        } else {
+            ++r.wave;
+        }
+        r.enemies = waves(r.stage, r.wave);
+    }
+    r.ran = r.bouts > 0;
+    r.gold = static_cast<int>(gold);
+    // Bosses cannot be skipped by going away: a boss wave not won is waiting at wave 1.
+    if (r.ran && r.wave >= kBossWave) {
+        r.bossPending = true;
+        r.wave = 1;
+        r.enemies.clear();
+    }
+    return r;
+}

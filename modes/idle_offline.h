@@ -1,0 +1,59 @@
+#pragma once
+// The idle run's offline result: the time spent outside the idle scene is played as bouts between the
+// squad that stood on the field and the enemies that faced it. Each bout lasts as long as one side needs
+// to beat the other (at least 1 s, never more than the time left); both sides' damage is spread evenly over
+// their living fighters, and a won wave brings the next wave's enemies, wave 10 being the boss wave.
+//
+// The calculation works on records alone, so it can be played without a scene; the stage table and the
+// hero table reach it through one lookup.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// One fighter of the calculation: its running health and damage per second; an enemy also carries the
+// squad slot it stands at and what its defeat pays.
+struct OfflineFighter {
+    std::string key;
+    int slot = 0;
+    double h = 0;
+    double dps = 0;
+    int tier = 0;
+    int level = 0;
+    bool isBoss = false;
+
+    // tier x level x 10.
+    int64_t KillReward() const { return int64_t{tier} * level * 10; }
+};
+
+// The enemies of wave `wave` of stage `stage` at full health, in spawn order (wave 10: led by the stage
+// boss at boss health).
+using OfflineWaveLookup = std::function<std::vector<OfflineFighter>(int stage, int wave)>;
+
+struct OfflineRun {
+    std::vector<OfflineFighter> players;
+    std::vector<OfflineFighter> enemies;
+    int64_t secondsAway = 0;
+    int stage = 1;
+    int wave = 1;
+};
+
+struct OfflineResult {
+    std::vector<OfflineFighter> players;
+    std::vector<OfflineFighter> enemies;  // none when the boss is left pending
+    int stage = 1;
+    int wave = 1;
+    int gold = 0;  // capped at the largest int
+    int64_t bouts = 0;
+    bool ran = false;          // at least one bout was played
+    bool bossPending = false;  // the time ran out in the boss wave: the run goes back to wave 1
+};
+
+class IdleOffline {
+  public:
+    static constexpr int64_t kMinimumSeconds = 60;
+    static constexpr int kBossWave = 10;
+
+    // Under a minute away (the clock set back included), or with no living player, nothing is played.
+    static OfflineResult Calculate(OfflineRun run, const OfflineWaveLookup& waves);
+};

@@ -194,15 +194,8 @@ void BuildQuestList(GameObject* canvas) {
     Picture(panel, "panel_heros", true);
     Caption(panel, "Title", {0, 410}, {500, 60}, Word("Adventure Quest"), 36);
     Button("CloseButton", panel, {300, 410}, {50, 50}, "btn_close", root, "Close");
-    GameObject* view = Box("List", panel, {0, -30}, {640, 800});
-    view->AddComponent<engine::Image>()->color = engine::Color(0, 0, 0, 0);
-    auto* scroll = view->AddComponent<engine::ScrollRect>();
-    scroll->horizontal = false;
-    scroll->movementType = engine::ScrollRect::MovementType::Clamped;
-    scroll->content = engine::GetRectTransform(engine::CreateUIObject("Content", view));
-    auto* list = view->AddComponent<engine::ListView>();
-    list->spacing = 6;
-    auto* manager = view->AddComponent<QuestListManager>();
+    engine::ListView* list = VerticalList("List", panel, {0, -30}, {640, 800}, 6);
+    auto* manager = list->gameObject()->AddComponent<QuestListManager>();
     manager->scroller = list;
     manager->buildCell = BuildQuestCell;
     Button("QuestButton", canvas, {-300, 400}, {100, 50}, "button_blue", root, "Open", Word("Quest"), 22);

@@ -148,14 +148,7 @@ constexpr float kContentTop = kPanelHeight * 0.5f - kResourceHeight;
 GameObject* BuildHeroPanel(GameObject* canvas) {
     GameObject* panel = Panel(canvas, "IdleHerosUI");
     const float height = kContentTop + kPanelHeight * 0.5f - 8;
-    GameObject* view = Box("List", panel, {0, kContentTop - height * 0.5f}, {710, height});
-    view->AddComponent<engine::Image>()->color = engine::Color(0, 0, 0, 0);
-    auto* scroll = view->AddComponent<engine::ScrollRect>();
-    scroll->horizontal = false;
-    scroll->movementType = engine::ScrollRect::MovementType::Clamped;
-    scroll->content = engine::GetRectTransform(engine::CreateUIObject("Content", view));
-    auto* list = view->AddComponent<engine::ListView>();
-    list->spacing = 4;
+    engine::ListView* list = VerticalList("List", panel, {0, kContentTop - height * 0.5f}, {710, height}, 4);
     auto* heroes = panel->AddComponent<IdleHerosUI>();
     heroes->scroller = list;
     heroes->buildCell = BuildHeroRow;

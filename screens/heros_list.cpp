@@ -130,15 +130,7 @@ HerosListManager* BuildHerosPage(engine::GameObject* parent) {
     Picture(panel, "panel_heros");
     manager->titleText = Label(Box("Title", panel, {0, 470}, {600, 60}), "", 40);
 
-    engine::GameObject* view = Box("List", panel, {0, -30}, {660, 920});
-    auto* hit = view->AddComponent<engine::Image>();
-    hit->color = engine::Color(0, 0, 0, 0);  // drags anywhere on the list scroll it
-    auto* scroll = view->AddComponent<engine::ScrollRect>();
-    scroll->horizontal = false;
-    scroll->movementType = engine::ScrollRect::MovementType::Clamped;
-    scroll->content = engine::GetRectTransform(engine::CreateUIObject("Content", view));
-    auto* list = view->AddComponent<engine::ListView>();
-    list->spacing = 6;
+    engine::ListView* list = VerticalList("List", panel, {0, -30}, {660, 920}, 6);
     list->paddingStart = 8;
     list->paddingEnd = 8;
     manager->scroller = list;

@@ -20,6 +20,19 @@ engine::GameObject* Cover(std::string name, engine::GameObject* parent) {
     return go;
 }
 
+engine::ListView* VerticalList(std::string name, engine::GameObject* parent, engine::Vector2 position,
+                               engine::Vector2 size, float spacing) {
+    engine::GameObject* view = Box(std::move(name), parent, position, size);
+    view->AddComponent<engine::Image>()->color = engine::Color(0, 0, 0, 0);
+    auto* scroll = view->AddComponent<engine::ScrollRect>();
+    scroll->horizontal = false;
+    scroll->movementType = engine::ScrollRect::MovementType::Clamped;
+    scroll->content = engine::GetRectTransform(engine::CreateUIObject("Content", view));
+    auto* list = view->AddComponent<engine::ListView>();
+    list->spacing = spacing;
+    return list;
+}
+
 engine::Image* Picture(engine::GameObject* go, std::string sprite, bool takesPointer) {
     auto* image = go->AddComponent<engine::Image>();
     image->sprite = engine::Sprite(std::move(sprite));

@@ -25,6 +25,9 @@ engine::Text* ChildLabel(engine::GameObject* parent, std::string_view text, int 
 engine::Button* Button(std::string name, engine::GameObject* parent, engine::Vector2 position,
                        engine::Vector2 size, std::string sprite, engine::GameObject* target,
                        std::string method, std::string_view text = {}, int fontSize = 30);
+// A vertical recycling list in a box of its own: drags anywhere on it scroll it, clamped at its ends.
+engine::ListView* VerticalList(std::string name, engine::GameObject* parent, engine::Vector2 position,
+                               engine::Vector2 size, float spacing);
 // A root canvas drawn at `sortingOrder`.
 engine::GameObject* Canvas(std::string name, int sortingOrder);
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "combat/hero_controll.h"
 #include "engine/render/camera.h"
 #include "foundation/app_manager.h"
 #include "foundation/device.h"
@@ -55,6 +56,14 @@ struct BenchGame {
         StepUntil([&] { return ready() && StageData::Instance()->state == BattleState::Play; });
     }
 };
+
+// The units of `tag` standing with health above 0.
+inline int Living(const char* tag) {
+    int n = 0;
+    for (engine::GameObject* obj : engine::GameObject::FindGameObjectsWithTag(tag))
+        if (const HeroControll* unit = obj->GetComponent<HeroControll>(); unit && unit->health > 0) ++n;
+    return n;
+}
 
 // Steps `field` one frame an iteration; every 30th frame, untimed, `TopUp` refills the field.
 template <class Field>

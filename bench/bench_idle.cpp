@@ -40,18 +40,12 @@ struct IdleField : benchgame::BenchGame {
         TopUp();
     }
 
-    static int Living(const char* tag) {
-        int n = 0;
-        for (engine::GameObject* obj : engine::GameObject::FindGameObjectsWithTag(tag))
-            if (const HeroControll* unit = obj->GetComponent<HeroControll>(); unit && unit->health > 0) ++n;
-        return n;
-    }
     void TopUp() {
         IdleBattleManager* m = IdleBattleManager::instance();
         for (const IdleBattleManager::SquadData& entry : m->playerSquads)
             m->SpawnUnit(Whos::Player, entry.key, 0, false);
         const int keys = static_cast<int>(m->waveUnits.size());
-        for (int i = Living("Enemy"); i < kEnemies && keys > 0; ++i)
+        for (int i = benchgame::Living("Enemy"); i < kEnemies && keys > 0; ++i)
             m->SpawnEnemy(i, m->waveUnitsDB[static_cast<size_t>(i % keys)], false);
     }
 };
@@ -59,8 +53,8 @@ struct IdleField : benchgame::BenchGame {
 void BM_IdleBattleFrame(benchmark::State& state) {
     IdleField field;
     benchgame::StepFieldFrames(state, field);
-    state.counters["players"] = IdleField::Living("Player");
-    state.counters["enemies"] = IdleField::Living("Enemy");
+    state.counters["players"] = benchgame::Living("Player");
+    state.counters["enemies"] = benchgame::Living("Enemy");
     state.SetLabel("frames");
 }
 BENCHMARK(BM_IdleBattleFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -27,24 +27,18 @@ struct StageField : benchgame::BenchGame {
         TopUp();
     }
 
-    static int Living(const char* tag) {
-        int n = 0;
-        for (engine::GameObject* obj : engine::GameObject::FindGameObjectsWithTag(tag))
-            if (const HeroControll* unit = obj->GetComponent<HeroControll>(); unit && unit->health > 0) ++n;
-        return n;
-    }
     // Both sides back to 20 units besides their castles; the castles kept standing.
     void TopUp() {
         StageBattleManager* m = StageBattleManager::instance();
         StageData* stages = StageData::Instance();
         for (const auto& castle : stages->castles)
             if (HeroControll* c = castle.get()) c->SetHealth(c->stat.maxHealth);
-        for (int i = Living("Player"); i <= kSide; ++i) {
+        for (int i = benchgame::Living("Player"); i <= kSide; ++i) {
             stages->playersCount = 0;
             m->SpawnUnit(Whos::Player, i % 2 ? "SheepKnight" : "SheepMilita", 1, {0.3f * (i % 5), 0, 0},
                          false);
         }
-        for (int i = Living("Enemy"); i <= kSide; ++i) {
+        for (int i = benchgame::Living("Enemy"); i <= kSide; ++i) {
             stages->enemysCount = 0;
             m->SpawnUnit(Whos::Enemy, i % 2 ? "Skull" : "SkullArcher", 0, {-0.3f * (i % 5), 0, 0}, false);
         }
@@ -55,8 +49,8 @@ void BM_StageBattleFrame(benchmark::State& state) {
     StageField field;
     benchgame::StepFieldFrames(state, field);
     // What stood on the field at the end, castles left out.
-    state.counters["players"] = StageField::Living("Player") - 1;
-    state.counters["enemies"] = StageField::Living("Enemy") - 1;
+    state.counters["players"] = benchgame::Living("Player") - 1;
+    state.counters["enemies"] = benchgame::Living("Enemy") - 1;
     state.SetLabel("frames");
 }
 BENCHMARK(BM_StageBattleFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -53,6 +53,11 @@ void PlayBattleManager::PlayBGM() {
     if (background && sound) sound->PlayNextBGM(background->bgm, true);
 }
 
+HeroControll* PlayBattleManager::Castle(Whos whos) const {
+    const size_t side = static_cast<size_t>(whos);
+    return stageData && side < stageData->castles.size() ? stageData->castles[side].get() : nullptr;
+}
+
 void PlayBattleManager::PlayBossBGM() {
     StageManager* background = stageManager.get();
     SoundManager* sound = SoundManager::instance();

@@ -8,10 +8,12 @@
 
 #include "engine/audio/audio.h"
 #include "engine/physics/physics2d.h"
+#include "foundation/game_types.h"
 #include "kits/network_behaviour.h"
 
 class BlockManager;
 class CameraManager;
+class HeroControll;
 class HerosData;
 class PlayerData;
 class StageData;
@@ -47,4 +49,6 @@ class PlayBattleManager : public kits::NetworkBehaviour {
     void SwapStageBG(const std::vector<StageTemplate>& templates, std::string_view name);
     void PlayBGM();
     void PlayBossBGM();
+    // The castle of a side registered in the battle state, or null.
+    HeroControll* Castle(Whos whos) const;
 };

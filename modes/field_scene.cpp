@@ -64,6 +64,12 @@ engine::Image* Bar(GameObject* parent, const char* name, Vector2 at, Vector2 siz
     return image;
 }
 
+GameObject* BuildBand(GameObject* canvas, const char* name) {
+    GameObject* band = Box(name, canvas, BandCentre(), {720, kFieldBottom - kBoardTop});
+    Picture(band, "panel_band");
+    return band;
+}
+
 engine::Image* Star(GameObject* parent, const char* name, Vector2 at, float size) {
     return Picture(Box(name, parent, at, {size, size}), "icon_star");
 }

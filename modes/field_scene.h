@@ -28,6 +28,11 @@ BlockManager* BuildFieldBoard(engine::Camera* boardCamera);
 // A bar: its back and a fill image whose fill amount shows the value.
 engine::Image* Bar(engine::GameObject* parent, const char* name, engine::Vector2 at, engine::Vector2 size,
                    const char* fill);
+// The band between the board and the field, named `name`, on `canvas`; its centre is `BandCentre()`.
+inline constexpr engine::Vector2 BandCentre() {
+    return {0, (kBoardTop + kFieldBottom) * 0.5f - kScreenHeight * 0.5f};
+}
+engine::GameObject* BuildBand(engine::GameObject* canvas, const char* name);
 engine::Image* Star(engine::GameObject* parent, const char* name, engine::Vector2 at, float size);
 // The win panel, whose buttons send "Restart", "Close" and "Next" to `buttons`; `timer` decides the time
 // star (none: missed).

@@ -221,9 +221,7 @@ void BuildIdleBattleScene() {
     manager->blockManager = field_scene::BuildFieldBoard(boardCamera);
 
     GameObject* canvas = Canvas("IdleBattleCanvas", 0);
-    Picture(Box("FieldBand", canvas, {0, (kBoardTop + kFieldBottom) * 0.5f - kScreenHeight * 0.5f},
-                {720, kFieldBottom - kBoardTop}),
-            "panel_band");
+    field_scene::BuildBand(canvas, "FieldBand");
     auto* screen = canvas->AddComponent<IdleBattleUI>();
     screen->manager = manager;
     BuildTopBand(canvas, screen);

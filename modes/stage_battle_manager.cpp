@@ -83,11 +83,6 @@ const StageDBData* StageBattleManager::CurrentWave() const {
     return stageData ? stageData->FindWave(stageData->StageIndex(), stageData->WaveIndex()) : nullptr;
 }
 
-HeroControll* StageBattleManager::Castle(Whos whos) const {
-    const size_t side = static_cast<size_t>(whos);
-    return stageData && side < stageData->castles.size() ? stageData->castles[side].get() : nullptr;
-}
-
 // ---------------------------------------------------------------- the battle routine
 
 engine::Routine StageBattleManager::PlayBattle() {

@@ -112,7 +112,6 @@ class StageBattleManager : public PlayBattleManager, public FieldTouch {
 
   private:
     const StageDBData* CurrentWave() const;
-    HeroControll* Castle(Whos whos) const;
 
     std::array<int, kTiers> countdowns_{};
     bool askedForTalk11_ = false;

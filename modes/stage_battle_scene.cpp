@@ -197,10 +197,8 @@ void BuildStageBattleScene() {
     manager->blockManager = field_scene::BuildFieldBoard(boardCamera);
 
     GameObject* canvas = Canvas("StageBattleCanvas", 0);
-    Picture(Box("GaugeBand", canvas, {0, (kBoardTop + kFieldBottom) * 0.5f - kScreenHeight * 0.5f},
-                {720, kFieldBottom - kBoardTop}),
-            "panel_band");
-    BuildSPGauge(canvas, {0, (kBoardTop + kFieldBottom) * 0.5f - kScreenHeight * 0.5f}, 11);
+    field_scene::BuildBand(canvas, "GaugeBand");
+    BuildSPGauge(canvas, field_scene::BandCentre(), 11);
     StageBattleMenu* menu = BuildHud(canvas, manager);
     manager->pause = BuildPausePanel(manager, menu);
     manager->winUI = BuildWinPanel(manager->gameObject(), manager);

@@ -69,11 +69,6 @@ const WaveDBData* WaveBattleManager::CurrentWave() const {
     return waveData->FindWave(stageData->StageIndex(), stageData->WaveIndex());
 }
 
-HeroControll* WaveBattleManager::Castle(Whos whos) const {
-    const size_t side = static_cast<size_t>(whos);
-    return stageData && side < stageData->castles.size() ? stageData->castles[side].get() : nullptr;
-}
-
 void WaveBattleManager::RegisterCastle(Whos whos, HeroControll* unit) {
     if (!unit || !stageData || Castle(whos) == unit) return;
     stageData->AddCastle(whos, unit);

@@ -99,7 +99,6 @@ class WaveBattleManager : public PlayBattleManager, public FieldTouch {
 
   private:
     const WaveDBData* CurrentWave() const;
-    HeroControll* Castle(Whos whos) const;
     void RegisterCastle(Whos whos, HeroControll* unit);
     // Stage progress: the next wave of the stage table, else wave 1 of the next stage; false for neither.
     bool NextWave(int& stage, int& wave) const;

@@ -133,9 +133,8 @@ void BuildWaveBattleScene() {
     manager->blockManager = field_scene::BuildFieldBoard(boardCamera);
 
     GameObject* canvas = Canvas("WaveBattleCanvas", 0);
-    const Vector2 gaugeAt{0, (kBoardTop + kFieldBottom) * 0.5f - kScreenHeight * 0.5f};
-    Picture(Box("GaugeBand", canvas, gaugeAt, {720, kFieldBottom - kBoardTop}), "panel_band");
-    BuildSPGauge(canvas, gaugeAt, 11);
+    field_scene::BuildBand(canvas, "GaugeBand");
+    BuildSPGauge(canvas, field_scene::BandCentre(), 11);
     BuildHud(canvas, manager);
     // No stage controller: the panel's time star is missed.
     manager->winUI = BuildWinPanel(manager->gameObject(), nullptr);

@@ -70,24 +70,34 @@ OfflineResult IdleOffline::Calculate(OfflineRun run, const OfflineWaveLookup& wa
         const Side players = Living(r.players);
         if (players.health <= 0) break;
         const Side enemies = Living(r.enemies);
-        const double t = std::min(
-            {TimeToBeat(players.health, enemies.dps), TimeToBeat(enemies.health, players.dps), left});
+        const double toBeatSquad = TimeToBeat(players.health, enemies.dps);
+        const double toSweep = TimeToBeat(enemies.health, players.dps);
+        const double t = std::min({toBeatSquad, toSweep, left});
         ++r.bouts;
 
-        // A squad beaten in a bout keeps its healths and comes back unchanged in the next one.
+        // A bout as long as one side's time to beat the other beats that side, whatever the rounding of
+        // time x damage. A squad beaten in a bout keeps its healths and comes back unchanged in the next one.
         const double d = enemies.dps * t;
-        const int playersStanding = d >= players.health ? 0 : Spread(r.players, players, d, [](auto&) {});
+        const bool beaten = t >= toBeatSquad || d >= players.health;
+        const int playersStanding = beaten ? 0 : Spread(r.players, players, d, [](auto&) {});
 
-        // A side swept in one bout falls as a whole; its enemies pay when the wave is won by it.
+        // A swept wave falls as a whole: each of its living enemies pays once and stays down, also when the
+        // squad falls in the same bout, so that the next bout wins the wave.
         const double dd = players.dps * t;
-        const bool swept = enemies.health <= 0 || dd >= enemies.health;
-        const int enemiesStanding = swept ? 0 : Spread(r.enemies, enemies, dd, pay);
+        const bool swept = enemies.health <= 0 || t >= toSweep || dd >= enemies.health;
+        int enemiesStanding = 0;
+        if (swept) {
+            for (OfflineFighter& f : r.enemies) {
+                if (f.h <= 0) continue;
+                pay(f);
+                f.h = 0;
+            }
+        } else {
+            enemiesStanding = Spread(r.enemies, enemies, dd, pay);
+        }
         left -= t;
 
         if (playersStanding == 0 || enemiesStanding > 0) continue;
-        if (swept)
-            for (const OfflineFighter& f : r.enemies)
-                if (f.h > 0) pay(f);
         if (r.wave >= kBossWave) {
             ++r.stage;
             r.wave = 1;

@@ -73,8 +73,9 @@ TEST(IdleOffline, BoutsWavesStagesAndGold) {
          50,
          2,
          false},
-        // Both sides fall within the 1-s minimum: nothing is won, nothing paid, again and again.
-        {"both swept", {F(5, 100)}, {F(5, 100)}, 60, 1, none, true, 1, 1, 0, 60, false},
+        // Both sides fall within the 1-s minimum: the enemy pays, the squad comes back and wins the wave in
+        // the next bout, then stands 58 s before a wave it cannot beat.
+        {"both swept", {F(5, 100)}, {F(5, 100)}, 60, 1, Waves({F(1e12, 0)}), true, 1, 2, 10, 3, false},
         {"no enemies: a wave a second", {strong}, {}, 60, 1, none, true, 7, 1, 0, 60, false},
         {"no squad", {}, {F(100, 1)}, 3600, 1, none, false, 1, 1, 0, 0, false},
         // A squad without damage against no enemy: beaten at once, in the 1-s minimum.
@@ -150,6 +151,100 @@ TEST(IdleOffline, DamageIsSpreadEvenlyAndTheFallenStayDown) {
     EXPECT_DOUBLE_EQ(r.players[0].h, 60);
     EXPECT_EQ(r.players[1].h, 0);
     EXPECT_DOUBLE_EQ(r.players[2].h, 10);
+}
+
+// Healths and damages whose time to beat, multiplied back by the damage, falls short of the health:
+// (h / dps) * dps < h in doubles.
+struct Rounded {
+    double h, dps;
+};
+const Rounded kRoundedShort[] = {{120, 11}, {120, 13}, {500, 19}, {1000, 99}, {500, 99}};
+
+TEST(IdleOffline, ABoutAsLongAsTheEnemiesTimeToBeatTheSquadBeatsItWhateverTheRounding) {
+    for (const Rounded& c : kRoundedShort) {
+        SCOPED_TRACE(c.h);
+        SCOPED_TRACE(c.dps);
+        ASSERT_LT((c.h / c.dps) * c.dps, c.h);
+        // Bout 1 lasts the enemy's h / dps: the squad is beaten and comes back whole. Bout 2 lasts half of
+        // that, for the squad's 1 dps to finish the enemy: half the squad's health is spread over two, the
+        // smaller record falls and the wave is won.
+        const double t1 = c.h / c.dps;
+        OfflineRun run;
+        run.players = {F(0.2 * c.h, 0.5), F(0.8 * c.h, 0.5)};
+        run.enemies = {F(1.5 * t1, c.dps)};
+        run.secondsAway = 60;
+        const OfflineResult r = IdleOffline::Calculate(run, Waves({F(1e12, 0)}));
+        EXPECT_EQ(r.bouts, 3);
+        EXPECT_EQ(r.wave, 2);
+        EXPECT_EQ(r.gold, 10);
+        ASSERT_EQ(r.players.size(), 2u);
+        EXPECT_EQ(r.players[0].h, 0);
+        EXPECT_NEAR(r.players[1].h, 0.55 * c.h, 1e-9 * c.h);
+    }
+}
+
+TEST(IdleOffline, ABoutAsLongAsTheSquadsTimeToSweepTheWaveWinsItWhateverTheRounding) {
+    for (const Rounded& c : kRoundedShort) {
+        SCOPED_TRACE(c.h);
+        SCOPED_TRACE(c.dps);
+        // The wave falls in its first bout, at h / dps: no enemy is left with a rounding's worth of health
+        // for a second bout; the rest of the time goes on the next wave.
+        const double t1 = c.h / c.dps;
+        OfflineRun run;
+        run.players = {F(1e12, c.dps)};
+        run.enemies = {F(0.5 * c.h, 0), F(0.5 * c.h, 0)};
+        run.secondsAway = 60;
+        const OfflineResult r = IdleOffline::Calculate(run, Waves({F(1e12, 0)}));
+        EXPECT_EQ(r.bouts, 2);
+        EXPECT_EQ(r.wave, 2);
+        EXPECT_EQ(r.gold, 20);
+        ASSERT_EQ(r.enemies.size(), 1u);
+        EXPECT_NEAR(r.enemies[0].h, 1e12 - c.dps * (60 - t1), 1e-3);
+    }
+}
+
+TEST(IdleOffline, AMutualSweepPaysEachEnemyOnceLeavesItDownAndTheNextBoutWinsTheWave) {
+    // Each side needs 10 s for the other: the tier-3 enemy of level 21 pays 630 in that bout, the squad
+    // comes back whole and takes the wave in the 1-s bout after it.
+    {
+        OfflineRun run;
+        run.players = {F(100, 5)};
+        run.enemies = {F(50, 10, 3, 21)};
+        run.secondsAway = 60;
+        const OfflineResult r = IdleOffline::Calculate(run, Waves({F(1e12, 0)}));
+        EXPECT_EQ(r.bouts, 3);
+        EXPECT_EQ(r.wave, 2);
+        EXPECT_EQ(r.gold, 630);
+        EXPECT_EQ(r.players[0].h, 100);
+    }
+    // The time runs out with the sweep: the enemy is paid and stays at 0, the squad is whole, and the wave
+    // is left for the field to count as won.
+    {
+        OfflineRun run;
+        run.players = {F(600, 1)};
+        run.enemies = {F(60, 10)};
+        run.secondsAway = 60;
+        const OfflineResult r = IdleOffline::Calculate(run, Waves({}));
+        EXPECT_EQ(r.bouts, 1);
+        EXPECT_EQ(r.wave, 1);
+        EXPECT_EQ(r.gold, 10);
+        ASSERT_EQ(r.enemies.size(), 1u);
+        EXPECT_EQ(r.enemies[0].h, 0);
+        EXPECT_EQ(r.players[0].h, 600);
+    }
+    // Waves that fall with the squad in every first bout are won every 2 s.
+    {
+        OfflineRun run;
+        run.players = {F(5, 100)};
+        run.enemies = {F(5, 100)};
+        run.secondsAway = 60;
+        const OfflineResult r = IdleOffline::Calculate(run, Waves({F(5, 100)}, {F(5, 100)}));
+        EXPECT_EQ(r.bouts, 60);
+        EXPECT_EQ(r.gold, 300);
+        EXPECT_EQ(r.stage, 4);
+        EXPECT_EQ(r.wave, 1);
+        EXPECT_FALSE(r.bossPending);
+    }
 }
 
 TEST(IdleOffline, GoldIsHeldAtTheLargestInt) {

@@ -164,8 +164,9 @@ void StageBattleManager::UpdateInput() {
 engine::Routine StageBattleManager::PlayWin() {
     stageData->state = BattleState::Win;
     if (CameraManager* camera = cameraManager.get()) camera->ChangeCamera(3);
-    co_await engine::WaitForSeconds(3.0);
-    if (WinUI* win = winUI.get()) win->SetStage();
+    // What the win earns is paid and saved at once: a quit or a scene change during the wait keeps it, and
+    // the wait only holds the panel back.
+    if (WinUI* win = winUI.get()) win->SettleStage();
     const int stage = stageData->StageIndex(), wave = stageData->WaveIndex();
     if (stageData->FindWave(stage, wave + 1)) {
         stageData->OpenStage(stage, wave + 1);
@@ -175,6 +176,8 @@ engine::Routine StageBattleManager::PlayWin() {
         stageData->Save();
     }
     LogStage("StageBattle Win", *stageData);
+    co_await engine::WaitForSeconds(3.0);
+    if (WinUI* win = winUI.get()) win->ShowStage();
 }
 
 engine::Routine StageBattleManager::PlayDefeat() {
@@ -212,6 +215,8 @@ void StageBattleManager::Next() {
 }
 
 void StageBattleManager::DoPause() {
+    // Only a battle in play pauses: a decided one would stand still before its panel.
+    if (!stageData || stageData->state != BattleState::Play) return;
     if (PauseManager* panel = pause.get()) panel->DoPause();
 }
 

@@ -52,7 +52,16 @@ void WinUI::Show() {
 }
 
 void WinUI::SetStage() {
+    SettleStage();
+    ShowStage();
+}
+
+void WinUI::ShowStage() {
     Show();
+    if (engine::Animator* a = anim.get()) a->SetTrigger("StageWin");
+}
+
+void WinUI::SettleStage() {
     stageData = StageData::Instance();
     if (!stageData) return;
     const int stage = stageData->StageIndex(), wave = stageData->WaveIndex();
@@ -97,7 +106,6 @@ void WinUI::SetStage() {
     if (engine::Text* text = totalCubeText.get()) text->text = engine::FormatNumber(rewardCubes, "#,##0");
     stageData->SetReward(stage, wave, rewardStars);
     stageData->Save();
-    if (engine::Animator* a = anim.get()) a->SetTrigger("StageWin");
 }
 
 void WinUI::SetBattle(bool isWin, int, int rewardStar) {

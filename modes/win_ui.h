@@ -38,6 +38,10 @@ class WinUI : public engine::Component {
 
     // Shows and settles the win panel of the current stage and wave.
     void SetStage();
+    // The two halves of SetStage: the stars, their soul stones and the saved progress of the wave just won,
+    // settled while the panel stays hidden; then the panel showing them.
+    void SettleStage();
+    void ShowStage();
     // The spawn-lane duel's panel: `rewardStar` stars, 50 soul stones each.
     void SetBattle(bool isWin, int rewardGold, int rewardStar);
     void DoAD();

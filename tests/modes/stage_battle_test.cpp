@@ -15,6 +15,7 @@
 #include "board/block_controll.h"
 #include "combat/hero_controll.h"
 #include "engine/storage/preferences.h"
+#include "engine/ui/ui_rect_transform.h"
 #include "engine/ui/ui_scroll.h"
 #include "foundation/heros_data.h"
 #include "foundation/inven_data.h"
@@ -30,6 +31,7 @@
 #include "tests/foundation/player_fixture.h"
 #include "tests/modes/stage_fixture.h"
 #include "tests/support/golden.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -905,6 +907,91 @@ TEST(StageBattle, TheTickThatAsksForTalkEventElevenLooksAtNoCastle) {
     TalkManager::isPlay() = false;  // whether or not the event played
     EXPECT_FALSE(g.manager().Tick());
     EXPECT_EQ(g.stages().state, BattleState::Win);
+}
+
+// ---------------------------------------------------------------- a win is kept at once
+
+// Stage 1 wave 1 won with the castle whole and most of the time left: three stars, 300 soul stones, wave 2.
+void ExpectWinKept(StageData& stages, int soulPaid) {
+    EXPECT_EQ(stages.GetStageState(1, 1).stars, (std::array<int, 3>{1, 1, 1}));
+    EXPECT_NE(stages.GetStageState(1, 2).state, STAGESTATE::LOCK);
+    EXPECT_EQ(soulPaid, 300);
+}
+
+TEST(StageBattle, AWinIsPaidAndSavedWhenItIsWonAndThePanelOnlyWaits) {
+    StageBattle g;
+    g.Enter(1, 1);
+    StageBattleManager& m = g.manager();
+    const int soul = g.player().SoulStone();
+    g.Castle(Whos::Enemy)->health = 0;
+    ASSERT_TRUE(g.StepUntil([&g] { return g.stages().state == BattleState::Win; }, 10));
+    g.Step();
+    EXPECT_FALSE(m.winUI->gameObject()->activeSelf());
+    ExpectWinKept(g.stages(), g.player().SoulStone() - soul);
+    // What the store holds, as the next start of the app reads it.
+    StageData& stages = g.stages();
+    stages.Load();
+    ExpectWinKept(stages, g.player().SoulStone() - soul);
+    ASSERT_TRUE(g.StepUntil([&m] { return m.winUI->gameObject()->activeSelf(); }, 200));
+    // The panel shows what was paid, and pays nothing more.
+    EXPECT_EQ(m.winUI->rewardCubes, 300);
+    EXPECT_EQ(m.winUI->totalCubeText->text, "300");
+    EXPECT_EQ(g.player().SoulStone() - soul, 300);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(m.winUI->stars[i]->gameObject()->activeSelf());
+}
+
+TEST(StageBattle, NeitherThePauseButtonNorTheBackKeyPausesTheWaitAfterAWin) {
+    StageBattle g;
+    g.Enter(1, 1);
+    StageBattleManager& m = g.manager();
+    const engine::Rect r = engine::GetRectTransform(engine::GameObject::Find("PauseButton"))->worldRect();
+    const Vector2 button{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+    // In play, the button pauses.
+    g.Touch(button, button);
+    EXPECT_TRUE(m.pause->isPause);
+    EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+    m.pause->DoResume();
+
+    g.Castle(Whos::Enemy)->health = 0;
+    ASSERT_TRUE(g.StepUntil([&g] { return g.stages().state == BattleState::Win; }, 10));
+    g.Touch(button, button);
+    g.engine().input().QueueKeyDown(engine::KeyCode::Escape);
+    g.Step();
+    g.engine().input().QueueKeyUp(engine::KeyCode::Escape);
+    g.Step();
+    EXPECT_FALSE(m.pause->isPause);
+    EXPECT_FALSE(m.pause->pauseUI->activeSelf());
+    EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+    EXPECT_TRUE(g.StepUntil([&m] { return m.winUI->gameObject()->activeSelf(); }, 200));
+}
+
+TEST(StageBattle, ASceneChangeOrAQuitDuringTheWaitAfterAWinKeepsWhatItEarned) {
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "scene change");
+        testsupport::TempDir dir;
+        int paid = 0;
+        int soulAfter = 0;
+        {
+            stagetest::StageScene g(1, dir.path());
+            g.Enter(1, 1);
+            const int soul = g.player().SoulStone();
+            g.Castle(Whos::Enemy)->health = 0;
+            ASSERT_TRUE(g.StepUntil([&g] { return g.stages().state == BattleState::Win; }, 10));
+            g.Step();
+            if (!quit) {
+                g.Load("Elsewhere");
+                g.Step(240);
+            }
+            paid = g.player().SoulStone() - soul;
+            soulAfter = g.player().SoulStone();
+        }
+        stagetest::StageScene again(1, dir.path());
+        StageData& stages = again.stages();
+        stages.Load();
+        ExpectWinKept(stages, paid);
+        EXPECT_EQ(again.player().SoulStone(), soulAfter);
+    }
 }
 
 TEST(StageBattle, NextAfterTheTablesLastWaveReturnsToTheMainMenu) {

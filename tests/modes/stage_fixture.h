@@ -12,7 +12,9 @@ namespace stagetest {
 
 class StageScene : public scenetest::SceneGame {
   public:
-    explicit StageScene(uint64_t seed = 1) : SceneGame(seed) {
+    explicit StageScene(uint64_t seed = 1) : StageScene(seed, {}) {}
+    // On the data folder `dataDir` (one of its own when empty), as a later start of the app sees it.
+    StageScene(uint64_t seed, const std::filesystem::path& dataDir) : SceneGame(seed, dataDir) {
         SetSquad(1, {scenetest::kTiers1To14.begin(), scenetest::kTiers1To14.begin() + 11});
     }
 

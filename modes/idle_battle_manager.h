@@ -182,10 +182,15 @@ class IdleBattleManager : public PlayBattleManager, public FieldTouch {
 
     // ---- stage clear, failure, board clear and leaving
     void ClearStage();
+    // What a stage clear earns: the next stage, a passed quest paid, the ranking and the run saved; the
+    // field changes to the new stage afterwards.
+    void SettleStageClear();
     void PrevStage();
     void DoNext();
     void LeaveBossWave();
-    void DoLeaveBoss() { LeaveBossWave(); }
+    // The boss panel's leave button: a running fight whose boss still stands is given up, and fails as
+    // when its countdown runs out.
+    void DoLeaveBoss();
     void ClearBlockAll();
     void DoClose();
     void DoDebug();

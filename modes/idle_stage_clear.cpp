@@ -19,9 +19,14 @@
 #include "screens/talk_manager.h"
 #include "services/gpg_manager.h"
 
+// The clear is settled and saved at the boss's fall, so that leaving within the 3 s keeps it; the field
+// goes on to the next stage after them.
 engine::Routine IdleBattleManager::PlayStageClear() {
+    SettleStageClear();
     co_await engine::WaitForSeconds(3.0);
-    ClearStage();
+    boss = nullptr;
+    isBossWaveClear = false;
+    if (!isClose) GoToStage();
 }
 
 void IdleBattleManager::GoToStage() {
@@ -37,16 +42,20 @@ void IdleBattleManager::GoToStage() {
 }
 
 void IdleBattleManager::ClearStage() {
+    SettleStageClear();
+    boss = nullptr;
+    isBossWaveClear = false;
+    GoToStage();
+}
+
+void IdleBattleManager::SettleStageClear() {
     stageIndex() += 1;
     waveIndex() = 1;
-    GoToStage();
     if (nextIdleQuest && nextIdleQuest->stage < stageIndex()) {
         if (QuestRewardUI* popup = questRewardUI.get()) popup->Open(*nextIdleQuest);
         nextIdleQuest = stageData ? stageData->FindNextIdleQuest(stageIndex()) : nullptr;
         if (playerData) playerData->SetBadge(CHECKBADGE::idleQuestMenu);
     }
-    boss = nullptr;
-    isBossWaveClear = false;
     HalvexRankManager::Instance()->SetScore("Adventure", stageIndex(), playerTier());
     if (GPGManager* games = GPGManager::instance())
         games->PostLeaderboard(engine::Settings::Get().GetString("leaderboardBestStageId"), stageIndex());
@@ -87,26 +96,41 @@ engine::Routine IdleBattleManager::PlayNext() {
 }
 
 void IdleBattleManager::LeaveBossWave() {
+    // One failure a fight: none once the fight is over (fallen, being left, or waiting to be started).
+    if (bossTimeMaxSec < 1) return;
     if (bossTimeSec > 0) StopCoroutine(bossTimer_);
     bossTimeMaxSec = 0;
     bossTimeSec = 0;
     StartCoroutine(PlayLeaveBossWave());
 }
 
+void IdleBattleManager::DoLeaveBoss() {
+    const HeroControll* b = boss.get();
+    // A boss that has fallen is won, even before the wave routine has seen it.
+    if (bossTimeMaxSec < 1 || isBossWaveClear || (b && b->health <= 0)) return;
+    // The countdown ends here; the wave routine then fails the fight on its expiry path, which sends the
+    // field away and fights wave 1 again.
+    if (bossTimeSec > 0) StopCoroutine(bossTimer_);
+    bossTimeSec = 0;
+}
+
 engine::Routine IdleBattleManager::PlayLeaveBossWave() {
-    if (!boss) co_return;
     LeaveUnitAll(Whos::Enemy);
-    while (HeroControll* b = boss.get()) {
-        if (b->charState == CharacterState::GoAway) break;
-        b->SetState(CharacterState::GoAway);
-        co_await engine::NextFrame();
+    // A fight whose boss never came fails all the same, without waiting for it to leave.
+    if (boss) {
+        while (HeroControll* b = boss.get()) {
+            if (b->charState == CharacterState::GoAway) break;
+            b->SetState(CharacterState::GoAway);
+            co_await engine::NextFrame();
+        }
+        co_await engine::WaitForSeconds(2.0);
     }
-    co_await engine::WaitForSeconds(2.0);
     boss = nullptr;
     if (DefeatUI* panel = defeatUI.get()) panel->Popup();
+    // Wave 1 before the save: a run left now comes back to wave 1 with the boss pending, as it goes on.
+    waveIndex() = 1;
     Save();
     PlayBGM();
-    waveIndex() = 1;
     co_await engine::WaitForSeconds(1.0);
     if (isEventBoss) {
         isEventBoss = false;

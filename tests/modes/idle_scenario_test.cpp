@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/ui/ui_button.h"
 #include "foundation/heros_data.h"
 #include "kits/services.h"
 #include "modes/idle_battle_ui.h"
@@ -70,13 +71,17 @@ TEST(IdleScenario, ANewRunFightsToItsBossBeatsItAndLosesTheNextOnTime) {
     EXPECT_EQ(IdleBattleManager::waveIndex(), 10);
     EXPECT_EQ(m.bossTimeMaxSec, 30);
 
-    // The squad brings the boss down: the stage clear follows 3 s later.
+    // The squad brings the boss down: the stage clear is paid and saved at once, and the next stage's field
+    // follows 3 s later.
     m.boss->SetHealth(0);
-    ASSERT_TRUE(g.PlayUntil([] { return IdleBattleManager::stageIndex() == 2; }, 60 * 5));
-    g.trace << "stage clear\n";
+    ASSERT_TRUE(g.PlayUntil([] { return IdleBattleManager::stageIndex() == 2; }, 30));
     EXPECT_TRUE(m.questRewardUI->gameObject()->activeSelf());
     EXPECT_TRUE(g.stages().IsIdleQuestComplete(100));
     EXPECT_EQ(g.store().GetInt("IdleStageIndex"), 2);
+    EXPECT_EQ(g.store().GetInt("IdleWaveIndex"), 1);
+    EXPECT_FALSE(g.store().GetBool("IdleIsBossWave"));
+    ASSERT_TRUE(g.PlayUntil([&] { return !m.isBossWaveClear; }, 60 * 4));
+    g.trace << "stage clear\n";
     const SDKUserSObj* ranking = engine::FindData<SDKUserSObj>();
     ASSERT_NE(ranking, nullptr);
     EXPECT_EQ(ranking->RankingKeyword, "Adventure");
@@ -96,7 +101,7 @@ TEST(IdleScenario, ANewRunFightsToItsBossBeatsItAndLosesTheNextOnTime) {
     EXPECT_EQ(IdleBattleManager::stageIndex(), 2);
     EXPECT_EQ(IdleBattleManager::waveIndex(), 1);
     EXPECT_TRUE(m.isBossWave);
-    EXPECT_EQ(g.store().GetInt("IdleWaveIndex"), 10);  // saved before the wave went back
+    EXPECT_EQ(g.store().GetInt("IdleWaveIndex"), 1);  // saved after the wave went back
     EXPECT_FALSE(m.boss);
     EXPECT_TRUE(g.Units("Enemy").empty());
     g.Play(30);
@@ -106,6 +111,115 @@ TEST(IdleScenario, ANewRunFightsToItsBossBeatsItAndLosesTheNextOnTime) {
     EXPECT_EQ(IdleBattleManager::waveIndex(), 1);
     g.Play(60 * 2);
     testsupport::ExpectGolden("modes", "idle_run", g.trace.str());
+}
+
+// ---------------------------------------------------------------- the end of a boss fight is kept
+
+// The boss wave as the wave routine starts it when wave 9 is won.
+void StartBoss(IdleBattleManager& m) {
+    IdleBattleManager::waveIndex() = 10;
+    m.StartBossWave();
+}
+
+void PressLeaveBoss() {
+    engine::GameObject* button = IdleBattleUI::instance()->bossLeaveBossButton.get();
+    ASSERT_NE(button, nullptr);
+    button->GetComponent<engine::Button>()->onClick.Invoke();
+}
+
+TEST(IdleBoss, LeavingWithinTheThreeSecondsAfterTheBossFellKeepsTheStageClear) {
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "the app closed" : "back to the menu");
+        testsupport::TempDir dir;
+        {
+            IdleGame g(1, dir.path());
+            g.SetSquad(0, idletest::kSquad);
+            g.SelectSquad(0);
+            g.stages().idleQuestDB.dataArray.insert(g.stages().idleQuestDB.dataArray.begin(),
+                                                    IdleQuestDBData{100, 1, 0, "Gold", 250, "first"});
+            g.Enter();
+            IdleBattleManager& m = g.manager();
+            StartBoss(m);
+            ASSERT_TRUE(m.boss);
+            g.Step(30);
+            m.boss->SetHealth(0);
+            ASSERT_TRUE(g.StepUntil([&m] { return m.isBossWaveClear; }, 30));
+            // The leave button still shows over the fallen boss; it turns nothing into a failure.
+            EXPECT_TRUE(IdleBattleUI::instance()->bossLeaveBossButton->activeInHierarchy());
+            PressLeaveBoss();
+            g.Step(60);
+            EXPECT_FALSE(m.defeatUI->gameObject()->activeSelf());
+            EXPECT_TRUE(m.isBossWaveClear);
+            if (!quit) {
+                m.DoClose();
+                ASSERT_TRUE(g.StepUntil(
+                    [] { return engine::SceneManager::GetActiveScene().name() == "MainMenuScene"; }));
+            }
+        }
+        IdleGame again(1, dir.path());
+        again.Enter();
+        EXPECT_EQ(IdleBattleManager::stageIndex(), 2);
+        EXPECT_EQ(IdleBattleManager::waveIndex(), 1);
+        EXPECT_FALSE(again.manager().isBossWave);
+        EXPECT_TRUE(again.stages().IsIdleQuestComplete(100));
+    }
+}
+
+TEST(IdleBoss, TheLeaveButtonFailsTheFightOnEveryPathAndTheRunFightsWaveOneAgain) {
+    struct Path {
+        const char* name;
+        bool withBoss;
+        int secondsLeft;  // 0: as the fight starts them
+        int presses;
+        bool quit;  // the app closed once the panel shows
+    };
+    const Path paths[] = {
+        {"the boss standing", true, 0, 1, false},
+        {"pressed twice", true, 0, 2, false},
+        {"in the countdown's last second", true, 1, 1, false},
+        {"then the app closed", true, 0, 1, true},
+        // No boss came, so the panel has no button: the countdown fails the fight all the same.
+        {"no boss on the field", false, 1, 0, false},
+    };
+    for (const Path& p : paths) {
+        SCOPED_TRACE(p.name);
+        testsupport::TempDir dir;
+        {
+            IdleGame g(1, dir.path());
+            g.SetSquad(0, idletest::kSquad);
+            g.SelectSquad(0);
+            g.Enter();
+            IdleBattleManager& m = g.manager();
+            if (!p.withBoss) m.waveBossDB = nullptr;
+            StartBoss(m);
+            ASSERT_EQ(static_cast<bool>(m.boss), p.withBoss);
+            g.Step(30);
+            if (p.secondsLeft > 0) m.bossTimeSec = p.secondsLeft;
+            for (int i = 0; i < p.presses; ++i) {
+                PressLeaveBoss();
+                g.Step(10);
+            }
+            ASSERT_TRUE(g.StepUntil([&m] { return m.defeatUI->gameObject()->activeSelf(); }, 60 * 4));
+            EXPECT_EQ(IdleBattleManager::stageIndex(), 1);
+            EXPECT_EQ(IdleBattleManager::waveIndex(), 1);
+            EXPECT_TRUE(m.isBossWave);
+            EXPECT_FALSE(m.boss);
+            EXPECT_EQ(g.store().GetInt("IdleWaveIndex"), 1);
+            EXPECT_TRUE(g.store().GetBool("IdleIsBossWave"));
+            if (!p.quit) {
+                // The field is emptied, then wave 1's enemies come again.
+                ASSERT_TRUE(g.StepUntil([&g] { return !g.Units("Enemy").empty(); }, 60 * 7));
+                EXPECT_EQ(IdleBattleManager::waveIndex(), 1);
+                EXPECT_EQ(m.boss.get(), nullptr);
+                continue;
+            }
+        }
+        IdleGame again(1, dir.path());
+        again.Enter();
+        EXPECT_EQ(IdleBattleManager::waveIndex(), 1);
+        EXPECT_TRUE(again.manager().isBossWave);
+        EXPECT_EQ(again.manager().bossTimeMaxSec, 0);
+    }
 }
 
 TEST(IdleScenario, LeavingAndComingBackBringsTheUnitsBackWithTheirHealth) {

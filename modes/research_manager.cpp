@@ -67,12 +67,19 @@ void ResearchManager::OnEnable() {
 void ResearchManager::OnDisable() {
     BlockManager* board = blockManager.get();
     if (!board || gameObject()->IsDestroying() || board->gameObject()->IsDestroying()) return;
-    // A move made less than a second before the tab was left would otherwise be lost with the routine.
-    if (board->isMoveBlock) {
-        board->isMoveBlock = false;
-        SaveBlocks();
-    }
+    SaveMove();
     board->gameObject()->SetActive(false);
+}
+
+void ResearchManager::LateUpdate() {
+    SaveMove();
+}
+
+void ResearchManager::SaveMove() {
+    BlockManager* board = blockManager.get();
+    if (!boardLoaded_ || !board || !board->isMoveBlock) return;
+    board->isMoveBlock = false;
+    SaveBlocks();
 }
 
 void ResearchManager::Update() {
@@ -97,6 +104,7 @@ void ResearchManager::Discover() {
 
 void ResearchManager::DoStart() {
     StopAllCoroutines();
+    boardLoaded_ = false;
     StartCoroutine(BoardRoutine());
 }
 
@@ -109,17 +117,10 @@ engine::Routine ResearchManager::BoardRoutine() {
     TalkManager::Instance()->DoEvent(kResearchTalkEvent, false);
     if (!Load())
         if (BlockManager* board = blockManager.get()) board->OnStart(0);
+    boardLoaded_ = true;
     HideWindows();
     SetList();
     if (StageData* stage = StageData::Instance()) stage->state = BattleState::Play;
-    while (true) {
-        co_await engine::WaitForSeconds(1.0f);
-        BlockManager* board = blockManager.get();
-        if (board && board->isMoveBlock) {
-            board->isMoveBlock = false;
-            SaveBlocks();
-        }
-    }
 }
 
 void ResearchManager::Restart() {

@@ -55,6 +55,8 @@ class ResearchManager : public MonoSingleton<ResearchManager> {
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
+    // A move is saved in the frame it was made, so that no way of ending the scene loses it.
+    void LateUpdate() override;
 
     void DoStart();
     void Restart();
@@ -74,6 +76,9 @@ class ResearchManager : public MonoSingleton<ResearchManager> {
     engine::Routine BoardRoutine();
     void Discover();
     void HideWindows();
+    void SaveMove();
+
+    bool boardLoaded_ = false;  // the saved board is on the board, so what it shows may be saved
 };
 
 // The research tab's page under `pages` (inactive; the menu shows it), with its board in the world and

@@ -1,4 +1,4 @@
-// The research board: its start and piles, discoveries, the one-second save, completion at value 11, and a
+// The research board: its start and piles, discoveries, the save of every move, completion at value 11, and a
 // game of swipes from a fixed seed against its recorded trace (tests/modes/golden; UPDATE_GOLDEN=1 records
 // it again).
 #include <gtest/gtest.h>
@@ -6,10 +6,12 @@
 #include <random>
 #include <sstream>
 
+#include "foundation/game_manager.h"
 #include "foundation/heros_data.h"
 #include "foundation/player_data.h"
 #include "tests/modes/research_fixture.h"
 #include "tests/support/golden.h"
+#include "tests/support/temp_dir.h"
 
 using researchtest::ResearchGame;
 using screenstest::Shown;
@@ -128,33 +130,60 @@ TEST(ResearchBoard, ADiscoveryJoinsTheSquadAndOpensTheNewCardWindowUnlessItIsOpe
     EXPECT_TRUE(game.errors.empty()) << game.errors.front();
 }
 
-TEST(ResearchBoard, AMoveIsSavedASecondLaterAndWhenTheTabIsLeftSooner) {
+TEST(ResearchBoard, AMoveIsSavedInTheFrameItIsMadeAndComesBackWithTheTab) {
     ResearchGame game;
     game.Open();
     // Tiles of value 1 only: nothing is discovered, no window takes the next swipes.
     game.Fill({1, 0, 0, 0, 0, 0, 0, 1});
     game.research().SaveBlocks();
     const std::string before = SavedBoard();
-    game.Swipe(SlideDirection::Left);
-    ASSERT_TRUE(game.board().isMoveBlock);
-    const BoardValues moved = game.board().Values();
-    EXPECT_EQ(SavedBoard(), before);
-    game.driver.StepSeconds(1.0);
+    const int moves = game.board().data.moveCount;
+    game.board().gesture = engine::Vector2::left();
+    ASSERT_TRUE(game.driver.StepUntil([&game, moves] { return game.board().data.moveCount > moves; }, 30));
     EXPECT_FALSE(game.board().isMoveBlock);
+    EXPECT_NE(SavedBoard(), before);
+    game.Settle();
+    const BoardValues moved = game.board().Values();
     const std::string after = SavedBoard();
-    EXPECT_NE(after, before);
     game.driver.StepSeconds(2.0);
     EXPECT_EQ(SavedBoard(), after);
 
-    // A move the second has not saved yet goes with the tab, and comes back with it.
     game.Swipe(SlideDirection::Right);
-    ASSERT_TRUE(game.board().isMoveBlock);
     const BoardValues left = game.board().Values();
     EXPECT_NE(left, moved);
     game.LeaveTab();
     EXPECT_FALSE(game.board().gameObject()->activeSelf());
     game.ShowTab();
     EXPECT_EQ(game.board().Values(), left);
+}
+
+// The scene changed, or the app closed, well within a second of a move: the next visit has it.
+TEST(ResearchBoard, AMoveIsKeptHoweverTheSceneEnds) {
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "the app closed" : "another scene");
+        testsupport::TempDir dir;
+        BoardValues moved{};
+        {
+            ResearchGame game(dir.path(), {});
+            game.Open();
+            game.Fill({1, 0, 0, 0, 0, 0, 0, 1});
+            game.research().SaveBlocks();
+            // The board started again from that save: the move below and the end of the scene come in its
+            // first second.
+            game.research().DoStart();
+            game.Settle();
+            game.Swipe(SlideDirection::Left);
+            moved = game.board().Values();
+            ASSERT_EQ(moved[4], 1);
+            if (!quit) {
+                GameManager::LoadScene("TitleScene");
+                game.driver.StepFrames(2);
+            }
+        }
+        ResearchGame again(dir.path(), {});
+        again.Open();
+        EXPECT_EQ(again.board().Values(), moved);
+    }
 }
 
 TEST(ResearchBoard, ValueElevenCompletesTheResearchOnceUntilARestart) {

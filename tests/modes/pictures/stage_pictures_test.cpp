@@ -1,6 +1,6 @@
 // The stage battle's panels drawn as the player sees them, through the software renderer, each kept as a
 // picture in the build folder (stage_*.png) to be looked at: a battle against a target boss, the pause
-// panel, the win panel and the defeat panel.
+// panel, the wait after a win, the win panel and the defeat panel.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,6 +32,13 @@ TEST(StagePictures, TheWinPanelAndTheDefeatPanel) {
         g.manager().playTimer = 150;
         const size_t loser = win ? 1 : 0;
         g.stages().castles[loser]->health = 0;
+        if (win) {
+            // The wait before the panel: the win is already paid, the field plays on under no panel.
+            ASSERT_TRUE(g.StepUntil([&g] { return g.stages().state == BattleState::Win; }, 10));
+            g.Step(60);
+            g.Save("stage_win_wait");
+            EXPECT_FALSE(g.manager().winUI->gameObject()->activeSelf());
+        }
         ASSERT_TRUE(g.StepUntil(
             [&g, win] {
                 return win ? g.manager().winUI->gameObject()->activeSelf()

@@ -242,7 +242,9 @@ int GameManager::GetVersionTime() {
     return ToInt32(SecondsSinceLocalEpoch(engine::Clock::DaysFromCivil(2020, 1, 1) * 86400));
 }
 
+// A countdown whose time is due (a refill or a lock past its end) shows zero, never a negative time.
 std::string GameManager::GetTimeString(int timeSec) {
+    timeSec = std::max(0, timeSec);
     return TwoDigits(timeSec / 3600) + ":" + TwoDigits(timeSec % 3600 / 60) + ":" + TwoDigits(timeSec % 60);
 }
 
@@ -252,6 +254,7 @@ std::string GameManager::GetTimeStringDay(int timeSec) {
 }
 
 std::string GameManager::GetTimeStringMin(int timeSec) {
+    timeSec = std::max(0, timeSec);
     return TwoDigits(timeSec / 60) + ":" + TwoDigits(timeSec % 60);
 }
 

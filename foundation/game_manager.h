@@ -88,7 +88,8 @@ class GameManager : public engine::Component {
     static double GetCurrentTimeSec();
     // The same from 2020-01-01: the stamp of the saves.
     static int GetVersionTime();
-    // "hh:mm:ss" (hours not wrapped), "D-<days>" from one day up, "mm:ss" (minutes not wrapped).
+    // "hh:mm:ss" (hours not wrapped), "D-<days>" from one day up, "mm:ss" (minutes not wrapped); a
+    // negative count (a time that is due) shows as zero.
     static std::string GetTimeString(int timeSec);
     static std::string GetTimeStringDay(int timeSec);
     static std::string GetTimeStringMin(int timeSec);

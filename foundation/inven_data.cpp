@@ -39,19 +39,19 @@ void RaiseHeroBadges() {
 
 // The timed items start, or extend, their effect at every arrival, whatever the count.
 void ExtendTimedItem(std::string_view key, int count) {
-    engine::PreferenceStore& store = engine::Prefs::Encrypted();
+    const engine::PreferenceStore& store = engine::Prefs::Encrypted();
     const int now = GameManager::GetCurrentTime();
     const std::string name(key);
-    if (key == "Timer" || key == "Healer" || key == "Power") {
+    if (std::find(std::begin(InvenData::kTimedItems), std::end(InvenData::kTimedItems), key) !=
+        std::end(InvenData::kTimedItems)) {
         double end = store.GetDouble(name, 0);
         if (end < now) end = now;
-        LogIfNotStored(store.SetDouble(name, end + (key == "Timer" ? 300 : 180)), name);
+        PlayerData::SaveDouble(name, end + (key == "Timer" ? 300 : 180));
     } else if (key == "UnlimitTicket") {
-        int64_t end = store.GetInt("UnlimitTicketTime", 0);
+        int64_t end = store.GetInt(InvenData::kUnlimitTicketTimeKey, 0);
         if (now >= end) end = now;
-        LogIfNotStored(
-            store.SetInt("UnlimitTicketTime", ClampToInt(end + static_cast<int64_t>(count) * 86400)),
-            "UnlimitTicketTime");
+        PlayerData::SaveInt(InvenData::kUnlimitTicketTimeKey,
+                            ClampToInt(end + static_cast<int64_t>(count) * 86400));
     }
 }
 
@@ -201,8 +201,7 @@ void InvenData::Save() {
     std::vector<std::string> texts;
     for (const auto& entry : inventories())
         texts.push_back(engine::ToJson(*entry, true));
-    LogIfNotStored(engine::Prefs::Encrypted().SetString("Inventory", JsonHelper::ToJson(texts, true)),
-                   "Inventory");
+    PlayerData::SaveString("Inventory", JsonHelper::ToJson(texts, true));
 }
 
 void InvenData::Load() {

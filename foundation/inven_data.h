@@ -1,8 +1,8 @@
 #pragma once
 // Everything the player owns apart from the plain currencies: heroes (rank and spare copies) and items
 // (board skills, boxes, tokens). Add() is the one entry point of every reward. The list is class-level
-// (per engine) and saved as one JSON text straight to the store under "Inventory", so it is not part of
-// the save file.
+// (per engine) and saved as one JSON text under "Inventory" through the save functions, so that the save
+// file (and a cloud restore on a new device) carries it, as it carries the timed items' ends.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +38,10 @@ class InvenData : public SingletonScriptableObject<InvenData> {
         "SheepFarmer", "SheepMilita", "SheepFootman", "SheepKnight", "SheepPike",
         "FlyingSheep", "WizardSheep", "SheepSiege",   "WindGolem",   "WindDragon"};
     static constexpr int kHolyStones = 6;  // "HolyStone1" .. "HolyStone6"
+    // Items whose arrival starts or extends an effect, its end kept (a double) under the item's name.
+    static constexpr const char* kTimedItems[] = {"Timer", "Healer", "Power"};
+    // The end of unlimited tickets (whole seconds since 1970), moved on by "UnlimitTicket".
+    static constexpr const char* kUnlimitTicketTimeKey = "UnlimitTicketTime";
 
     // In order of arrival, keys unique (case-sensitive). Entries keep their address until removed or
     // reloaded.

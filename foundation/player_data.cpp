@@ -23,6 +23,7 @@ struct Mirror {
     SaveMirror<int32_t> ints;
     SaveMirror<float> floats;
     SaveMirror<bool> bools;
+    SaveMirror<double> doubles;
 };
 Mirror& TheMirror() {
     return PerEngine<Mirror>();
@@ -313,6 +314,11 @@ void PlayerData::SaveFloat(std::string_view key, bool value) {
     SaveBool(key, value);
 }
 
+void PlayerData::SaveDouble(std::string_view key, double value) {
+    LogIfNotStored(Store().SetDouble(key, value), key);
+    TheMirror().doubles.Set(key, value);
+}
+
 SaveMirror<std::string>& PlayerData::saveString() {
     return TheMirror().strings;
 }
@@ -324,6 +330,9 @@ SaveMirror<float>& PlayerData::saveFloat() {
 }
 SaveMirror<bool>& PlayerData::saveBool() {
     return TheMirror().bools;
+}
+SaveMirror<double>& PlayerData::saveDouble() {
+    return TheMirror().doubles;
 }
 
 // ---------------------------------------------------------------- loading the data object

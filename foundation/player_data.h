@@ -294,12 +294,22 @@ class PlayerData : public SingletonScriptableObject<PlayerData> {
     static void SaveFloat(std::string_view key, bool value);
     // An integer would silently pick one of the two above.
     static void SaveFloat(std::string_view key, int value) = delete;
+    // Clock times kept as doubles (the timed items' ends), which a float cannot hold to the second.
+    static void SaveDouble(std::string_view key, double value);
 
-    // The save mirror: what was written through the save functions since this engine started.
+    // The save mirror: what was written through the save functions since this engine started and the
+    // store still holds (an export drops what was deleted since).
     static SaveMirror<std::string>& saveString();
     static SaveMirror<int32_t>& saveInt();
     static SaveMirror<float>& saveFloat();
     static SaveMirror<bool>& saveBool();
+    static SaveMirror<double>& saveDouble();
+
+    // A value a new device needs whose owner writes it only when it changes: every export takes what the
+    // store holds of it into the save mirror, so the save file carries it whether this run wrote it or not.
+    // Owners name theirs when their data loads; the inventory's timed items are named from the start.
+    enum class SaveKind { String, Int, Double };
+    static void CarryInSaveFile(std::string_view key, SaveKind kind);
 };
 
 // Loads data/player.json into the registry.

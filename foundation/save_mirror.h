@@ -1,6 +1,6 @@
 #pragma once
 // One map of the save mirror: key -> value in the order the keys were first written; writing a key again
-// keeps its place and takes the new value.
+// keeps its place and takes the new value, unless the key was dropped in between.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,6 +25,14 @@ class SaveMirror {
         return it == index_.end() ? nullptr : &entries_[it->second].second;
     }
     bool Contains(std::string_view key) const { return Find(key) != nullptr; }
+    // Drops every entry whose key `gone` names; the others keep their order.
+    template <class Pred>
+    void EraseIf(Pred gone) {
+        std::erase_if(entries_, [&](const auto& entry) { return gone(entry.first); });
+        index_.clear();
+        for (size_t i = 0; i < entries_.size(); ++i)
+            index_.emplace(entries_[i].first, i);
+    }
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     auto begin() const { return entries_.begin(); }

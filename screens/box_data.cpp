@@ -115,24 +115,27 @@ int BoxData::GetBoxGold(int gold, int level) {
 // ---------------------------------------------------------------- pending rewards
 
 std::vector<BoxData::Reward>& BoxData::RewardList() {
-    if (!rewardListLoaded_) LoadRewardList();
+    // A cloud restore writes the store under the running game: the queue it brought is read anew, never
+    // saved over with the one in memory.
+    if (!rewardListLoaded_ || engine::Prefs::Encrypted().GetString(kQueueKey, "") != rewardListText_)
+        LoadRewardList();
     return openRewardList;
 }
 
 void BoxData::LoadRewardList() {
     rewardListLoaded_ = true;
     openRewardList.clear();
-    const std::string stored = engine::Prefs::Encrypted().GetString(kQueueKey, "");
-    if (stored.empty()) return;
-    if (auto list = JsonHelper::FromJson<Reward>(stored))
+    rewardListText_ = engine::Prefs::Encrypted().GetString(kQueueKey, "");
+    if (rewardListText_.empty()) return;
+    if (auto list = JsonHelper::FromJson<Reward>(rewardListText_))
         openRewardList = std::move(*list);
     else
-        KeepUnreadable(kQueueKey, stored);
+        KeepUnreadable(kQueueKey, rewardListText_);
 }
 
-void BoxData::SaveRewardList() const {
-    LogIfNotStored(engine::Prefs::Encrypted().SetString(kQueueKey, JsonHelper::ToJson(openRewardList)),
-                   kQueueKey);
+void BoxData::SaveRewardList() {
+    rewardListText_ = JsonHelper::ToJson(openRewardList);
+    PlayerData::SaveString(kQueueKey, rewardListText_);
 }
 
 void BoxData::AddRewardBox(std::string_view boxKey) {
@@ -212,4 +215,5 @@ void LoadBoxData(engine::Engine& e) {
     CheckColumns<BoxDBData>(kFile, json, "dataArray", "key");
     if (const auto* heroes = e.data().FindFirst<HerosData>()) CheckBoxes(table, *heroes);
     e.data().Emplace<BoxData>(std::move(table));
+    PlayerData::CarryInSaveFile(BoxData::kQueueKey, PlayerData::SaveKind::String);
 }

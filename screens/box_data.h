@@ -2,8 +2,8 @@
 // The box table (data/boxes.json): up to four reward slots per box key, each an item key with a minimum, a
 // maximum and a count. It answers the reveal's and the popups' lookups, turns one row into the working list
 // of the box being opened (stage gold scaled by the enemy level), and keeps the queue of rewards the main
-// menu opens one at a time. The queue is saved under "OpenRewardList" on every change, so quitting loses
-// none.
+// menu opens one at a time. The queue is saved under "OpenRewardList" on every change (through the save
+// functions, so the save file carries it), so quitting loses none.
 #include <array>
 #include <string>
 #include <string_view>
@@ -129,10 +129,11 @@ class BoxData : public SingletonScriptableObject<BoxData> {
     // The queue as saved (read once, on first use).
     std::vector<Reward>& RewardList();
     void LoadRewardList();
-    void SaveRewardList() const;
+    void SaveRewardList();
 
   private:
     bool rewardListLoaded_ = false;
+    std::string rewardListText_;  // the queue's stored text as last read or written
 };
 
 // Loads data/boxes.json into the registry, checked against the hero table.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 #include "engine/codec/format.h"
 #include "engine/storage/preferences.h"
@@ -118,13 +119,18 @@ void BoxDraw::SetHeroCard(int min, int max, int cardCount) {
     };
     const size_t room = static_cast<size_t>(std::max(0, kCards - GetRewardCardCount()));
     std::vector<Pick> picks;
+    // The inventory does not change before the grants below, so each tier's owned heroes are looked up
+    // once: a thousand boxes then cost their draws only.
+    std::map<int, std::vector<Inventory*>> ownedByTier;
     for (int c = 0; c < cardCount; ++c) {
         for (;;) {
             const int tier = Between(min, max);
             const SHeroDB* row = heroes->FindRandByTier(tier, ChapterLimit(engine::Random::Range(0, 100)));
             if (!row) break;  // a tier without heroes has nothing to give
-            std::string key = row->Key;
-            if (const Inventory* owned = RandomOwnedHero(tier)) key = owned->key;
+            auto owned = ownedByTier.find(tier);
+            if (owned == ownedByTier.end()) owned = ownedByTier.emplace(tier, OwnedHeroes(tier)).first;
+            const Inventory* drawn = RandomOwnedHero(owned->second);
+            const std::string& key = drawn ? drawn->key : row->Key;
             auto picked =
                 std::find_if(picks.begin(), picks.end(), [&](const Pick& p) { return p.key == key; });
             if (picked != picks.end()) {
@@ -133,7 +139,7 @@ void BoxDraw::SetHeroCard(int min, int max, int cardCount) {
             }
             // With no card free the heroes are still granted, only without cards.
             if (room == 0 || picks.size() < room) {
-                picks.push_back({std::move(key), tier, 1});
+                picks.push_back({key, tier, 1});
                 break;
             }
         }
@@ -148,6 +154,13 @@ void BoxDraw::SetHeroCard(int min, int max, int cardCount) {
 
 void BoxDraw::SetCards(std::string_view boxKey, int n) {
     cards = {};
+    // Every hero card is a draw of its own; past this many boxes one opening would hold the game up for
+    // minutes. The entrances refuse such counts; one that gets here anyway opens the most there may be.
+    if (n > kMostBoxes) {
+        engine::Log::Error("an opening of " + std::to_string(n) + " boxes \"" + std::string(boxKey) +
+                           "\" opens " + std::to_string(kMostBoxes) + " of them");
+        n = kMostBoxes;
+    }
     BoxData* boxes = BoxData::Instance();
     if (!boxes) return;
     const int itemCount = boxes->Set(boxKey);

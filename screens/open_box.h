@@ -22,6 +22,8 @@ class CardControll;
 class BoxDraw {
   public:
     static constexpr int kCards = 12;
+    // The most boxes of one key one opening opens.
+    static constexpr int kMostBoxes = 1000;
     struct Card {
         std::string key;  // empty: the card is free
         int amount = 0;
@@ -35,7 +37,7 @@ class BoxDraw {
 
     // A fresh opening: every card free, the sums 0.
     void Reset();
-    // Draws and grants box `boxKey` opened `n` times over.
+    // Draws and grants box `boxKey` opened `n` times over (at most kMostBoxes).
     void SetCards(std::string_view boxKey, int n);
     // `cardCount` hero cards of tiers min .. max.
     void SetHeroCard(int min, int max, int cardCount);

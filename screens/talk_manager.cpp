@@ -80,6 +80,8 @@ void LoadTalkEventData(engine::Engine& e) {
             if (!rows[i].contains(name)) *column = row.en;
     }
     e.data().Emplace<TalkEventData>(std::move(table));
+    // The events already played go with a cloud restore, so a new device does not play them again.
+    PlayerData::CarryInSaveFile(kStatsKey, PlayerData::SaveKind::String);
 }
 
 // ---------------------------------------------------------------- manager

@@ -52,8 +52,10 @@ TEST(Inventory, AFreshLoadGuaranteesTheStarterHeroesAndTheHolyStones) {
     EXPECT_GT(game.player().GetBadge(CHECKBADGE::homeHeroMenu), 0);
     // The list was saved, and loading it again adds nothing.
     ASSERT_TRUE(game.store().HasKey("Inventory"));
-    EXPECT_FALSE(PlayerData::saveString().Contains("Inventory"));
     const std::string saved = game.store().GetString("Inventory");
+    // Through the save functions, so the save file carries the heroes to a new device.
+    ASSERT_TRUE(PlayerData::saveString().Contains("Inventory"));
+    EXPECT_EQ(*PlayerData::saveString().Find("Inventory"), saved);
     InvenData::Load();
     EXPECT_EQ(Keys(), expected);
     EXPECT_EQ(game.store().GetString("Inventory"), saved);
@@ -114,8 +116,12 @@ TEST(Inventory, TimedItemsRunFromNowOrFromTheirEnd) {
     InvenData::Add("UnlimitTicket", 2);
     EXPECT_EQ(game.store().GetInt("UnlimitTicketTime"), game.Now() + 2 * 86400);
     EXPECT_EQ(InvenData::GetAmount("UnlimitTicket"), 4);
-    // None of them reaches the save file.
-    EXPECT_FALSE(PlayerData::saveInt().Contains("UnlimitTicketTime"));
+    // Each end reaches the save file as stored.
+    ASSERT_TRUE(PlayerData::saveInt().Contains("UnlimitTicketTime"));
+    EXPECT_EQ(*PlayerData::saveInt().Find("UnlimitTicketTime"), game.Now() + 2 * 86400);
+    ASSERT_TRUE(PlayerData::saveDouble().Contains("Timer"));
+    EXPECT_EQ(*PlayerData::saveDouble().Find("Timer"), now + 600);
+    EXPECT_EQ(*PlayerData::saveDouble().Find("Healer"), now + 100 + 180);
 }
 
 TEST(Inventory, ABoardSkillsFirstArrivalIntroducesIt) {

@@ -96,23 +96,25 @@ TEST(SaveFile, AnExportCarriesTheProfileSquadsAndProgressOfThisRun) {
         order.push_back(name);
         EXPECT_TRUE(value.is_string()) << name;
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"string", "int", "float", "bool"}));
-    // Nothing in this run wrote a float or a bool.
+    EXPECT_EQ(order, (std::vector<std::string>{"string", "int", "float", "bool", "double"}));
+    // Nothing in this run wrote a float, a bool or a double.
     EXPECT_EQ(outer["float"], "{}");
     EXPECT_EQ(outer["bool"], "{}");
+    EXPECT_EQ(outer["double"], "{}");
     const auto ints = Section(outer, "int");
     const auto strings = Section(outer, "string");
     for (const char* key : {"GameSaveVerTime", "PlayerLevel", "PlayerExp", "PlayerGold", "PlayerCristal",
                             "PlayerCube", "PlayerStar", "PlayerHighStage", "PlayerBook", "PlayerTicket",
                             "StageIndex", "WaveIndex", "SaveVer"})
         EXPECT_TRUE(ints.contains(key)) << key;
-    for (const char* key :
-         {"PlayerUserID", "PlayerNickName", "PlayerDecs", "StageMode", "StageStats", "QuestStats"})
+    for (const char* key : {"PlayerUserID", "PlayerNickName", "Inventory", "PlayerDecs", "StageMode",
+                            "StageStats", "QuestStats"})
         EXPECT_TRUE(strings.contains(key)) << key;
+    EXPECT_EQ(strings["Inventory"], game.store().GetString("Inventory"));
     EXPECT_EQ(ints["PlayerCristal"], 10);
     EXPECT_EQ(ints["SaveVer"], GameManager::GetVersionTime());
     // Written straight to the store: never in the file.
-    for (const char* key : {"Inventory", "SetBadge", "PlaySwitch"})
+    for (const char* key : {"SetBadge", "PlaySwitch"})
         EXPECT_FALSE(strings.contains(key) || ints.contains(key)) << key;
     // The bytes of the cloud copy are the file's.
     auto bytes = game.player().GetSaveData();
@@ -187,6 +189,11 @@ TEST(SaveFile, AFileThatCannotBeReadChangesNothing) {
          cipher(Outer("{}", R"({"PlayerGold":500,"PlayerCube":4294967296})", "{}", "{}"))},
         {"a number in the strings", cipher(Outer(R"({"PlayerNickName":3})", ints, "{}", "{}"))},
         {"a text in the bools", cipher(Outer("{}", ints, "{}", R"({"Setting_Bgm":"yes"})"))},
+        {"a double section that is no text",
+         cipher(R"({"string":"{}","int":"{\"PlayerGold\":500}","float":"{}","bool":"{}","double":{}})")},
+        {"a text in the doubles",
+         cipher(R"({"string":"{}","int":"{\"PlayerGold\":500}","float":"{}","bool":"{}",)"
+                R"("double":"{\"Timer\":\"soon\"}"})")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,4 +251,78 @@ TEST(SaveFile, AnExportThatCannotBeWrittenIsReported) {
     ASSERT_FALSE(saved);
     EXPECT_NE(saved.message().find("GH5150.qvd"), std::string::npos);
     EXPECT_FALSE(game.player().GetSaveData());
+}
+
+// An idle run erased by its return, a board started anew: what the store no longer holds, no export
+// brings back, whichever kind it was written as.
+TEST(SaveFile, AKeyDeletedFromTheStoreLeavesTheNextExport) {
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "all keys deleted" : "one key deleted each");
+        PlayerGame game;
+        PlayerData::SaveString("idlebattle.blocks", "board");
+        PlayerData::SaveInt("IdleStageIndex", 7);
+        PlayerData::SaveFloat("IdleSpeed", 1.5f);
+        PlayerData::SaveBool("IdleIsBossWave", true);
+        PlayerData::SaveDouble("Timer", 1300);
+        PlayerData::SaveInt("IdlePlayCount", 2);  // kept by the return
+        if (all) {
+            game.store().DeleteAll();
+        } else {
+            for (const char* key :
+                 {"idlebattle.blocks", "IdleStageIndex", "IdleSpeed", "IdleIsBossWave", "Timer"})
+                game.store().DeleteKey(key);
+        }
+        ASSERT_TRUE(game.player().SaveToFile());
+        const engine::OrderedJson outer = Plain(SaveFilePath());
+        EXPECT_FALSE(Section(outer, "string").contains("idlebattle.blocks"));
+        EXPECT_FALSE(Section(outer, "int").contains("IdleStageIndex"));
+        EXPECT_EQ(Section(outer, "float"), engine::OrderedJson::object());
+        EXPECT_EQ(Section(outer, "bool"), engine::OrderedJson::object());
+        EXPECT_EQ(Section(outer, "double"), engine::OrderedJson::object());
+        EXPECT_EQ(Section(outer, "int").contains("IdlePlayCount"), !all);
+        EXPECT_FALSE(PlayerData::saveInt().Contains("IdleStageIndex"));
+        // The export wrote the profile afresh, so it is there after a delete of everything too.
+        EXPECT_TRUE(Section(outer, "int").contains("PlayerGold"));
+
+        // Written again, it is carried again.
+        PlayerData::SaveInt("IdleStageIndex", 1);
+        ASSERT_TRUE(game.player().SaveToFile());
+        EXPECT_EQ(Section(Plain(SaveFilePath()), "int")["IdleStageIndex"], 1);
+    }
+}
+
+// Values a new device needs that their owners write only when they change: an export after a start of the
+// app carries what the store holds of them, and the import writes each back as its kind.
+TEST(SaveFile, AnExportCarriesTheStoredItemEndsRewardQueueAndPlayedEventsOfEarlierRuns) {
+    engine::Bytes bytes;
+    {
+        PlayerGame game;
+        game.player().Load();
+        game.store().SetDouble("Timer", 1700000300.5);
+        game.store().SetDouble("Power", 1700000180);
+        game.store().SetString("Healer", "no double");  // another kind is not taken for one
+        game.store().SetInt("UnlimitTicketTime", 1700086400);
+        game.store().SetString("OpenRewardList", R"({"items":[{"key":"Box1","count":1}]})");
+        game.store().SetString("TalkStats", R"({"items":[902]})");
+        auto saved = game.player().GetSaveData();
+        ASSERT_TRUE(saved);
+        bytes = *saved;
+        const engine::OrderedJson outer = Plain(SaveFilePath());
+        EXPECT_EQ(outer["double"], R"({"Timer":1700000300.5,"Power":1700000180.0})");
+        EXPECT_EQ(Section(outer, "int")["UnlimitTicketTime"], 1700086400);
+        EXPECT_EQ(Section(outer, "string")["OpenRewardList"], R"({"items":[{"key":"Box1","count":1}]})");
+        EXPECT_EQ(Section(outer, "string")["TalkStats"], R"({"items":[902]})");
+        EXPECT_FALSE(Section(outer, "string").contains("Healer"));
+        EXPECT_EQ(game.store().GetString("Healer"), "no double");  // the export changed nothing stored
+    }
+    PlayerGame device;
+    ASSERT_TRUE(device.player().LoadFromBytes(bytes));
+    auto imported = device.player().LoadFromFile();
+    ASSERT_TRUE(imported && *imported);
+    EXPECT_EQ(device.store().GetDouble("Timer"), 1700000300.5);
+    EXPECT_EQ(device.store().GetDouble("Power"), 1700000180);
+    EXPECT_FALSE(device.store().HasKey("Healer"));
+    EXPECT_EQ(device.store().GetInt("UnlimitTicketTime"), 1700086400);
+    EXPECT_EQ(device.store().GetString("TalkStats"), R"({"items":[902]})");
+    EXPECT_EQ(device.store().GetString("OpenRewardList"), R"({"items":[{"key":"Box1","count":1}]})");
 }

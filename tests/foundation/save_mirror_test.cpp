@@ -47,16 +47,13 @@ TEST(SaveMirror, EachSaveWritesTheStoreAndKeepsTheLastValueByKeyInFirstWriteOrde
     EXPECT_TRUE(*PlayerData::saveBool().Find("Setting_Sfx"));
 }
 
-TEST(SaveMirror, OnlyTheSaveFunctionsFillItAndNothingEmptiesIt) {
+TEST(SaveMirror, OnlyTheSaveFunctionsFillIt) {
     engine::Engine e;
     Store().SetInt("Direct", 5);  // straight to the store
     PlayerData::SaveInt("PlayerGold", 7);
-    Store().DeleteKey("PlayerGold");
-    Store().DeleteAll();
     EXPECT_FALSE(PlayerData::saveInt().Contains("Direct"));
-    ASSERT_TRUE(PlayerData::saveInt().Contains("PlayerGold"));  // the export still carries the old value
+    ASSERT_TRUE(PlayerData::saveInt().Contains("PlayerGold"));
     EXPECT_EQ(*PlayerData::saveInt().Find("PlayerGold"), 7);
-    EXPECT_FALSE(Store().HasKey("PlayerGold"));
 }
 
 TEST(SaveMirror, OneKeyThroughTwoKindsIsInBothMapsAndTheBoolFloatOverloadFillsTheBools) {
@@ -91,4 +88,16 @@ TEST(SaveMirror, AStoreThatRefusesAValueIsLoggedAndTheCallerHearsNothing) {
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("PlayerGold"), std::string::npos);
     EXPECT_EQ(*PlayerData::saveInt().Find("PlayerGold"), 9);
+}
+
+TEST(SaveMirror, DroppedKeysLeaveTheOthersInOrderAndOneWrittenAgainComesLast) {
+    SaveMirror<int> map;
+    for (const auto& [key, value] : {std::pair{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}})
+        map.Set(key, value);
+    map.EraseIf([](const std::string& key) { return key == "b" || key == "d"; });
+    EXPECT_EQ(Entries(map), (std::vector<std::pair<std::string, int>>{{"a", 1}, {"c", 3}}));
+    EXPECT_EQ(map.Find("b"), nullptr);
+    map.Set("b", 5);
+    map.Set("c", 6);
+    EXPECT_EQ(Entries(map), (std::vector<std::pair<std::string, int>>{{"a", 1}, {"c", 6}, {"b", 5}}));
 }

@@ -12,7 +12,9 @@ using testgame::PlayerGame;
 
 namespace {
 
-const std::filesystem::path kGolden = std::filesystem::path(__FILE__).parent_path() / "golden";
+// Found from the content folder: a compiler cache may hand the compiler a relative __FILE__.
+const std::filesystem::path kGolden =
+    std::filesystem::path(GAME_CONTENT_DIR).parent_path() / "tests" / "foundation" / "golden";
 
 // The golden text (without the file's last line break). HEROMERGE_WRITE_GOLDEN=1 writes `actual` instead.
 std::string Golden(const std::string& name, const std::string& actual) {
@@ -168,6 +170,10 @@ TEST(StoredFormats, SaveFilePlainText) {
         PlayerData::SaveString("Language", "Korean");
         PlayerData::SaveFloat("Volume", 0.25f);
         PlayerData::SaveBool("Setting_Bgm", true);
+        InvenData::Init();
+        for (const Inventory& entry : KnownInventory())
+            InvenData::inventories().push_back(std::make_unique<Inventory>(entry));
+        PlayerData::SaveDouble("Timer", 1700000300.5);
         ASSERT_TRUE(p.SaveToFile());
         auto plain = GameManager::Decrypt(*engine::ReadTextFile(SaveFilePath()));
         ASSERT_TRUE(plain) << plain.error().message;
@@ -189,4 +195,41 @@ TEST(StoredFormats, SaveFilePlainText) {
     ExpectSquads(game.player().decs);
     game.stages().Load();
     ExpectStages(game.stages().stageStates);
+    EXPECT_EQ(game.store().GetDouble("Timer"), 1700000300.5);
+    InvenData::Load();
+    const auto known = KnownInventory();
+    for (size_t i = 0; i < known.size(); ++i)
+        EXPECT_EQ(engine::ToJson(*InvenData::inventories()[i]), engine::ToJson(known[i]));
+}
+
+// A save file of an older game carries no inventory, no item ends, no reward queue and no played events:
+// its import leaves the device's own.
+TEST(StoredFormats, AnOlderSaveFileKeepsTheDevicesOwnInventoryAndEnds) {
+    PlayerGame game;
+    game.player().Load();
+    InvenData::Add("SheepKing", 3);
+    InvenData::Add("Timer", 1);
+    InvenData::Add("UnlimitTicket", 1);
+    game.store().SetString("TalkStats", R"({"items":[902]})");
+    game.store().SetString("OpenRewardList", R"({"items":[{"key":"Box1","count":1}]})");
+    const std::vector<std::pair<std::string, std::string>> kept = {
+        {"Inventory", game.store().GetString("Inventory")},
+        {"TalkStats", game.store().GetString("TalkStats")},
+        {"OpenRewardList", game.store().GetString("OpenRewardList")}};
+    const double timer = game.store().GetDouble("Timer");
+    const int unlimited = game.store().GetInt("UnlimitTicketTime");
+
+    // The plain text the game wrote before its files carried these (never rewritten).
+    auto older = engine::ReadTextFile(kGolden / "save_file_older.txt");
+    ASSERT_TRUE(older);
+    ASSERT_TRUE(engine::WriteFileAtomic(SaveFilePath(), *GameManager::Encrypt(*older)));
+    auto imported = game.player().LoadFromFile();
+    ASSERT_TRUE(imported && *imported) << (imported ? "" : imported.error().message);
+    EXPECT_EQ(game.store().GetInt("PlayerGold"), 1200);
+    for (const auto& [key, text] : kept)
+        EXPECT_EQ(game.store().GetString(key), text) << key;
+    EXPECT_EQ(game.store().GetDouble("Timer"), timer);
+    EXPECT_EQ(game.store().GetInt("UnlimitTicketTime"), unlimited);
+    InvenData::Load();
+    EXPECT_EQ(InvenData::GetAmount("SheepKing"), 3);
 }

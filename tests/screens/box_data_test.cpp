@@ -125,3 +125,24 @@ TEST(BoxData, TheQueueOutlivesARestartAndADamagedOneIsKeptAside) {
     EXPECT_TRUE(game.boxes().RewardList().empty());
     EXPECT_EQ(game.store().GetString("OpenRewardList.unreadable"), "{damaged");
 }
+
+// A cloud restore under the running game brings its own queue: the one in memory neither opens nor is
+// saved over it.
+TEST(BoxData, TheQueueARestoreBringsIsTheOneThatOpens) {
+    ScreensGame game;
+    game.Start([] { BuildBoxReveal(30); });
+    game.boxes().AddRewardBox("Box1");
+    engine::OrderedJson outer;
+    outer["string"] = R"({"OpenRewardList":"{\"items\":[{\"key\":\"Box3\",\"count\":1}]}"})";
+    outer["int"] = "{}";
+    outer["float"] = "{}";
+    outer["bool"] = "{}";
+    const std::string file = *GameManager::Encrypt(engine::DumpJson(outer));
+    ASSERT_TRUE(game.player().LoadFromBytes(engine::Bytes(file.begin(), file.end())));
+    auto imported = game.player().LoadFromFile();
+    ASSERT_TRUE(imported && *imported);
+
+    ASSERT_TRUE(game.boxes().CheckRewardBox());
+    EXPECT_EQ(OpenBoxUI::Instance()->manager->key, "Box3");
+    EXPECT_EQ(game.store().GetString("OpenRewardList"), R"({"items":[]})");
+}

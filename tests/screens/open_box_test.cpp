@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "screens/card_controll.h"
 #include "screens/open_box.h"
 #include "services/ad_manager.h"
 #include "tests/screens/screens_fixture.h"
+#include "tests/support/golden.h"
 
 using screenstest::ScreensGame;
 using screenstest::Shown;
@@ -343,4 +345,48 @@ TEST(Reveal, WithoutARevealInTheSceneTheSameIsGranted) {
     OpenBoxUI::Instance()->OpenItem("Gem", 5, "보상");
     EXPECT_EQ(game.player().cristal, cristal + 13);
     EXPECT_FALSE(OpenBoxManager::isPlay());
+}
+
+TEST(Reveal, AThousandBoxesOfOneKeyDrawInOneCallAsRecorded) {
+    RevealGame game;
+    // Tier 6 owned twice, 8 once, 7 and 9 not at all: the draws take both the owned and the table's road.
+    game.KeepOnly({"FlyingSheep", "SheepSiege"});
+    game.Own("StoneRam");
+    game.engine().gameplayRandom().Seed(27);
+    const char* kept[] = {"SheepPike",  "DawnSheep", "FlyingSheep", "StoneRam", "WizardSheep", "PlainSheep",
+                          "SheepSiege", "WindGolem", "Undo",        "Remove",   "Link",        "Clone"};
+    std::string trace;
+    for (const auto& [box, n] : {std::pair{"ShopBox6", 1000}, {"Box6", 1000}, {"ShopBox5", 7}}) {
+        OpenBoxUI::Instance()->OpenItem(box, n, "ignored");
+        trace += std::string(box) + " x" + std::to_string(n) + "\n cards:";
+        for (const auto& [key, amount] : game.Cards())
+            trace += " " + key + "=" + std::to_string(amount);
+        trace += "\n owned:";
+        for (const char* key : kept)
+            if (const Inventory* entry = InvenData::Find(key))
+                trace += " " + std::string(key) + "=" + std::to_string(entry->amount) + "/" +
+                         std::to_string(entry->exp);
+        trace += "\n gold=" + std::to_string(game.player().gold) +
+                 " cristal=" + std::to_string(game.player().cristal) +
+                 " soulStone=" + std::to_string(game.player().soulStone) + "\n";
+        game.reveal().Close();
+    }
+    testsupport::ExpectGolden("screens", "thousand_boxes", trace);
+}
+
+TEST(Reveal, AnOpeningOfMoreThanAThousandBoxesOpensAThousandAndSaysSo) {
+    RevealGame game;
+    game.errors.clear();
+    const int soulStones = game.player().soulStone;
+    int heroes = 0;
+    for (const char* hero : InvenData::kStarterHeroes)
+        heroes -= game.Amount(hero);
+    OpenBoxUI::Instance()->OpenItem("ShopBox6", std::numeric_limits<int>::max(), "ignored");
+    for (const char* hero : InvenData::kStarterHeroes)
+        heroes += game.Amount(hero);
+    EXPECT_EQ(game.player().soulStone, soulStones + 2000 * 1000);
+    EXPECT_EQ(game.Amount("Clone"), 5 * 1000);
+    EXPECT_EQ(heroes, 8 * 1000);  // every tier it draws is owned by a starter hero
+    ASSERT_EQ(game.errors.size(), 1u);
+    EXPECT_NE(game.errors[0].find("2147483647 boxes \"ShopBox6\" opens 1000"), std::string::npos);
 }

@@ -6,6 +6,7 @@
 #include "engine/storage/settings.h"
 #include "foundation/game_manager.h"
 #include "foundation/title_scenes.h"
+#include "screens/box_data.h"
 #include "tests/services/services_fixture.h"
 
 using servicestest::ServicesGame;
@@ -335,4 +336,43 @@ TEST(CloudSave, AFreshInstallTakesTheCloudCopyWhenThePlayerConfirmsAndKeepsItsOw
         }
         EXPECT_EQ(ServicesGame::games().signInAttempts(), 1);
     }
+}
+
+// A new device restoring the cloud copy gets the heroes, their items and ends, the rewards still waiting
+// and the events already played, not only the profile.
+TEST(CloudSave, ARestoreOnAFreshDeviceBringsBackTheHeroesItemsAndWaitingRewards) {
+    engine::Bytes cloud;
+    int timerEnd = 0;
+    {
+        ServicesGame old;
+        old.Start();
+        ServicesGame::player().Load();
+        InvenData::Add("SheepKing", 3);
+        InvenData::Add("Remove", 2);
+        InvenData::Add("Timer", 1);
+        BoxData::Instance()->AddRewardBox("Box2");
+        PlayerData::SaveString("TalkStats", R"({"items":[1,902]})");
+        timerEnd = static_cast<int>(ServicesGame::store().GetDouble("Timer"));
+        auto bytes = ServicesGame::player().GetSaveData();  // what the cloud save uploads
+        ASSERT_TRUE(bytes);
+        cloud = *bytes;
+    }
+    ServicesGame game;
+    game.StartWithAppManager([&] {
+        ServicesGame::games().AddConflictingCopy(GPGManager::kSavedGameName, cloud, std::chrono::hours(1));
+        BuildTitleScene(true);
+    });
+    auto scene = [] { return engine::SceneManager::GetActiveScene().name(); };
+    ASSERT_TRUE(game.StepUntil([] { return ServicesGame::talkAsked() == 25; }));
+    TalkManager::Instance()->DoNext();
+    ASSERT_TRUE(game.StepUntil([&] { return scene() == "TitleScene"; }));
+    ASSERT_TRUE(game.StepUntil([&] { return scene() == "MainMenuScene"; }));
+    EXPECT_EQ(InvenData::GetAmount("SheepKing"), 3);
+    EXPECT_EQ(InvenData::GetAmount("Remove"), 2);
+    EXPECT_EQ(static_cast<int>(ServicesGame::store().GetDouble("Timer")), timerEnd);
+    EXPECT_EQ(ServicesGame::store().GetString("TalkStats"), R"({"items":[1,902]})");
+    // The box that waited opens on this device's menu.
+    ASSERT_TRUE(game.StepUntil([] { return OpenBoxManager::isPlay(); }));
+    EXPECT_EQ(OpenBoxUI::Instance()->manager->key, "Box2");
+    EXPECT_TRUE(BoxData::Instance()->RewardList().empty());
 }

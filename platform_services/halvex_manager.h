@@ -2,8 +2,8 @@
 // The game's side of the platform-services overlay: gifts and coupon rewards taken in the overlay open in
 // the game's reward popup, and the overlay's main window speaks the game's language.
 //
-// The overlay scene holds one HalvexGiftManager for its main window; a scene holds no gift-taking
-// HalvexManager beside it, so a reward opens once.
+// The rewards themselves are granted by OverlayGrants once the server has confirmed them, window or not:
+// the managers' gift handlers only hear of them.
 #include "engine/core/routine.h"
 #include "platform_services/hvx_sdk_main.h"
 #include "platform_services/match_request_data.h"
@@ -12,7 +12,7 @@
 // The overlay language for the game's language: French, Korean, Portuguese and Spanish have their own,
 // every other language (Italian too) shows English.
 GlobalDefine::UILanguage OverlayLanguageForGame();
-// Opens the reward popup on the box of the gift's item id, item_count times over.
+// Opens the reward popup on the box of the gift's item id, item_count times over (for OverlayGrants).
 void OpenGiftInRewardPopup(const GiftItemData& GITEM);
 
 class HalvexManager : public engine::Component {
@@ -29,7 +29,8 @@ class HalvexManager : public engine::Component {
     void Awake() override;
     void Start() override;
     engine::Routine PlayConnect();
-    void OnDownloadGiftItem(const GiftItemData& GITEM) { OpenGiftInRewardPopup(GITEM); }
+    // A reward the overlay handed on; OverlayGrants has granted it already.
+    void OnDownloadGiftItem(const GiftItemData&) {}
     void HalvexCon_OnSendMailResult(int, const std::string&) {}
 
   private:
@@ -45,5 +46,6 @@ class HalvexGiftManager : public engine::Component {
     static VexConnector* HalvexCon();
 
     void Start() override;
-    void OnDownloadGiftItem(const GiftItemData& GITEM) { OpenGiftInRewardPopup(GITEM); }
+    // A reward the overlay handed on; OverlayGrants has granted it already.
+    void OnDownloadGiftItem(const GiftItemData&) {}
 };

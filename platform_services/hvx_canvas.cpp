@@ -3,6 +3,8 @@
 #include "foundation/device.h"
 #include "foundation/engine_local.h"
 #include "platform_services/hvx_setting.h"
+#include "platform_services/overlay_data.h"
+#include "platform_services/overlay_grants.h"
 
 namespace {
 
@@ -70,6 +72,24 @@ void HVXCanvas::InitHalvex() {
     }
     con->OnCheckServerConnection.Add(this, [this](bool ok) { Halvex_OnCheckServerConnection(ok); });
     con->OnLogin.Add(this, [this](bool ok) { HalvexCon_OnLogin(ok); });
+    con->OnNoReply.Add(this, [this](VexDefine::Command cmd) {
+        using C = VexDefine::Command;
+        // Without these the overlay stays empty; other requests failing leave what is shown.
+        if (cmd == C::GETUNIQID || cmd == C::LOGIN || cmd == C::GETRANKLIST_AROUNDME) ShowConnectionFailure();
+    });
+    // Rewards an earlier run or window left waiting go again after the login.
+    OverlayGrants::Get();
+}
+
+void HVXCanvas::ShowConnectionFailure() {
+    if (HalvexSDK::UIWindowRanking* ranking = HVXSDKWindowRanking.get()) ranking->HideLoading();
+    if (failureShown_) return;
+    failureShown_ = true;
+    const SDKUserSObj* settings = Settings();
+    const auto language = settings ? settings->uILanguage : GlobalDefine::UILanguage::English;
+    HalvexSDK::ToastManager::Show(gameObject(), HalvexSDK::kToastTemplate,
+                                  HalvexSDK::ToastManager::State::ERROR,
+                                  HalvexSDK::HalvexSDKData::Get().Texts(language).strConnectFailed, 2);
 }
 
 void HVXCanvas::WireWindows() {
@@ -93,11 +113,17 @@ void HVXCanvas::WireWindows() {
 }
 
 void HVXCanvas::Halvex_OnCheckServerConnection(bool YESNO) {
-    if (!YESNO) return;
+    if (!YESNO) {
+        ShowConnectionFailure();
+        return;
+    }
     VexConnector* con = HalvexCon();
     if (!con) return;
     const std::string& id = HalvexSDK::GlobalSetting::UniqID();
     if (id.empty()) {
+        // The notices below go before the device login answers: with the id the last run stored, the
+        // notices the player hid stay hidden.
+        if (con->UniqID().empty()) con->SetUniqID(HVXSetting::configData()._uniqId);
         con->GetUniqID(Device::UniqueIdentifier(), "");
     } else {
         con->SetUniqID(id);

@@ -8,6 +8,9 @@
 // A canvas that finds the server's address known starts the conversation at once (a login with the id of
 // this run); one that finds a lookup failed before starts a new lookup. The ranking around the player is
 // asked for once this canvas's login has answered, since the server only gives it to a signed-in player.
+//
+// When the server cannot be reached (its address is not found, or the login or the ranking gets no reply
+// within the request time-out) the canvas says so in a toast and the ranking stops its spinner.
 #include "platform_services/hvx_sdk_main.h"
 #include "platform_services/sdk_user_sobj.h"
 #include "platform_services/ui_window_ranking.h"
@@ -42,6 +45,9 @@ class HVXCanvas : public HalvexSDK::HVXSDKBehaviour {
 
     bool loggedIn() const { return loggedIn_; }
 
+    // The toast saying the server cannot be reached, over every window; once per canvas.
+    void ShowConnectionFailure();
+
   private:
     SDKUserSObj* Settings() const;
     void WireWindows();
@@ -50,4 +56,5 @@ class HVXCanvas : public HalvexSDK::HVXSDKBehaviour {
     bool freshlyConfigured_ = false;
     bool loggedIn_ = false;
     bool rankingPending_ = false;
+    bool failureShown_ = false;
 };

@@ -6,6 +6,7 @@
 #include "foundation/engine_local.h"
 #include "platform_services/hvx_setting.h"
 #include "platform_services/overlay_data.h"
+#include "platform_services/overlay_grants.h"
 #include "platform_services/overlay_kit.h"
 
 namespace HalvexSDK {
@@ -49,10 +50,6 @@ void HVXSDKMain::SetHalvex(VexConnector* HVX) {
         HVX->OnGiftList.Add(this, [this](const std::vector<GiftItemData>& l) { Halvex_OnGiftList(l); });
         HVX->OnMailList.Add(this, [this](const std::vector<MailData>& l) { Halvex_OnMailList(l); });
         HVX->OnMailCount.Add(this, [this](int n) { Halvex_OnMailCount(n); });
-        HVX->OnGiftLog.Add(this,
-                           [this](int no, bool ok, const std::string& m) { Halvex_OnGiftLog(no, ok, m); });
-        HVX->OnMailChecked.Add(
-            this, [this](int no, bool ok, const std::string& m) { Halvex_OnMailChecked(no, ok, m); });
         HVX->OnTalkList.Add(this, [this](const std::vector<TalkData>& l) { Halvex_OnTalkList(l); });
         HVX->OnTalkPostResult.Add(this,
                                   [this](bool ok, const std::string& m) { Halvex_OnTalkPostResult(ok, m); });
@@ -66,6 +63,9 @@ void HVXSDKMain::SetHalvex(VexConnector* HVX) {
         HVX->OnDownLoadNewVersion.Add(
             this, [this](const VersionControlData& v) { Halvex_OnDownLoadNewVersion(v); });
     }
+    OverlayGrants::Get().OnSettled.Add(
+        this, [this](OverlayGrants::Kind, int32_t, bool granted, const GiftItemData& item,
+                     const std::string& message) { Grants_OnSettled(granted, item, message); });
     if (engine::GameObject* update = _winUpdate.get()) {
         uiWinUpdate = update->GetComponent<UIWindowUpdate>();
         if (UIWindowUpdate* prompt = uiWinUpdate.get()) {
@@ -165,15 +165,7 @@ void HVXSDKMain::SetState(GlobalDefine::SDKState STATE) {
 }
 
 void HVXSDKMain::AddToast(ToastManager::State ST, std::string_view MESSAGE, float DURATION) {
-    engine::GameObject* toast = engine::Instantiate(_gObjToast, gameObject());
-    if (!toast) return;
-    toast->SetActive(true);
-    if (engine::RectTransform* rt = engine::GetRectTransform(toast)) {
-        const engine::Vector2 size = rt->rect().size();
-        rt->SetInsetAndSizeFromParentEdge(engine::RectTransform::Edge::Left, 0, size.x);
-        rt->SetInsetAndSizeFromParentEdge(engine::RectTransform::Edge::Top, 0, size.y);
-    }
-    if (auto* manager = toast->GetComponent<ToastManager>()) manager->setMessage(ST, MESSAGE, DURATION);
+    ToastManager::Show(gameObject(), _gObjToast, ST, MESSAGE, DURATION);
 }
 
 int HVXSDKMain::GetTotalBadgeCount() {
@@ -324,19 +316,14 @@ void HVXSDKMain::UiNoticeTableRow_OnLink(const NoticeInfoData& DATA) {
 
 void HVXSDKMain::UiGiftTableRow_OnDlownload(const GiftItemData& DATA, engine::GameObject* GO) {
     const GiftItemData gift = DATA;  // the row holding DATA goes below
-    if (VexConnector* hvx = Halvex()) hvx->SetGiftLog(gift.gift_no);
+    OverlayGrants::Get().Take(OverlayGrants::Kind::Gift, gift.gift_no, gift);
     Remove(_GiftRowListBuffer, GO);
     UpdateBadges();
-    giftsAwaitingLog_[gift.gift_no] = gift;
 }
 
-void HVXSDKMain::Halvex_OnGiftLog(int gift_no, bool received, const std::string& message) {
-    auto it = giftsAwaitingLog_.find(gift_no);
-    if (it == giftsAwaitingLog_.end()) return;
-    const GiftItemData gift = it->second;
-    giftsAwaitingLog_.erase(it);
-    if (received)
-        OnDownloadGiftItem.Raise(gift);
+void HVXSDKMain::Grants_OnSettled(bool granted, const GiftItemData& item, const std::string& message) {
+    if (granted)
+        OnDownloadGiftItem.Raise(item);
     else
         AddToast(ToastManager::State::CAUTION, message, 2);
 }
@@ -353,22 +340,9 @@ void HVXSDKMain::UiMailTableRow_OnDownload(const MailData& DATA, engine::GameObj
     gift.item_id = DATA.item_id;
     gift.item_count = DATA.item_count;
     gift.message = DATA.message;
-    const int mail_no = DATA.mail_no;
-    if (VexConnector* hvx = Halvex()) hvx->CheckMail(mail_no);
+    OverlayGrants::Get().Take(OverlayGrants::Kind::Mail, DATA.mail_no, gift);
     Remove(_MailRowListBuffer, GO);
     UpdateBadges();
-    mailsAwaitingCheck_[mail_no] = std::move(gift);
-}
-
-void HVXSDKMain::Halvex_OnMailChecked(int mail_no, bool checked, const std::string& message) {
-    auto it = mailsAwaitingCheck_.find(mail_no);
-    if (it == mailsAwaitingCheck_.end()) return;
-    const GiftItemData gift = it->second;
-    mailsAwaitingCheck_.erase(it);
-    if (checked)
-        OnDownloadGiftItem.Raise(gift);
-    else
-        AddToast(ToastManager::State::CAUTION, message, 2);
 }
 
 void HVXSDKMain::UiMailTableRow_OnMatch(const MailData& DATA, engine::GameObject* GO) {
@@ -411,10 +385,9 @@ void HVXSDKMain::Halvex_OnCouponVerify(int RESULT, const std::string& RESULT_MES
         gift.item_id = item;
         gift.item_count = RDATA->item_count;
         gift.message = RDATA->message;
-        const int coupon = RDATA->coupon_no;
-        OnDownloadGiftItem.Raise(gift);
+        // Granted once the server has its log (OverlayGrants); the window reports it then.
+        OverlayGrants::Get().Take(OverlayGrants::Kind::Coupon, RDATA->coupon_no, gift);
         if (engine::InputField* field = _CouponCodeInputField.get()) field->SetText("Check coupon code.");
-        if (VexConnector* hvx = Halvex()) hvx->SetCouponLog(coupon);
     }
     AddToast(ToastManager::State::CAUTION, RESULT_MESSAGE, 2);
 }

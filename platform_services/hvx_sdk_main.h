@@ -4,9 +4,9 @@
 // the new-version prompt. Gifts, mail items and coupon rewards leave the overlay through OnDownloadGiftItem,
 // answered match requests through OnMailMatchRequest.
 //
-// A gift or a mail item is handed on only once the server has confirmed its log or check; a refusal hands
-// on nothing and shows the server's text. Its row goes at once either way.
-#include <map>
+// A gift, mail item or coupon reward the player takes waits with OverlayGrants, which grants it once the
+// server has confirmed its log, whether or not this window is still open; the window then reports it
+// through OnDownloadGiftItem, or shows the server's text for a refusal. Its row goes at once either way.
 #include <string>
 #include <vector>
 
@@ -114,8 +114,8 @@ class HVXSDKMain : public UIWindow {
     void Halvex_OnNoticeList(const std::vector<NoticeInfoData>& NoticeList);
     void Halvex_OnGiftList(const std::vector<GiftItemData>& GiftList);
     void Halvex_OnMailList(const std::vector<MailData>& MailList);
-    void Halvex_OnGiftLog(int gift_no, bool received, const std::string& message);
-    void Halvex_OnMailChecked(int mail_no, bool checked, const std::string& message);
+    // A reward this or an earlier window took, answered by the server.
+    void Grants_OnSettled(bool granted, const GiftItemData& item, const std::string& message);
 
     void UiNoticeTableRow_OnDelete(const NoticeInfoData& DATA, engine::GameObject* GO);
     void UiNoticeTableRow_OnLink(const NoticeInfoData& DATA);
@@ -155,10 +155,6 @@ class HVXSDKMain : public UIWindow {
     // The item name of an id from the item list, the last entry that matches; nothing without one.
     std::optional<std::string> ItemText(int item_id, int item_count) const;
     GlobalDefine::UILanguage Language() const;
-
-    // What waits for the server's word: gifts by gift number, mail items by mail number.
-    std::map<int, GiftItemData> giftsAwaitingLog_;
-    std::map<int, GiftItemData> mailsAwaitingCheck_;
 };
 
 }  // namespace HalvexSDK

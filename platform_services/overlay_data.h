@@ -15,7 +15,8 @@ struct HVXTexts {
     std::string strLangHome, strLangQnA, strLangRanking, strNoticeInfo01;
     std::string strCouponCaution01, strCouponCaution02, strCouponInfo, strCouponCheck, strCouponHowto;
     std::string strLangTime, strLangUpdate;
-    std::string days;  // the day word of remaining times ("1 Days 01:01:01")
+    std::string days;              // the day word of remaining times ("1 Days 01:01:01")
+    std::string strConnectFailed;  // the toast when the server cannot be reached
     static constexpr auto Fields() {
         using R = HVXTexts;
         return std::tuple{engine::Field("tabHome", &R::tabHome),
@@ -33,7 +34,8 @@ struct HVXTexts {
                           engine::Field("strCouponHowto", &R::strCouponHowto),
                           engine::Field("strLangTime", &R::strLangTime),
                           engine::Field("strLangUpdate", &R::strLangUpdate),
-                          engine::Field("days", &R::days)};
+                          engine::Field("days", &R::days),
+                          engine::Field("strConnectFailed", &R::strConnectFailed)};
     }
 };
 

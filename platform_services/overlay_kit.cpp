@@ -8,6 +8,7 @@
 #include "engine/net/open_url.h"
 #include "engine/render/png.h"
 #include "foundation/engine_local.h"
+#include "platform_services/vex_connector.h"
 
 namespace HalvexSDK {
 
@@ -179,9 +180,15 @@ std::string_view SpriteShortName(const engine::Sprite& sprite) {
 
 std::shared_ptr<engine::HttpRequest> FetchPicture(std::string_view url) {
     if (!engine::IsOpenableUrl(url)) return nullptr;
+    if (!VexConnector::Instance()->MayFetchPictureFrom(url)) {
+        engine::Log::Warning("platform services: no picture from " + std::string(url) +
+                             ": its host is not one of the picture hosts");
+        return nullptr;
+    }
     engine::HttpOptions options;
     options.maxBodyBytes = kPictureMaxBytes;
     options.maxPictureSide = kPictureMaxSide;
+    options.followRedirects = false;  // a picture host cannot send the download on to another host
     return engine::Engine::Get().System<engine::HttpClient>().GetPicture(url, options);
 }
 

@@ -67,7 +67,8 @@ std::string_view SpriteShortName(const engine::Sprite& sprite);
 // Pictures come only from http and https addresses, as PNGs of at most 1 MiB and 1024 x 1024 pixels.
 inline constexpr size_t kPictureMaxBytes = 1024 * 1024;
 inline constexpr int kPictureMaxSide = 1024;
-// The download of a picture, or null for an address that is not http(s) (nothing is sent then).
+// The download of a picture, or null (nothing is sent) for an address that is not http(s) or whose host is
+// not one the pictures may come from (VexConnector::MayFetchPictureFrom).
 std::shared_ptr<engine::HttpRequest> FetchPicture(std::string_view url);
 
 // ---- links ----

@@ -506,6 +506,7 @@ void BuildToast(GameObject& root) {
     rt->SetSizeDelta({static_cast<float>(engine::Screen::width()), L().toastHeight});
     auto* toast = root.AddComponent<ToastManager>();
     toast->_imgBackground = AddImage(&root, Color(0, 171 / 255.0f, 1, 200 / 255.0f));
+    toast->_imgBackground->raycastTarget = false;  // the buttons under a toast stay pressable
     toast->_textMessage =
         AddText(Fill("Message", &root, 16), "", L().tabFont, TextAlign::MiddleCenter, Col(C().text), false);
 }

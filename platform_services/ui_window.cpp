@@ -158,6 +158,21 @@ void ToastManager::Start() {
                             {.time = 0.6f, .ease = engine::Ease::Spring});
 }
 
+ToastManager* ToastManager::Show(engine::GameObject* parent, std::string_view templ, State ST,
+                                 std::string_view MSG, float DURATION) {
+    engine::GameObject* toast = engine::Instantiate(std::string(templ), parent);
+    if (!toast) return nullptr;
+    toast->SetActive(true);
+    if (engine::RectTransform* rt = engine::GetRectTransform(toast)) {
+        const engine::Vector2 size = rt->rect().size();
+        rt->SetInsetAndSizeFromParentEdge(engine::RectTransform::Edge::Left, 0, size.x);
+        rt->SetInsetAndSizeFromParentEdge(engine::RectTransform::Edge::Top, 0, size.y);
+    }
+    auto* manager = toast->GetComponent<ToastManager>();
+    if (manager) manager->setMessage(ST, MSG, DURATION);
+    return manager;
+}
+
 void ToastManager::setMessage(State ST, std::string_view MSG, float DURATION) {
     switch (ST) {
         case State::INFO:

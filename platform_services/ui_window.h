@@ -125,6 +125,9 @@ class ToastManager : public engine::Component {
     engine::Ref<engine::Text> _textMessage;
     float _duration = 3;
 
+    // A copy of the toast template `templ` on `parent`, pinned to its top left edges, with the message.
+    static ToastManager* Show(engine::GameObject* parent, std::string_view templ, State ST,
+                              std::string_view MSG, float DURATION);
     void setMessage(State ST, std::string_view MSG, float DURATION);
     void setBackgroundColor(engine::Color COL);
     void destroyMe();

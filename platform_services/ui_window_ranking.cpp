@@ -162,6 +162,10 @@ void UIWindowRanking::ShowMe(std::string_view KEYWORD) {
     UIWindow::ShowMe();
 }
 
+void UIWindowRanking::HideLoading() {
+    if (engine::GameObject* spinner = imgLoading.get()) spinner->SetActive(false);
+}
+
 void UIWindowRanking::Halvex_OnRankingRemainingTime(VexDefine::Command, int64_t REMAINTIME) {
     rankRemainTime = static_cast<float>(REMAINTIME);
 }
@@ -180,7 +184,7 @@ void UIWindowRanking::Halvex_OnRankingList(VexDefine::Command, const std::string
 }
 
 void UIWindowRanking::Fill(const std::vector<RankingData>& list, int ownRank, bool page) {
-    if (engine::GameObject* spinner = imgLoading.get()) spinner->SetActive(false);
+    HideLoading();
     if (_rankIndex == 0) {
         _rowWorldTableNameListBuffer.clear();
         _rowWorldTableListBuffer.clear();

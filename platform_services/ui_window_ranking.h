@@ -77,6 +77,8 @@ class UIWindowRanking : public UIWindow {
     void SetRankingKeyword(std::string keyword) { _rankKeyword = std::move(keyword); }
     // A new list for KEYWORD: the rows on screen go and the loading spinner shows until a reply fills it.
     void ShowMe(std::string_view KEYWORD);
+    // Stops the loading spinner: no rows are coming (the server cannot be reached).
+    void HideLoading();
     void ShowMe() override { UIWindow::ShowMe(); }
 
     void Halvex_OnMyRankInfo(VexDefine::Command, const std::string&, int, int) {}

@@ -28,25 +28,66 @@ Json Nullable(const VexText& text) {
     return text ? Json(*text) : Json(nullptr);
 }
 
-// An absolute http(s) address with a host, ending in "/"; nothing for anything else.
+// An absolute http(s) address with a host and no query, ending in "/"; nothing for anything else.
 std::optional<std::string> ServerAddress(const std::string& address) {
-    const std::string lower = Lower(address.substr(0, 8));
-    size_t hostStart = 0;
-    if (lower.starts_with("http://"))
-        hostStart = 7;
-    else if (lower.starts_with("https://"))
-        hostStart = 8;
-    else
-        return std::nullopt;
-    const size_t hostEnd = address.find_first_of("/?#", hostStart);
-    if (hostEnd == hostStart || hostStart >= address.size()) return std::nullopt;
+    if (!HttpHost(address)) return std::nullopt;
     for (char c : address)
         if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return std::nullopt;
-    if (address.find_first_of("?#", hostStart) != std::string::npos) return std::nullopt;
+    if (address.find_first_of("?#") != std::string::npos) return std::nullopt;
     return address.back() == '/' ? address : address + "/";
 }
 
 }  // namespace
+
+std::optional<std::string> HttpHost(std::string_view url) {
+    const std::string scheme = Lower(std::string(url.substr(0, 8)));
+    size_t start = 0;
+    if (scheme.starts_with("http://"))
+        start = 7;
+    else if (scheme.starts_with("https://"))
+        start = 8;
+    else
+        return std::nullopt;
+    std::string_view authority = url.substr(start, url.find_first_of("/?#", start) - start);
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string_view host = authority;
+    if (host.starts_with('[')) {
+        const size_t close = host.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        host = host.substr(1, close - 1);
+    } else {
+        host = host.substr(0, host.find(':'));
+    }
+    if (host.empty()) return std::nullopt;
+    for (char c : host)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return std::nullopt;
+    return Lower(std::string(host));
+}
+
+bool IsLoopbackHost(std::string_view host) {
+    if (host == "localhost" || host == "::1") return true;
+    // 127.0.0.0/8, written as four decimal parts.
+    if (!host.starts_with("127.")) return false;
+    int parts = 0;
+    size_t i = 0;
+    while (i <= host.size()) {
+        const size_t end = std::min(host.find('.', i), host.size());
+        const std::string_view part = host.substr(i, end - i);
+        if (part.empty() || part.size() > 3 ||
+            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+            std::stoi(std::string(part)) > 255)
+            return false;
+        ++parts;
+        i = end + 1;
+    }
+    return parts == 4;
+}
+
+bool MayCarrySecrets(std::string_view url) {
+    const auto host = HttpHost(url);
+    if (!host) return false;
+    return Lower(std::string(url.substr(0, 8))) == "https://" || IsLoopbackHost(*host);
+}
 
 // ---------------------------------------------------------------- settings and the user record
 
@@ -58,6 +99,20 @@ PlatformSettings PlatformSettings::FromSettings() {
     p.appPassword = s.GetString("platformAppPassword", p.appPassword);
     p.timeoutSeconds = s.GetDouble("platformTimeoutSeconds", p.timeoutSeconds);
     if (!(p.timeoutSeconds > 0)) p.timeoutSeconds = 30.0;
+    if (s.Has("pictureHosts")) {
+        const engine::OrderedJson& hosts = s.json()["pictureHosts"];
+        bool wrong = !hosts.is_array();
+        if (hosts.is_array())
+            for (const auto& host : hosts) {
+                if (host.is_string() && !host.get<std::string>().empty())
+                    p.pictureHosts.push_back(Lower(host.get<std::string>()));
+                else
+                    wrong = true;
+            }
+        if (wrong)
+            engine::Log::Warning(
+                "settings: \"pictureHosts\" is a list of host names; what is not one is left out");
+    }
     return p;
 }
 
@@ -150,6 +205,14 @@ void VexConnector::SetHVXDebugMode(bool on) {
     StartCoroutine(WaitForRequestForRootIP(settings_.rootDocument));
 }
 
+bool VexConnector::MayFetchPictureFrom(std::string_view url) const {
+    const auto host = HttpHost(url);
+    if (!host) return false;
+    if (settings_.pictureHosts.empty()) return host == HttpHost(SERVER_MOBILE_URL);
+    return std::find(settings_.pictureHosts.begin(), settings_.pictureHosts.end(), *host) !=
+           settings_.pictureHosts.end();
+}
+
 void VexConnector::SetRootIP(std::string_view address) {
     SERVER_MOBILE_URL = std::string(address) + "v1.2/";
 }
@@ -232,11 +295,22 @@ engine::OrderedJson VexConnector::Body(Command cmd) const {
 
 void VexConnector::Post(Command cmd, const char* path, engine::OrderedJson body, std::string suffix) {
     if (!helper) return;  // not configured yet: nothing is sent
+    const std::string url = SERVER_MOBILE_URL + path + suffix;
+    if (!MayCarrySecrets(url)) {
+        WWWHelper::Reply refused;
+        refused.cmd = cmd;
+        refused.path = std::string(path) + suffix;
+        Fail(&refused, std::nullopt, "insecure address",
+             "not sent to " + url +
+                 ": the app password and the session key go only to https or loopback addresses");
+        OnNoReply.Raise(cmd);
+        return;
+    }
     std::vector<std::pair<std::string, std::string>> headers;
     if (!userData_.m_session_key.empty())
         headers.emplace_back("Authorization", "Bearer " + userData_.m_session_key);
-    helper->post(cmd, SERVER_MOBILE_URL + path + suffix, std::string(path) + suffix, engine::DumpJson(body),
-                 std::move(headers), settings_.timeoutSeconds);
+    helper->post(cmd, url, std::string(path) + suffix, engine::DumpJson(body), std::move(headers),
+                 settings_.timeoutSeconds);
 }
 
 namespace {

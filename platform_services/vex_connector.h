@@ -9,7 +9,10 @@
 //
 // A failed request (no reply, a timeout, a reply that cannot be read, a negative "result") changes nothing
 // of the user id, session, caches and server time, logs one line, becomes lastError(), and raises only the
-// failure events the operations name.
+// failure events the operations name (OnNoReply for a request without a reply).
+//
+// Every body carries the app password and later requests the session key: they are sent only to https
+// addresses or to this machine, and never after a redirect; a request to any other address is not sent.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,12 +30,22 @@
 // A text that may be absent: sent as JSON null then.
 using VexText = std::optional<std::string>;
 
+// The host of an absolute http or https address, in lower case, without port, user or brackets; nothing
+// for any other text.
+std::optional<std::string> HttpHost(std::string_view url);
+// "localhost", 127.0.0.0/8 or ::1.
+bool IsLoopbackHost(std::string_view host);
+// Where the app password and the session key may go: an https address, or http to this machine.
+bool MayCarrySecrets(std::string_view url);
+
 // Where the server is and how the app signs its requests (data/settings.json).
 struct PlatformSettings {
     std::string rootDocument = "http://127.0.0.1:8630/zembrix_api.json";  // "platformRootDocument"
     std::string apiHost = "127.0.0.1:8630";                               // "platformApiHost"
     std::string appPassword;                                              // "platformAppPassword"
     double timeoutSeconds = 30.0;                                         // "platformTimeoutSeconds"
+    // Hosts the overlay takes pictures from ("pictureHosts", lower case); none: the platform server's.
+    std::vector<std::string> pictureHosts;
     static PlatformSettings FromSettings();
 };
 
@@ -62,7 +75,7 @@ struct UserData {
 struct VexFailure {
     VexDefine::Command command = VexDefine::Command::PUBLICKEY;
     std::string path;
-    std::string cause;  // "no reply", "timeout", "unreadable reply", "refused"
+    std::string cause;  // "no reply", "timeout", "unreadable reply", "refused", "insecure address"
     std::string message;
 };
 
@@ -174,6 +187,9 @@ class VexConnector : public VexConCore {
     WWWHelper* Helper() const { return helper.get(); }
 
     PlatformSettings& settings() { return settings_; }
+    // Whether a picture may be fetched from `url`: its host is one of the "pictureHosts", or with none set
+    // the host of the server's address.
+    bool MayFetchPictureFrom(std::string_view url) const;
     const std::optional<VexFailure>& lastError() const { return lastError_; }
 
     // The reply dispatcher: one reply text, read and turned into events.
@@ -277,6 +293,11 @@ class VexConnector : public VexConCore {
     VexEvent<int> OnMailCount;
     // (mail number, checked, server message)
     VexEvent<int, bool, const std::string&> OnMailChecked;
+    // A request that got no reply (no connection, a timeout), or that was not sent to an address that may
+    // not carry the app password and the session key.
+    VexEvent<Command> OnNoReply;
+    // (coupon number, logged, server message)
+    VexEvent<int, bool, const std::string&> OnCouponLog;
     VexEvent<int, const std::string&> OnSendMailResult;
     VexEvent<const std::vector<TalkData>&> OnTalkList;
     VexEvent<bool, const std::string&> OnTalkPostResult;

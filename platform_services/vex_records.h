@@ -264,6 +264,20 @@ struct CouponVerifyResult {
     std::optional<RewardData> reward;  // absent unless the reply carries one
 };
 
+// The reply to a coupon's log: the coupon it answers.
+struct CouponLogResult {
+    std::string cmd;
+    int32_t result = 0;
+    std::string result_message;
+    std::string uniqid;
+    int32_t coupon_no = 0;
+    static constexpr auto Fields() {
+        using R = CouponLogResult;
+        return std::tuple{VEX_FIELD(R, cmd), VEX_FIELD(R, result), VEX_FIELD(R, result_message),
+                          VEX_FIELD(R, uniqid), VEX_FIELD(R, coupon_no)};
+    }
+};
+
 struct PostScoreResult {
     std::string cmd;
     int32_t result = 0;

@@ -23,6 +23,7 @@ void VexConnector::OnReply(const WWWHelper::Reply& reply) {
     if (!reply.hasBody()) {
         Fail(&reply, std::nullopt, reply.error == engine::HttpError::Timeout ? "timeout" : "no reply",
              reply.errorMessage);
+        OnNoReply.Raise(reply.cmd);
         return;
     }
     Dispatch(&reply, reply.body);
@@ -127,6 +128,11 @@ void VexConnector::Dispatch(const WWWHelper::Reply* request, const std::string& 
             case Command::CHECKMAIL: {
                 MailCheckedResult r;
                 if (engine::FromJsonValue(reply, r)) OnMailChecked.Raise(r.mail_no, false, message);
+                break;
+            }
+            case Command::SETCOUPONLOG: {
+                CouponLogResult r;
+                if (engine::FromJsonValue(reply, r)) OnCouponLog.Raise(r.coupon_no, false, message);
                 break;
             }
             case Command::SENDMAIL:
@@ -268,6 +274,12 @@ void VexConnector::Dispatch(const WWWHelper::Reply* request, const std::string& 
                 return;
             }
             OnCouponVerify.Raise(r.result, r.result_message, r.reward ? &*r.reward : nullptr);
+            break;
+        }
+        case Command::SETCOUPONLOG: {
+            CouponLogResult r;
+            if (!read(r)) return;
+            OnCouponLog.Raise(r.coupon_no, true, r.result_message);
             break;
         }
         case Command::POSTSCORE:

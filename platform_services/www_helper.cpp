@@ -13,6 +13,7 @@ void WWWHelper::post(VexDefine::Command cmd, std::string url, std::string path, 
     engine::HttpOptions options;
     options.timeoutSeconds = timeoutSeconds;
     options.headers = std::move(headers);
+    options.followRedirects = false;  // the body and the session key go to the address asked for only
     auto request = engine::Engine::Get().System<engine::HttpClient>().PostJson(url, std::move(json), options);
     StartCoroutine(WaitForRequestPost(cmd, std::move(path), std::move(request)));
 }

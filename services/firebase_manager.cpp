@@ -138,6 +138,11 @@ void FirebaseManager::OnMessageReceived(const kits::PushMessage& message) {
                 engine::Log::Warning("push message dropped: the gift " + key + " has no amount above 0");
                 return;
             }
+            if (!BoxCountFromOutsideAllowed(*giftKey, *amount)) {
+                engine::Log::Warning("push message dropped: the gift " + key + " asks for " + value +
+                                     " boxes, more than " + std::to_string(kMaxBoxesFromOutside));
+                return;
+            }
             items.push_back({std::string(*giftKey), *amount});
         } else if (key == "Title" || key == "title") {
             title = value;

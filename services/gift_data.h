@@ -9,6 +9,13 @@
 #include "foundation/inven_data.h"
 #include "foundation/singletons.h"
 
+// The most boxes one reward from outside (a push message, an overlay gift, mail item or coupon) may open at
+// once: a larger count would hold the game for minutes, so such a reward is refused.
+inline constexpr int kMaxBoxesFromOutside = 1000;
+// Whether `amount` of `itemKey` may come from outside: a box (a key of the box table, or a shop box
+// "ShopBox…") at most kMaxBoxesFromOutside times; currencies and other items keep their whole range.
+bool BoxCountFromOutsideAllowed(std::string_view itemKey, int amount);
+
 class GiftData : public SingletonScriptableObject<GiftData> {
   public:
     struct GiftItem {

@@ -109,7 +109,7 @@ Done Perform(Job& job, HttpClient::Shared& shared) {
     client.set_connection_timeout(micros);
     client.set_read_timeout(micros);
     client.set_write_timeout(micros);
-    client.set_follow_location(true);
+    client.set_follow_location(job.options.followRedirects);
     client.enable_server_certificate_verification(true);
     client.set_keep_alive(false);
     {

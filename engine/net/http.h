@@ -39,6 +39,9 @@ struct HttpOptions {
     size_t maxBodyBytes = 0;
     // GetPicture: a PNG wider or higher than this is refused before it is decoded (a Decode error); 0: none.
     int maxPictureSide = 0;
+    // False: a redirect reply is the answer (a Status error), so headers and body never reach another
+    // address than the one asked for.
+    bool followRedirects = true;
 };
 
 class HttpRequest : public std::enable_shared_from_this<HttpRequest> {

@@ -443,26 +443,28 @@ void GiftList(Call& c) {
     c.out["gift_list"] = std::move(list);
 }
 
+// A gift is received once per user. A repeated log (the first reply lost on the way, or come after the
+// client gave up waiting) is answered as the first was, with the same item, and adds no second entry.
 void GiftLog(Call& c) {
     const int64_t gift = c.Number("gift_no");
     c.out["uniqid"] = c.uniqid;
     c.out["gift_no"] = gift;
     Rows mine = c.tx.Run(
-        "SELECT 1 FROM gifts WHERE gift_no = ? AND appid = ? AND (receiver_id = ? OR receiver_id IS NULL)",
+        "SELECT item_id, item_count, message FROM gifts WHERE gift_no = ? AND appid = ? "
+        "AND (receiver_id = ? OR receiver_id IS NULL)",
         {gift, c.appid, c.user});
     if (mine.empty()) {
         c.result = -1;
         c.message = "no such gift";
         return;
     }
-    Rows r = c.tx.Run(
+    c.tx.Run(
         "INSERT INTO gift_logs (gift_no, user_id, received_ms) VALUES (?, ?, ?) "
         "ON CONFLICT (gift_no, user_id) DO NOTHING",
         {gift, c.user, c.now});
-    if (r.affected == 0) {
-        c.result = -2;
-        c.message = "the gift was already received";
-    }
+    c.out["item_id"] = mine.Int(0, 0);
+    c.out["item_count"] = mine.Int(0, 1);
+    c.out["message"] = mine.Text(0, 2);
 }
 
 void CouponList(Call& c) {
@@ -512,6 +514,27 @@ void CouponVerify(Call& c) {
                        {"item_id", r.Text(0, 1)},
                        {"item_count", r.Int(0, 2)},
                        {"message", r.Text(0, 3)}};
+}
+
+// The client's word that it holds a redeemed coupon's reward. The redemption is the coupon's one entry,
+// so a log, repeated or not, only answers with that reward; a coupon this user has not redeemed is refused.
+void CouponLog(Call& c) {
+    const int64_t coupon = c.Number("coupon_no");
+    c.out["uniqid"] = c.uniqid;
+    c.out["coupon_no"] = coupon;
+    Rows r = c.tx.Run(
+        "SELECT c.item_id, c.item_count, c.message FROM coupon_uses u JOIN coupons c ON c.coupon_no = "
+        "u.coupon_no WHERE u.coupon_no = ? AND u.user_id = ? AND c.appid = ?",
+        {coupon, c.user, c.appid});
+    if (r.empty()) {
+        c.result = -1;
+        c.message = "no such coupon redeemed";
+        return;
+    }
+    c.out["reward"] = {{"coupon_no", coupon},
+                       {"item_id", r.Text(0, 0)},
+                       {"item_count", r.Int(0, 1)},
+                       {"message", r.Text(0, 2)}};
 }
 
 // ---------------------------------------------------------------- rankings
@@ -821,17 +844,22 @@ void MailCount(Call& c) {
     c.out["count"] = Mails(c).size();
 }
 
+// A mail is checked once; a repeated check by its receiver is answered as the first, with the same item,
+// and keeps the first check's time.
 void CheckMail(Call& c) {
     const int64_t mail = c.Number("mail_no");
     c.out["uniqid"] = c.uniqid;
     c.out["mail_no"] = mail;
-    Rows r = c.tx.Run(
-        "UPDATE mails SET checked_ms = ? WHERE mail_no = ? AND receiver_id = ? AND checked_ms IS NULL",
-        {c.now, mail, c.user});
-    if (r.affected > 0) return;
-    Rows mine = c.tx.Run("SELECT 1 FROM mails WHERE mail_no = ? AND receiver_id = ?", {mail, c.user});
-    c.result = mine.empty() ? -1 : -2;
-    c.message = mine.empty() ? "no such mail" : "the mail was already checked";
+    Rows mine = c.tx.Run("SELECT item_id, item_count FROM mails WHERE mail_no = ? AND receiver_id = ?",
+                         {mail, c.user});
+    if (mine.empty()) {
+        c.result = -1;
+        c.message = "no such mail";
+        return;
+    }
+    c.tx.Run("UPDATE mails SET checked_ms = ? WHERE mail_no = ? AND checked_ms IS NULL", {c.now, mail});
+    c.out["item_id"] = mine.Int(0, 0);
+    c.out["item_count"] = mine.Int(0, 1);
 }
 
 void SendMail(Call& c) {
@@ -1041,9 +1069,6 @@ void CheckedEcho(Call& c) {
             c.Text("label", kShortText);
             c.Number("value");
             c.Number("total");
-            break;
-        case 31:
-            c.Number("coupon_no");
             break;
         case 58:
             c.Number("state");
@@ -1257,6 +1282,9 @@ ApiReply Service::Handle(const ApiRequest& request) {
                         break;
                     case 30:
                         CouponVerify(c);
+                        break;
+                    case 31:
+                        CouponLog(c);
                         break;
                     case 32:
                         PostScore(c, ScoreRule::Keep);

@@ -94,6 +94,9 @@ class Http : public ::testing::Test {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             res.set_content("late", "text/plain");
         });
+        s.Post("/moved", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(Url("/echo"), 307);
+        });
         s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
             engine::OrderedJson j;
             j["body"] = req.body;
@@ -221,6 +224,19 @@ TEST_F(Http, PostsJsonWithHeaders) {
     EXPECT_EQ(smuggled->error(), HttpError::Network);
     EXPECT_EQ(badName->error(), HttpError::Network);
     EXPECT_EQ(badUrl->error(), HttpError::Network);
+}
+
+TEST_F(Http, RedirectsAreFollowedUnlessTheRequestSaysNot) {
+    engine::HttpOptions stay;
+    stay.followRedirects = false;
+    stay.headers = {{"X-Token", "abc123"}};
+    auto followed = client().PostJson(Url("/moved"), "{}", {.headers = stay.headers});
+    auto kept = client().PostJson(Url("/moved"), "{}", stay);
+    ASSERT_TRUE(StepUntilDone(followed) && StepUntilDone(kept));
+    ASSERT_TRUE(followed->ok()) << followed->errorMessage();
+    EXPECT_EQ((*engine::ParseJson(followed->body()))["token"], "abc123");
+    EXPECT_EQ(kept->error(), HttpError::Status);
+    EXPECT_EQ(kept->status(), 307);
 }
 
 TEST_F(Http, StatusNetworkAndTimeoutErrorsAreToldApart) {

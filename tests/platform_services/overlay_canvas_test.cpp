@@ -7,6 +7,7 @@
 #include "platform_services/halvex_manager.h"
 #include "platform_services/halvex_rank_manager.h"
 #include "platform_services/hvx_setting.h"
+#include "platform_services/overlay_grants.h"
 #include "screens/open_box.h"
 #include "screens/setting_manager.h"
 #include "tests/platform_services/overlay_fixture.h"
@@ -134,14 +135,19 @@ TEST(OverlayGlue, LanguageAndGiftsOfTheOverlaysMainWindow) {
     HVXSDKMain* main = o.main();
     EXPECT_EQ(o.settings->uILanguage, GlobalDefine::UILanguage::French);
     EXPECT_EQ(main->strCouponCheck, "Vérifier");
-    // The canvas's own handler and the one gift hook.
+    // The canvas's own handler and the one gift hook. They hear of a reward once it was granted: a reward
+    // is granted by OverlayGrants, when the server has its log.
     EXPECT_EQ(main->OnDownloadGiftItem.size(), 2u);
     // Item 1001 is the unique id of the box table's Box1, which holds crystals.
     const int crystals = PlayerData::Instance()->Cristal();
     GiftItemData gift;
+    gift.gift_no = 4;
     gift.item_id = 1001;
     gift.item_count = 3;
     main->OnDownloadGiftItem.Raise(gift);
+    EXPECT_EQ(PlayerData::Instance()->Cristal(), crystals);
+    ASSERT_TRUE(OverlayGrants::Get().Take(OverlayGrants::Kind::Gift, 4, gift));
+    o.Feed(R"({"cmd":"28","result":0,"gift_no":4})");
     EXPECT_GE(PlayerData::Instance()->Cristal(), crystals + 3);  // three boxes, at least one each
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/codec/json_record.h"
+#include "engine/storage/preference_store.h"
+#include "engine/storage/preferences.h"
 #include "platform_services/hvx_canvas.h"
 #include "platform_services/hvx_sdk_main.h"
 #include "platform_services/overlay_kit.h"
@@ -21,7 +23,19 @@ inline constexpr const char* kDeadRoot = "http://127.0.0.1:1/zembrix_api.json";
 
 class Overlay {
   public:
-    Overlay() {
+    Overlay() { Begin(); }
+    // Saves in the folder `dataDir` the test keeps, with the stores on disk: a second Overlay on it is the
+    // next run of the game.
+    explicit Overlay(const std::filesystem::path& dataDir) : game(testgame::GameConfig(dataDir)) {
+        auto encrypted = engine::SqlitePreferenceStore::Open(dataDir / "prefs.db", {});
+        auto plain = engine::SqlitePreferenceStore::Open(dataDir / "prefs_plain.db", {});
+        EXPECT_TRUE(encrypted && plain);
+        if (encrypted && plain)
+            game.engine().System<engine::Preferences>().Install(std::move(*encrypted), std::move(*plain));
+        Begin();
+    }
+
+    void Begin() {
         game.StartWithAppManager();
         game.driver.StepSeconds(1.3);  // the app manager's first fade clears the screen
         settings = engine::FindData<SDKUserSObj>();

@@ -67,7 +67,7 @@ TEST(OverlayMainWindow, HomeListOrderBadgesAndNoticeHiding) {
     EXPECT_EQ(o.TakeCommands(), (std::vector<int>{26}));
     EXPECT_EQ(Badge(main->_buttonTabHome), 5);
     EXPECT_EQ(Badge(main->_buttonHomePopupSDKHome), 5);
-    auto toasts = engine::FindObjectsOfType<ToastManager>();
+    auto toasts = main->gameObject()->GetComponentsInChildren<ToastManager>();
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0]->_textMessage->text, "Notice has hidden for 7 days.");
     o.game.driver.StepFrames(1);
@@ -312,10 +312,12 @@ TEST(OverlayMainWindow, CouponCodesAndResults) {
 
     o.Feed(
         R"({"cmd":"30","result":0,"result_message":"redeemed","reward":{"coupon_no":5,"item_id":"12","item_count":3,"message":"gift"}})");
-    EXPECT_EQ(handed, (std::vector<std::string>{"0:12x3 gift"}));
     EXPECT_EQ(code->text(), "Check coupon code.");
     EXPECT_EQ(o.LastBody(Command::SETCOUPONLOG)["coupon_no"], "5");
     EXPECT_EQ(lastToast(), "redeemed");
+    EXPECT_TRUE(handed.empty());  // handed on once the server has the coupon's log
+    o.Feed(R"({"cmd":"31","result":0,"coupon_no":5})");
+    EXPECT_EQ(handed, (std::vector<std::string>{"0:12x3 gift"}));
     o.TakeCommands();
 
     o.Type(code, "abcd");

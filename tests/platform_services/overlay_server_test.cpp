@@ -11,6 +11,7 @@
 #include "foundation/player_data.h"
 #include "platform_services/halvex_rank_manager.h"
 #include "platform_services/hvx_setting.h"
+#include "platform_services/overlay_grants.h"
 #include "tests/platform_services/overlay_fixture.h"
 #include "tests/support/platform_server.h"
 
@@ -201,10 +202,11 @@ TEST(OverlayServer, GiftsNoticesAndCouponsThroughTheHomeAndCouponTabs) {
     EXPECT_EQ(granted[0].item_count, 2);
     const int afterGift = player->Cristal();
     EXPECT_GE(afterGift, crystals + 2);
-    int refusals = 0;
-    s.con->OnGiftLog.Add([&](int, bool ok, const std::string&) { refusals += !ok; });
+    // The same log again (as after a lost reply) is answered as the first and grants nothing more.
+    int answers = 0;
+    s.con->OnGiftLog.Add([&](int no, bool ok, const std::string&) { answers += ok && no == giftNo; });
     s.con->SetGiftLog(giftNo);
-    ASSERT_TRUE(s.StepUntil([&] { return refusals == 1; }));
+    ASSERT_TRUE(s.StepUntil([&] { return answers == 1; }));
     EXPECT_EQ(granted.size(), 1u);
     EXPECT_EQ(player->Cristal(), afterGift);
     s.con->GetGiftList();
@@ -243,6 +245,38 @@ TEST(OverlayServer, GiftsNoticesAndCouponsThroughTheHomeAndCouponTabs) {
     EXPECT_GE(player->Cristal(), afterGift + 2);  // Box2: two crystals at least, once
     EXPECT_TRUE(s.WaitFor(31));
     EXPECT_EQ(s.JournalCount(30), 2u);
+}
+
+TEST(OverlayServer, AGiftLogTheServerAnsweredAfterTheTimeOutIsGrantedOnceAfterTheNextLogin) {
+    OverlayServer s;
+    s.Seed(R"({"gifts": [{"appid": 1, "sender": "GM", "item_id": 3006, "item_count": 1, "message": "m"}]})");
+    s.OpenSignedIn();
+    HVXSDKMain* main = s.main();
+    ASSERT_TRUE(s.StepUntil([&] { return main->_GiftRowListBuffer.size() == 1; }));
+    ASSERT_TRUE(s.WaitFor(41));  // the start-up conversation is over
+    s.game.driver.StepFrames(10);
+    std::vector<VexDefine::Command> unanswered;
+    s.con->OnNoReply.Add([&](VexDefine::Command c) { unanswered.push_back(c); });
+    // ShopBox6 (3006) pays exactly 2,000 soul stones.
+    const int before = PlayerData::Instance()->SoulStone();
+    s.con->settings().timeoutSeconds = 1;
+    s.server->Pause();  // it takes the request and answers nothing until resumed
+    main->_GiftRowListBuffer[0]->GetComponent<TableRowGift>()->DownloadItem();
+    ASSERT_TRUE(s.StepUntil([&] { return !unanswered.empty(); }));
+    EXPECT_EQ(unanswered, (std::vector<VexDefine::Command>{VexDefine::Command::SETGIFTLOG}));
+    s.con->settings().timeoutSeconds = 30;
+    s.server->Resume();
+    ASSERT_TRUE(s.WaitFor(28));  // the server logs it, after the game stopped waiting
+    s.game.driver.StepFrames(5);
+    EXPECT_EQ(PlayerData::Instance()->SoulStone(), before);
+
+    s.Close();
+    s.OpenSignedIn();
+    ASSERT_TRUE(s.StepUntil([&] { return OverlayGrants::Get().waiting().empty(); }));
+    EXPECT_EQ(PlayerData::Instance()->SoulStone(), before + 2000);
+    EXPECT_EQ(s.JournalCount(28), 2u);  // sent again, and answered as the first time
+    s.game.driver.StepFrames(5);
+    EXPECT_EQ(PlayerData::Instance()->SoulStone(), before + 2000);
 }
 
 TEST(OverlayServer, TalkPostsAndTheSupportConversation) {

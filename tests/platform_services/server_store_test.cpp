@@ -31,6 +31,11 @@ void Race(int n, F body) {
         t.join();
 }
 
+int64_t Count(Api& api, const std::string& table) {
+    auto tx = api.store().Begin(platform::Access::Read);
+    return tx->Run("SELECT COUNT(*) FROM " + table).Int(0, 0);
+}
+
 TEST_P(Stores, RacingFirstLoginsOfOneDeviceMakeOneUserWithASessionEach) {
     Api api(GetParam());
     std::vector<User> users(8);
@@ -55,17 +60,26 @@ TEST_P(Stores, AGiftIsListedUntilReceivedAndReceivedOnce) {
     const int mine = list["gift_list"][0]["gift_no"], everyone = list["gift_list"][1]["gift_no"];
     EXPECT_EQ(api.Post("gift/getList", 27, {}, &b)["gift_list"].size(), 1u);
 
-    std::vector<int> results(8);
+    // A log sent again (its reply lost, or late) is answered as the first, with the same item, and makes
+    // no second entry.
+    std::vector<Json> replies(8);
     Race(8, [&](int i) {
-        results[static_cast<size_t>(i)] =
-            api.Post("gift/setLog", 28, {{"gift_no", std::to_string(mine)}}, &a)["result"];
+        replies[static_cast<size_t>(i)] =
+            api.Post("gift/setLog", 28, {{"gift_no", std::to_string(mine)}}, &a);
     });
-    EXPECT_EQ(std::count(results.begin(), results.end(), 0), 1);
-    EXPECT_EQ(std::count(results.begin(), results.end(), -2), 7);
+    for (const Json& r : replies) {
+        EXPECT_EQ(r["result"], 0) << r.dump();
+        EXPECT_EQ(r["gift_no"], mine);
+        EXPECT_EQ(r["item_id"], 7);
+        EXPECT_EQ(r["item_count"], 2);
+        EXPECT_EQ(r["message"], "for you");
+    }
+    EXPECT_EQ(Count(api, "gift_logs"), 1);
     EXPECT_EQ(api.Post("gift/setLog", 28, {{"gift_no", std::to_string(mine)}}, &b)["result"], -1);  // not b's
     EXPECT_EQ(api.Post("gift/setLog", 28, {{"gift_no", std::to_string(everyone)}}, &b)["gift_no"], everyone);
     EXPECT_EQ(api.Post("gift/getList", 27, {}, &a)["gift_list"].size(), 1u);
     EXPECT_EQ(api.Post("gift/getList", 27, {}, &b)["gift_list"].size(), 0u);
+    EXPECT_EQ(Count(api, "gift_logs"), 2);
 }
 
 TEST_P(Stores, ALimitOneCouponRacedByEightUsersGoesToOne) {
@@ -96,6 +110,26 @@ TEST_P(Stores, ALimitOneCouponRacedByEightUsersGoesToOne) {
     EXPECT_EQ(api.Post("coupon/verify", 30, {{"coupon_num", "MANY"}}, &users[0])["result"], -2);
     EXPECT_EQ(api.Post("coupon/verify", 30, {{"coupon_num", "MANY"}}, &users[1])["result"], 0);
     EXPECT_EQ(api.Post("coupon/verify", 30, {{"coupon_num", "NONE"}}, &users[1])["result"], -1);
+}
+
+TEST_P(Stores, ACouponLogAnswersWithTheRedeemedRewardEachTime) {
+    Api api(GetParam());
+    api.Seed(
+        R"({"coupons": [{"appid": 1, "code": "GIFT", "item_id": "1002", "item_count": 4, "message": "m"}]})");
+    User a = api.Login("a"), b = api.Login("b");
+    const Json redeemed = api.Post("coupon/verify", 30, {{"coupon_num", "GIFT"}}, &a);
+    ASSERT_EQ(redeemed["result"], 0);
+    const std::string no = std::to_string(redeemed["reward"]["coupon_no"].get<int>());
+    for (int round = 0; round < 2; ++round) {
+        Json logged = api.Post("coupon/setLog", 31, {{"coupon_no", no}}, &a);
+        EXPECT_EQ(logged["result"], 0);
+        EXPECT_EQ(logged["coupon_no"], redeemed["reward"]["coupon_no"]);
+        EXPECT_EQ(logged["reward"], redeemed["reward"]);
+    }
+    EXPECT_EQ(api.Post("coupon/setLog", 31, {{"coupon_no", no}}, &b)["result"], -1);  // b never redeemed it
+    EXPECT_EQ(api.Post("coupon/setLog", 31, {{"coupon_no", "99"}}, &a)["result"], -1);
+    EXPECT_EQ(Count(api, "coupon_uses"), 1);
+    EXPECT_EQ(api.Post("coupon/verify", 30, {{"coupon_num", "GIFT"}}, &a)["result"], -2);  // redeemed once
 }
 
 Json Score(Api& api, const User& u, const char* path, int cmd, int point, int level = 1,
@@ -221,8 +255,18 @@ TEST(ServerOperations, MailCarriesOnlyTheChallengeAndIsCheckedOnce) {
     EXPECT_EQ(mails["mail_list"][1]["sender_id"], a.id);
     const std::string no = std::to_string(mails["mail_list"][1]["mail_no"].get<int>());
     EXPECT_EQ(api.Post("pobox/check", 49, {{"mail_no", no}}, &a)["result"], -1);  // not a's
-    EXPECT_EQ(api.Post("pobox/check", 49, {{"mail_no", no}}, &b)["result"], 0);
-    EXPECT_EQ(api.Post("pobox/check", 49, {{"mail_no", no}}, &b)["result"], -2);
+    for (int round = 0; round < 2; ++round) {  // checked again: answered as the first time
+        Json checked = api.Post("pobox/check", 49, {{"mail_no", no}}, &b);
+        EXPECT_EQ(checked["result"], 0);
+        EXPECT_EQ(checked["item_id"], 900);
+        EXPECT_EQ(checked["item_count"], 1);
+        if (round == 0) api.now += 1000;
+    }
+    {
+        auto tx = api.store().Begin(platform::Access::Read);
+        EXPECT_EQ(tx->Run("SELECT checked_ms FROM mails WHERE mail_no = ?", {std::stoll(no)}).Int(0, 0),
+                  api.now - 1000);  // the first check's time stays
+    }
     EXPECT_EQ(api.Post("pobox/getListCount", 48, {}, &b)["count"], 1);
 }
 

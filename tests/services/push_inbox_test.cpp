@@ -57,6 +57,9 @@ TEST(FirebaseManager, EachPushMessageBecomesOneGiftOneMessageOrNothing) {
          {{"", "c", {{"Gold", 500}, {"Ticket", 2}}}},
          {}},
         {"a box", {{"ShopBox3", "1"}}, {{"", "", {{"ShopBox3", 1}}}}, {}},
+        {"a thousand boxes", {{"ShopBox6", "1000"}}, {{"", "", {{"ShopBox6", 1000}}}}, {}},
+        {"more boxes drop the whole message", {{"Gold", "5"}, {"ShopBox6", "1001"}}, {}, {}},
+        {"currencies keep their range", {{"Gem", "1001"}}, {{"", "", {{"Cristal", 1001}}}}, {}},
         {"the last title wins",
          {{"Title", "a"}, {"title", "b"}, {"body", "x"}, {"context", "y"}},
          {},
@@ -86,6 +89,9 @@ TEST(FirebaseManager, EachPushMessageBecomesOneGiftOneMessageOrNothing) {
         EXPECT_EQ(Entries(ServicesGame::inbox().gifts), c.gifts);
         EXPECT_EQ(Entries(ServicesGame::inbox().messages), c.messages);
     }
+    EXPECT_TRUE(std::any_of(game.errors.begin(), game.errors.end(), [](const std::string& e) {
+        return e.find("ShopBox6 asks for 1001 boxes, more than 1000") != std::string::npos;
+    }));
 }
 
 TEST(FirebaseManager, AMessageDeliveredAgainCountsOnce) {

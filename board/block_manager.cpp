@@ -377,6 +377,18 @@ void BlockManager::ClearMoveAndRemove(HeroControll* hero, HeroControll* targetHe
     Send("RemoveEnemy", kits::RpcTarget::Others, index);
 }
 
+void BlockManager::RemoveFallen(HeroControll* hero, bool tell) {
+    BlockControll* cell = GetBlock(hero);
+    if (!cell) return;
+    if (hero == spellHero.get()) CancelSpell();
+    board_fx::Play("SoulExplosion", hero->transform()->position());
+    if (tell)
+        Clear(hero);
+    else
+        cell->Clear();
+    if (!AnyFigure()) RefillEmptyBoard();
+}
+
 void BlockManager::Spawn(HeroControll* hero) {
     if (!hero) return;
     for (const auto& ref : blocks)

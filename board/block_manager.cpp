@@ -280,6 +280,10 @@ engine::Routine BlockManager::ClearAndRefill() {
             board_fx::Play("SoulExplosion", figure->transform()->position());
         cell->Clear();
     }
+    // Counted as the pass counts an emptied board: the new tile must not go by the count of the full
+    // board that was cleared, or none would come and the stopped pass would never bring one.
+    herosCount = 0;
+    blankCount = static_cast<int>(blocks.size());
     RefillEmptyBoard();
     co_await engine::WaitUntil([this] { return AnyFigure(); });
     StartCoroutine(IntroRoutine());

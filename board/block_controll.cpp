@@ -102,6 +102,9 @@ void BlockControll::OnEnable() {
 }
 
 void BlockControll::Update() {
+    // A figure that a burn, freeze or poison finished after a bump leaves through its board.
+    if (HeroControll* figure = hero.get(); figure && figure->data && figure->Health() <= 0)
+        if (BlockManager* own = board.get()) own->RemoveFallen(figure, true);
     if (HeroControll* figure = hero.get()) {
         MoveControll* mover = figure->moveControll.get();
         if (!mover || mover->GetSpeed() <= 0) {
@@ -413,10 +416,12 @@ engine::Routine BlockControll::Burn() {
             figure->SetHealth(figure->Health() - fireDamage);
             board_fx::Play("FX_Hit", figure->transform()->position());
             if (figure->Health() <= 0) {
-                board_fx::Play("SoulExplosion", figure->transform()->position());
-                Clear();
-                if (BlockManager* own = board.get(); own && own->GetHeroActiveCount() == 0)
-                    own->RefillEmptyBoard();
+                if (BlockManager* own = board.get()) {
+                    own->RemoveFallen(figure, false);
+                } else {
+                    board_fx::Play("SoulExplosion", figure->transform()->position());
+                    Clear();
+                }
             }
         }
     }

@@ -280,6 +280,10 @@ engine::Routine BlockManager::ClearAndRefill() {
             board_fx::Play("SoulExplosion", figure->transform()->position());
         cell->Clear();
     }
+    // Counted as the pass counts an emptied board: the new tile must not go by the count of the full
+    // board that was cleared, or none would come and the stopped pass would never bring one.
+    herosCount = 0;
+    blankCount = static_cast<int>(blocks.size());
     RefillEmptyBoard();
     co_await engine::WaitUntil([this] { return AnyFigure(); });
     StartCoroutine(IntroRoutine());
@@ -375,6 +379,18 @@ void BlockManager::ClearMoveAndRemove(HeroControll* hero, HeroControll* targetHe
     cell->value = 0;
     cell->ForgetHero();
     Send("RemoveEnemy", kits::RpcTarget::Others, index);
+}
+
+void BlockManager::RemoveFallen(HeroControll* hero, bool tell) {
+    BlockControll* cell = GetBlock(hero);
+    if (!cell) return;
+    if (hero == spellHero.get()) CancelSpell();
+    board_fx::Play("SoulExplosion", hero->transform()->position());
+    if (tell)
+        Clear(hero);
+    else
+        cell->Clear();
+    if (!AnyFigure()) RefillEmptyBoard();
 }
 
 void BlockManager::Spawn(HeroControll* hero) {

@@ -186,6 +186,9 @@ class BlockManager : public kits::NetworkBehaviour {
     void Spawn(HeroControll* hero);
     void Attack(HeroControll* hero, bool isRemove);
     void AttackRange(HeroControll* hero, bool isRemove);
+    // A figure whose health ran out on the board: it explodes and leaves its cell ("RemoveEnemy" when
+    // `tell`), a spell it waits to cast is cancelled, and a board left without figures gets a new tile.
+    void RemoveFallen(HeroControll* hero, bool tell);
 
     // ---- input
     void UpdateTouch();

@@ -191,11 +191,8 @@ void BlockManager::AttackEnemy(int index, std::string_view /*key*/, int /*level*
     figure->SetHealth(figure->Health() - AttackLoss(health, damage, defence, figure->Health()));
     const float left = figure->Health();
     if (left <= 0) {
-        if (figure == spellHero.get()) CancelSpell();
         figure->SetHealth(0);
-        board_fx::Play("SoulExplosion", figure->transform()->position());
-        Clear(figure);
-        if (!AnyFigure()) RefillEmptyBoard();
+        RemoveFallen(figure, true);
     }
     Send("AttackedEnemy", kits::RpcTarget::Others, index, left > 0 ? left : 0.0f);
 }

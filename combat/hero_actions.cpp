@@ -40,7 +40,7 @@ void HeroControll::DoAttack(const kits::MessageInfo&) {
 }
 
 void HeroControll::DoDead(const kits::MessageInfo&) {
-    SetState(CharacterState::Dead);
+    if (isBattle) SetState(CharacterState::Dead);
 }
 
 void HeroControll::OnSerializeView(kits::NetworkStream& stream, const kits::MessageInfo&) {

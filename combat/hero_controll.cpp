@@ -120,7 +120,10 @@ void HeroControll::OnEnable() {
             EnterBattle(whos, *row, level, rankLevel, here, here, false);
         }
     targetHero = nullptr;
+    // Unshielded from the pool: the shield routine stopped with the unit's last life, and the seconds it
+    // left would lengthen the next shield.
     isShield = false;
+    shieldTime = 0;
     SetTouchTime(0, 0);
     StartCoroutine(FrameTick());
 }
@@ -386,8 +389,18 @@ engine::Routine HeroControll::Idle() {
 }
 
 void HeroControll::Push(float h, float speed) {
+    // A board figure stays on its cell: only field units are knocked back.
+    if (!isBattle) return;
     MoveTo(transform()->position() + engine::Vector3(h, 0, 0), speed);
     if (MoveControll* mover = moveControll.get()) mover->SetFlip(h);
+}
+
+bool HeroControll::OutOfHealth() {
+    if (health > 0) return false;
+    // A board figure's fall is its board's business: its cell takes it away, so nothing drops and the pool
+    // never takes back a figure that a cell still holds.
+    SetState(isBattle ? CharacterState::Dead : CharacterState::Idle);
+    return true;
 }
 
 void HeroControll::AfterReaction() {
@@ -395,10 +408,7 @@ void HeroControll::AfterReaction() {
 }
 
 engine::Routine HeroControll::Hit() {
-    if (health <= 0) {
-        SetState(CharacterState::Dead);
-        co_return;
-    }
+    if (OutOfHealth()) co_return;
     if (engine::Animator* a = anim.get()) a->SetTrigger("Hit");
     if (knuckBackValue > 0) {
         float h = whos == Whos::Player ? -knuckBackValue : knuckBackValue;
@@ -412,10 +422,7 @@ engine::Routine HeroControll::Hit() {
 }
 
 engine::Routine HeroControll::Stun() {
-    if (health <= 0) {
-        SetState(CharacterState::Dead);
-        co_return;
-    }
+    if (OutOfHealth()) co_return;
     if (stunFX) {
         DespawnEffect(stunFX.get());
         stunFX = nullptr;

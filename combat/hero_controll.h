@@ -216,6 +216,8 @@ class HeroControll final : public FSMBase {
     bool Paused() const;
     bool CanAct() const;
     void AfterReaction();
+    // At the start of a reaction: a unit without health falls (true), a board figure only stops reacting.
+    bool OutOfHealth();
 
     engine::Coroutine poisonRoutine_, freezeRoutine_, burnRoutine_, searchRoutine_;
 };

@@ -154,4 +154,38 @@ TEST(ArenaSpells, ATierUpAtTheHighestValueIsRefusedAndASwipeCancelsItWithTheIcon
     EXPECT_TRUE(caster->spellIcon->gameObject()->activeSelf());
 }
 
+TEST(ArenaSpells, ACasterBurntAwayWhileItsSpellWaitsCancelsIt) {
+    struct Case {
+        const char* what;
+        int value;
+        bool enemyTarget;
+    };
+    const Case cases[] = {
+        {"enemy-target spell", 7, true},           // "FlyingSheep": Arrow
+        {"own-target spell", kWindDragon, false},  // TierUp
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoardHarness h(Arena());
+        engine::Engine::CurrentScope scope(h.engine());
+        h.Play();
+        h.board().isUseSpell = true;
+        h.board().SetNumber(15, kFarmer, 1);
+        h.board().SetNumber(6, c.value, 1);
+        HeroControll* caster = h.cell(6).hero.get();
+        ASSERT_TRUE(h.board().Spell(caster));
+        ASSERT_EQ(c.enemyTarget ? h.board().isEnemyTarget : h.board().isSpellTarget, true);
+        caster->SetHealth(1);
+        h.cell(6).FireBlock(5);
+        h.StepSeconds(1.05);
+        ASSERT_EQ(h.cell(6).hero.get(), nullptr);
+        EXPECT_FALSE(h.board().IsSpellSelect());
+        EXPECT_EQ(h.board().spellHero.get(), nullptr);
+        EXPECT_EQ(h.board().spellFX.get(), nullptr);
+        // Another figure can cast again.
+        h.board().SetNumber(6, c.value, 1);
+        EXPECT_TRUE(h.board().Spell(h.cell(6).hero.get()));
+    }
+}
+
 }  // namespace

@@ -2,10 +2,13 @@
 // history, bumps that kill, reversed swipes, the duel messages, and the board against the slide rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
+#include "combat/drop_item_controll.h"
 #include "combat/move_controll.h"
 #include "foundation/inven_data.h"
+#include "foundation/player_data.h"
 #include "foundation/stage_data.h"
 #include "tests/board/board_fixture.h"
 
@@ -145,6 +148,78 @@ TEST(BoardSlide, ABumpHurtsTheFrontFigure) {
     EXPECT_EQ(board.GetBackUpCount(), 0);
     EXPECT_EQ(board.data.moveCount, 0);
     EXPECT_EQ(board.GetBlankCount(), 15);
+}
+
+TEST(BoardSlide, ABurnThatFinishesABumpedFigureTakesItOffTheBoard) {
+    BoardOptions options;
+    options.seed = 27;
+    options.mode = StageMode::BlockBattle;  // where a fallen enemy unit would scatter gold
+    options.squad[2] = "EmberSheep";        // tile 3 burns what it bumps
+    BoardHarness h(options);
+    h.Play();
+    MessageRecorder& sent = h.Record();
+    h.Fill(Rows({{200}, {3}}));
+    HeroControll* enemy = h.cell(0).hero.get();
+    ASSERT_NE(enemy, nullptr);
+    std::vector<CharacterState> started;
+    enemy->onStateStart = [&started](CharacterState s) { started.push_back(s); };
+    const int gold = PlayerData::Instance()->Gold();
+
+    h.Swipe(SlideDirection::Up);  // a hit with a reaction to come, and a burn
+    ASSERT_GT(enemy->firedDamage, 0);
+    ASSERT_GT(enemy->Health(), 0);
+    // What is left goes with the burn's next tick, before the hit's reaction starts.
+    enemy->SetHealth(enemy->firedDamage * 0.05f);
+    ASSERT_GE(h.StepUntil([&] { return enemy->Health() <= 0; }, 12), 0);
+    h.Step();
+    EXPECT_EQ(h.cell(0).value, 0);
+    EXPECT_EQ(h.cell(0).hero.get(), nullptr);
+    EXPECT_FALSE(enemy->gameObject()->activeSelf());  // back in the pool
+    EXPECT_EQ(sent.Lines(), (std::vector<std::string>{"RemoveEnemy(0)"}));
+
+    // Figures of the same template come and go; none is held twice, none held from the pool.
+    h.cell(5).SetNum(3, 1);
+    h.StepSeconds(4);
+    h.cell(6).SetNum(3, 1);
+    h.StepSeconds(2);
+    std::vector<const HeroControll*> held;
+    for (int i = 0; i < kBoardCells; ++i)
+        if (const HeroControll* figure = h.cell(i).hero.get()) {
+            EXPECT_TRUE(figure->gameObject()->activeSelf()) << i;
+            EXPECT_EQ(std::count(held.begin(), held.end(), figure), 0) << i;
+            held.push_back(figure);
+        }
+    EXPECT_EQ(held.size(), 3u);
+    EXPECT_EQ(std::count(started.begin(), started.end(), CharacterState::Dead), 0);
+    EXPECT_TRUE(engine::FindObjectsOfType<DropItemControll>().empty());
+    EXPECT_EQ(PlayerData::Instance()->Gold(), gold);
+}
+
+TEST(BoardSlide, ABumpedFigureStaysOnItsCell) {
+    struct Case {
+        const char* what;
+        int bumper;  // the tile behind the enemy
+    };
+    const Case cases[] = {
+        {"plain hit", 3},   // SheepFootman
+        {"knock-back", 6},  // SheepPike
+        {"stun", 9},        // SheepSiege
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoardHarness h;
+        h.Play();
+        h.Fill(Rows({{201}, {c.bumper}}));
+        HeroControll* enemy = h.cell(0).hero.get();
+        ASSERT_NE(enemy, nullptr);
+        h.Swipe(SlideDirection::Up);
+        ASSERT_GT(enemy->Health(), 0);
+        for (int frame = 0; frame < 60; ++frame) {
+            h.Step();
+            ASSERT_EQ(enemy->transform()->position().xy(), h.cell(0).HomePosition()) << frame;
+        }
+        EXPECT_TRUE(c.bumper != 9 || enemy->charState == CharacterState::Stun);
+    }
 }
 
 TEST(BoardSlide, ReversedSwipes) {

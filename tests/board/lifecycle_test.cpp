@@ -268,6 +268,25 @@ TEST(Lifecycle, ClearAndRefillThenStop) {
     EXPECT_EQ(board.GetHeroActiveCount(), 0);  // stopped: no refill
 }
 
+TEST(Lifecycle, AFullBoardClearedGetsItsNextTiles) {
+    BoardHarness h;
+    BlockManager& board = h.board();
+    h.Play();
+    // No two neighbours alike: the board is stuck, the state a clear is used for.
+    h.Fill(Rows({{2, 3, 2, 3}, {3, 2, 3, 2}, {2, 3, 2, 3}, {3, 2, 3, 2}}));
+    h.Step(3);  // a pass counts no blank cell
+    ASSERT_EQ(board.GetBlankCount(), 0);
+    board.RemoveAll();
+    EXPECT_EQ(board.GetHeroActiveCount(), 0);
+    ASSERT_GE(h.StepUntil([&] { return board.isPopupBlocks && board.GetHeroActiveCount() == 1; }, 120), 0);
+    // Play goes on as on any board: a swipe that moves the lone tile brings the next one.
+    h.Swipe(SlideDirection::Up);
+    if (!board.isMoveBlock) h.Swipe(SlideDirection::Down);  // it stood on the top row
+    ASSERT_TRUE(board.isMoveBlock);
+    h.Settle();
+    EXPECT_EQ(board.GetHeroActiveCount(), 2);
+}
+
 TEST(Lifecycle, FiguresLeavingTheBoard) {
     BoardHarness h;
     BlockManager& board = h.board();

@@ -316,6 +316,22 @@ TEST(Damage, AResetEndsEveryStatusSoAReusedUnitStartsClean) {
     EXPECT_EQ(reports.last().outcome, Outcome::Hit);  // a first freeze again, not a second one
 }
 
+TEST(Damage, AReusedFigureComesBackWithoutShieldSeconds) {
+    BattleHarness h;
+    HeroControll* figure = h.SpawnFigure(Whos::Player, "SheepKnight", 4, At(0));
+    figure->DoShield(10);
+    h.StepSeconds(2.05);
+    ObjectPooler::Instance()->Despawn(figure->gameObject());
+    HeroControll* again = h.SpawnFigure(Whos::Player, "SheepKnight", 4, At(0));
+    ASSERT_EQ(again, figure);
+    EXPECT_FALSE(figure->isShield);
+    EXPECT_EQ(figure->shieldTime, 0);
+    // Its next shield lasts what that shield gives, nothing left over from before.
+    figure->DoShield(2);
+    h.StepSeconds(2.05);
+    EXPECT_FALSE(figure->isShield);
+}
+
 TEST(Damage, TheSpellShieldRunsForTheSecondsAdded) {
     BattleHarness h;
     HeroControll* figure = h.SpawnFigure(Whos::Player, "SheepKnight", 4, At(0));

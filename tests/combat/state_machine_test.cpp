@@ -108,13 +108,29 @@ TEST(Runner, PauseDeathAndHealth) {
     {
         SCOPED_TRACE("Hit starting at 0 health goes to Dead at once");
         BattleHarness h;
-        HeroControll* figure = h.SpawnFigure(Whos::Player, "SheepFarmer", 1, At(0));
+        HeroControll* unit = h.Spawn(Whos::Player, "SheepFarmer", 1, At(0));
+        h.StepSeconds(0.5);
+        std::vector<CS> started;
+        unit->onStateStart = [&started, unit](CS s) {
+            started.push_back(s);
+            if (s == CS::Hit) unit->health = 0;  // its health ran out while the last step waited
+        };
+        unit->SetState(CS::Hit);
+        h.StepSeconds(0.3);
+        EXPECT_EQ(started, (std::vector<CS>{CS::Hit, CS::Dead}));
+    }
+    {
+        SCOPED_TRACE("a board figure at 0 health never falls: its cell takes it away");
+        BattleHarness h;
+        HeroControll* figure = h.SpawnFigure(Whos::Enemy, "Skull", 200, At(0));
         h.StepSeconds(0.5);
         Starts starts(figure);
         figure->health = 0;
         figure->SetState(CS::Hit);
-        h.StepSeconds(0.3);
-        EXPECT_EQ(starts.list, (std::vector<CS>{CS::Hit, CS::Dead}));
+        h.StepSeconds(3.5);
+        EXPECT_EQ(starts.list, (std::vector<CS>{CS::Hit, CS::Idle}));
+        EXPECT_TRUE(figure->gameObject()->activeSelf());  // not returned to the pool under its cell
+        EXPECT_EQ(figure->gameObject()->tag(), "EnemyBlock");
     }
 }
 

@@ -421,6 +421,29 @@ TEST(IdleRun, ABoardClearLocksTheNextForTwelveHours) {
     EXPECT_EQ(g.store().GetInt("IdleClearCount"), 3);
 }
 
+TEST(IdleRun, AClearedBoardGetsItsNextTiles) {
+    QuietIdle g;
+    BlockManager& board = g.board();
+    ASSERT_TRUE(g.StepUntil([&] { return board.isPlay; }));
+    // A full board without a move, the state a clear is used for.
+    for (int i = 0; i < kBoardCells; ++i)
+        board.Cell(i)->SetNum((i + i / 4) % 2 ? 3 : 2, 1);
+    g.Step(3);
+    ASSERT_EQ(board.GetBlankCount(), 0);
+    g.manager().ClearBlockAll();
+    ASSERT_EQ(g.store().GetInt("IdleClearCount"), 1);
+    ASSERT_TRUE(g.StepUntil([&] { return board.GetHeroActiveCount() == 1; }));
+    // The next swipe that moves brings the next tile, as on any board.
+    board.gesture = engine::Vector2::up();
+    g.Step();
+    if (!board.isMoveBlock) {  // the lone tile stood on the top row
+        board.gesture = engine::Vector2::down();
+        g.Step();
+    }
+    ASSERT_TRUE(board.isMoveBlock);
+    EXPECT_TRUE(g.StepUntil([&] { return board.GetHeroActiveCount() == 2; }));
+}
+
 TEST(IdleRun, ClosesCountAndTheThirdSetsTheMenuAdvert) {
     IdleGame g;
     for (int close = 1; close <= 5; ++close) {

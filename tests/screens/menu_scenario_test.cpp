@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/codec/format.h"
+#include "modes/idle_mode_manager.h"
 
 #include "platform_services/overlay_scene.h"
 #include "platform_services/ui_window_ranking.h"
@@ -169,4 +170,42 @@ TEST(MenuScenario, TheBackKeyClosesTheTopmostWindowFirstAndOnlyThenOffersToQuit)
         EXPECT_EQ(panel->gameObject()->activeSelf(), s.panel);
         EXPECT_EQ(quit->activeSelf(), s.quit);
     }
+}
+
+TEST(MenuScenario, AGiftsEveryCurrencyShowsInItsRevealAndTheMenusGoldFollowsAtOnce) {
+    MenuGame game;
+    auto* idle = engine::FindObjectOfType<IdleModeManager>();
+    ASSERT_NE(idle, nullptr);
+    const int gold = game.player().gold;
+    EXPECT_EQ(idle->rewardText->text, engine::FormatNumber(gold, "#,##0"));
+    GiftData::Instance()->AddGift("", "",
+                                  std::vector<Item>{{"Gold", 1500}, {"Cristal", 40}, {"ShopBox4", 1}});
+    auto* inbox = engine::FindObjectOfType<GiftManager>();
+    inbox->OpenGift();
+    OpenBoxManager& reveal = *OpenBoxUI::Instance()->manager;
+    // Each step: the card shown, its amount, and the gold the menu shows under it.
+    struct Step {
+        const char* key;
+        const char* label;
+        int gold;
+    };
+    const Step steps[] = {{"Gold", "x1,500", gold + 1500},
+                          {"Cristal", "x40", gold + 1500},
+                          {"UnlimitTicket", "x1", gold + 1500},
+                          {"Ticket", "x5", gold + 1500}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.key);
+        ASSERT_TRUE(game.driver.StepUntil([&] { return Shown(reveal.card->gameObject()); }, 200));
+        game.driver.StepFrames(1);
+        EXPECT_EQ(reveal.card->key, s.key);
+        EXPECT_FALSE(Shown(reveal.card->cardLock));
+        EXPECT_EQ(screenstest::TextOf(reveal.card->levelText), s.label);
+        EXPECT_EQ(idle->rewardText->text, engine::FormatNumber(s.gold, "#,##0"));
+        game.Click("BoxRevealCanvas/BoxReveal");
+    }
+    // The chest's list, then the gift is done.
+    ASSERT_TRUE(Shown(reveal.rewardCardList));
+    game.Click("BoxRevealCanvas/BoxReveal/CardList/Panel/CloseButton");
+    ASSERT_TRUE(game.driver.StepUntil([&] { return !inbox->isOpening(); }, 60));
+    EXPECT_TRUE(GiftData::Instance()->gifts.empty());
 }

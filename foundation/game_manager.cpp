@@ -8,6 +8,8 @@
 #include "engine/net/http.h"
 #include "engine/render/png.h"
 #include "engine/storage/app_folders.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_system.h"
 #include "foundation/engine_local.h"
 #include "foundation/heros_data.h"
 #include "foundation/localization.h"
@@ -65,6 +67,24 @@ bool BackKeyPlatform() {
     const engine::RuntimePlatform p = engine::Application::platform();
     return p == engine::RuntimePlatform::Android || p == engine::RuntimePlatform::WindowsEditor ||
            p == engine::RuntimePlatform::OSXEditor;
+}
+
+// The place of the window's root canvas among the root canvases in drawing order; -1 for an object drawn in
+// no canvas (a battle controller in the world), which is under every canvas.
+int DrawLayer(const engine::GameObject& window) {
+    const engine::Canvas* canvas = engine::Canvas::RootCanvasOf(&window);
+    if (!canvas) return -1;
+    const std::vector<engine::Canvas*> canvases = engine::UISystem::Get().RootCanvases();
+    const auto at = std::find(canvases.begin(), canvases.end(), canvas);
+    return at == canvases.end() ? -1 : static_cast<int>(at - canvases.begin());
+}
+
+// The window drawn on top: the highest layer, and of those the one that entered last.
+const BACKPOPUP& Topmost(const std::vector<BACKPOPUP>& stack) {
+    const BACKPOPUP* top = &stack.front();
+    for (const BACKPOPUP& entry : stack)
+        if (entry.layer >= top->layer) top = &entry;
+    return *top;
 }
 
 // A scene change to a name nothing registers is a fault of its caller: logged, and nothing changes.
@@ -197,15 +217,17 @@ void GameManager::UpdateBackKey(engine::GameObject* popup, const char* funcName)
         state.isBackKey = true;
         if (popup)
             state.backPopups.push_back(
-                {popup, funcName ? std::optional<std::string>(funcName) : std::nullopt});
+                {popup, funcName ? std::optional<std::string>(funcName) : std::nullopt, DrawLayer(*popup)});
     }
     if (!engine::Input::GetKeyUp(engine::KeyCode::Escape) || !state.isBackKey) return;
     state.isBackKey = false;
     if (state.backPopups.empty()) {
         if (PopupManager* quit = state.quitPopup.get()) quit->OnOpen();
     } else {
+        // The order of the calls is the order the windows were made in, not the one they are drawn in: a
+        // window made late can lie under one made early (the menu's services panel under the reward popup).
         // An entry whose window was destroyed before the release has nothing left to close.
-        BACKPOPUP top = state.backPopups.back();
+        BACKPOPUP top = Topmost(state.backPopups);
         state.backPopups.clear();
         if (engine::GameObject* window = top.obj.get(); window && !window->IsDestroying()) {
             if (top.func)

@@ -25,10 +25,12 @@ class Localization;
 class SDKUserSObj;
 class PopupManager;
 
-// One back-key stack entry: the window's object and the method to invoke on it (none: hide it).
+// One back-key stack entry: the window's object and the method to invoke on it (none: hide it), and where it
+// was drawn when it entered the stack (-1: below every canvas).
 struct BACKPOPUP {
     engine::Ref<engine::GameObject> obj;
     std::optional<std::string> func;
+    int layer = -1;
 };
 
 enum class LOG_ACTION { PLAY = 1, SHOP_BUY = 2 };

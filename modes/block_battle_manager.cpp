@@ -14,6 +14,7 @@
 #include "foundation/heros_data.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
+#include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
 #include "kits/services.h"
 #include "screens/hero_info.h"
@@ -29,6 +30,7 @@ constexpr int kSkulls = 6;  // enemy tiles 200 to 205
 BlockBattleManager::BlockBattleManager() {
     RegisterMessage("Restart", &BlockBattleManager::Restart);
     RegisterMessage("Refresh", &BlockBattleManager::Refresh);
+    RegisterMessage("DoClose", &BlockBattleManager::DoClose);
 }
 
 void BlockBattleManager::Awake() {
@@ -120,6 +122,16 @@ void BlockBattleManager::ResetWave() {
     data = SaveData{};
 }
 
+void BlockBattleManager::DoClose() {
+    if (isClose) return;
+    isClose = true;
+    if (SoundManager* sound = SoundManager::instance()) sound->PlayClose();
+    // Before the board is loaded there is nothing new to keep, and saving would write the empty board over
+    // the saved one.
+    if (playState == RESEARCHSTATE::Play) Save();
+    GameManager::LoadSceneAsync("MainMenuScene");
+}
+
 void BlockBattleManager::Restart() {
     BlockManager* board = blockManager.get();
     if (!board) return;
@@ -138,6 +150,7 @@ void BlockBattleManager::Restart() {
 void BlockBattleManager::Update() {
     BlockManager* board = blockManager.get();
     if (!board) return;
+    GameManager::UpdateBackKey(gameObject(), "DoClose");
     if (playState == RESEARCHSTATE::Play) UpdateInput();
     UpdateSchedule();
     if (board->isMoveBlock) {

@@ -52,6 +52,7 @@ class BlockBattleManager : public engine::Component {
     engine::Vector2 gesture;
     engine::Vector2 touchStartPosition;
     engine::Vector2 touchPosition;
+    bool isClose = false;  // on the way to the main menu
 
     void Awake() override;
     void Start() override;
@@ -69,6 +70,8 @@ class BlockBattleManager : public engine::Component {
     void ResetWave();
     // A new board in place of the saved one.
     void Restart();
+    // The back key and the home button: the board saved, back to the main menu.
+    void DoClose();
     void Refresh() {}
     void SaveWave() {}
     // The touch handling while playing.

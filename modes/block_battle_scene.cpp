@@ -1,5 +1,5 @@
 // The scene "BlockBattleScene": the board under a row of three counters (play time, moves, moves left until
-// the next enemy tile), a restart button, and the popups a tap opens.
+// the next enemy tile), a restart button, a home button, and the popups a tap opens.
 #include "board/block_manager.h"
 #include "board/board.h"
 #include "engine/render/camera.h"
@@ -52,6 +52,8 @@ void BuildBlockBattleScene() {
     manager->nextEnemyCountText = Counter(hud, "NextEnemy", 235, "Next enemy");
     Button("RestartButton", canvas, {0, -565}, {300, 100}, "button_orange", manager->gameObject(), "Restart",
            Word("Restart"), 36);
+    Button("HomeButton", canvas, {-255, -565}, {180, 100}, "button_gray", manager->gameObject(), "DoClose",
+           Word("Home"), 36);
 
     manager->heroInfoManager = BuildHeroInfoPopup(screen_order::kHeroInfo);
     manager->boxInfoManager = GameObject::Create("BoxInfoPopup")->AddComponent<BoxInfoManager>();

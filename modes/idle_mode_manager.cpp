@@ -31,6 +31,10 @@ void IdleModeManager::Refresh() {
         t->text = ToUpperInvariant(mode_widgets::Row(33)) + " " + std::to_string(c) + "/" + std::to_string(n);
     if (engine::Image* bar = progressBar.get())
         bar->SetFillAmount(n > 0 ? static_cast<float>(c) / static_cast<float>(n) : 0.0f);
+    ShowGold();
+}
+
+void IdleModeManager::ShowGold() {
     const PlayerData* player = PlayerData::Instance();
     if (engine::Text* t = rewardText.get())
         t->text = engine::FormatNumber(player ? player->gold : 0, "#,##0");

@@ -22,7 +22,10 @@ class IdleModeManager : public engine::Component {
     // Hides the squad editor.
     void Awake() override;
     void Start() override { Refresh(); }
+    // The gold follows every change at once (a gift opened over the menu, a reward popup's doubling).
+    void Update() override { ShowGold(); }
     void Refresh();
+    void ShowGold();
     void IdleStage();
 };
 

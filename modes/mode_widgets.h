@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers the modes' scenes and panels share: texts in the player's language, captions, and the
 // optional references of a panel (shown or hidden, read by position) that scene data may leave unset.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ inline engine::Text* Caption(engine::GameObject* parent, const char* name, engin
                              engine::Vector2 size, const std::string& text, int fontSize,
                              engine::TextAlign align = engine::TextAlign::MiddleCenter) {
     return ui_parts::Label(ui_parts::Box(name, parent, at, size), text, fontSize, align);
+}
+
+// A side's units on the field against its cap ("3/20"). The count leaves the castle out, so it is -1 while
+// no castle stands (before the battle places it, once it has fallen): that shows as none.
+inline std::string UnitCount(int count, int max) {
+    return std::to_string(std::max(count, 0)) + "/" + std::to_string(max);
 }
 
 inline void Show(const engine::Ref<engine::GameObject>& obj, bool show) {

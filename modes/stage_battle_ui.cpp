@@ -132,8 +132,7 @@ void StageBattleUI::RefreshFrame() {
         text->text = std::string("Stage") + " " + std::to_string(stageData->StageIndex()) + "-" +
                      std::to_string(stageData->WaveIndex());
     if (engine::Text* text = playerCountText.get())
-        text->text =
-            std::to_string(stageData->playersCount) + "/" + std::to_string(stageData->playersMaxCount);
+        text->text = mode_widgets::UnitCount(stageData->playersCount, stageData->playersMaxCount);
     if (engine::Text* text = playerLevelText.get()) text->text = std::to_string(stageData->towerLevel);
 }
 

@@ -69,8 +69,7 @@ class WaveBattleUI : public engine::Component {
             if (engine::Text* text = levelText.get())
                 text->text = Word("Level") + " " + std::to_string(battle->waveLevel + 1);
         if (engine::Text* text = playerCountText.get())
-            text->text = std::to_string(std::max(stages->playersCount, 0)) + "/" +
-                         std::to_string(stages->playersMaxCount);
+            text->text = mode_widgets::UnitCount(stages->playersCount, stages->playersMaxCount);
     }
 };
 

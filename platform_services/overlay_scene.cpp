@@ -546,6 +546,11 @@ void BuildOverlayScene() {
     auto* closer = close->gameObject()->AddComponent<SceneClose>();
     closer->sceneName = kOverlayScene;
     close->onClick.AddMessageListener(close->gameObject(), "DoUnloadScene");
+    // The back key closes the overlay as its close button does, once no window of it is open: the windows,
+    // made below, enter the back-key stack after it.
+    auto* back = close->gameObject()->AddComponent<PopupBackButton>();
+    back->targetObject = close->gameObject();
+    back->function = "DoUnloadScene";
 
     // The windows, bottom to top.
     MainParts main = BuildMainWindow(canvasObject, home);

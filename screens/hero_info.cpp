@@ -1,5 +1,6 @@
 #include "screens/hero_info.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -41,6 +42,21 @@ std::string SevenDigits(float value) {
     const std::string text = buffer;
     if (text.find_first_of("eEn") != std::string::npos) return engine::FormatShortest(value);
     return text;
+}
+
+// The number a text of `pattern` shows for `value`. A preview is the gain of the shown number, so that the
+// number and its preview add up to what the next rank shows; the gain of the values themselves can round
+// the other way.
+double Shown(float value, std::string_view pattern) {
+    std::string text = engine::FormatNumber(value, pattern);
+    std::erase(text, ',');
+    double shown = 0;
+    std::from_chars(text.data(), text.data() + text.size(), shown);
+    return shown;
+}
+
+double ShownGain(float now, float next, std::string_view pattern) {
+    return Shown(next, pattern) - Shown(now, pattern);
 }
 
 std::string TextAt(int index) {
@@ -252,20 +268,22 @@ void HeroInfoManager::SetStatUI(bool isLevelUp) {
                 shown = stat->maxHealth > 1;
                 value = engine::FormatNumber(stat->maxHealth, "#,##0");
                 if (next)
-                    value += Preview("+" + std::to_string(static_cast<int64_t>(
-                                               std::trunc(next->maxHealth - stat->maxHealth))));
+                    value += Preview("+" + std::to_string(std::llround(
+                                               ShownGain(stat->maxHealth, next->maxHealth, "#,##0"))));
                 break;
             case Row::Damage:
                 shown = stat->damage > 0;
                 value = engine::FormatNumber(stat->damage, "#,##0.##");
                 if (next)
-                    value += Preview("+" + engine::FormatNumber(next->damage - stat->damage, "#,##0.##"));
+                    value +=
+                        Preview("+" + engine::FormatNumber(ShownGain(stat->damage, next->damage, "#,##0.##"),
+                                                           "#,##0.##"));
                 break;
             case Row::Dps:
                 shown = stat->damage > 0 && stat->attackSpeed > 0;
                 value = engine::FormatNumber(stat->dps, "#,##0.##");
-                if (next && next->dps - stat->dps > 0)
-                    value += Preview("+" + engine::FormatNumber(next->dps - stat->dps, "0.##"));
+                if (const double gain = next ? ShownGain(stat->dps, next->dps, "#,##0.##") : 0; gain > 0)
+                    value += Preview("+" + engine::FormatNumber(gain, "0.##"));
                 break;
             case Row::Speed:
                 shown = stat->speed > 0;
@@ -275,15 +293,19 @@ void HeroInfoManager::SetStatUI(bool isLevelUp) {
                 shown = stat->damage * 0.1f > 0;
                 value = engine::FormatNumber(stat->damage * 0.1f, "0.##");
                 if (next)
-                    value +=
-                        Preview("+" + engine::FormatNumber((next->damage - stat->damage) * 0.1f, "0.##"));
+                    value += Preview(
+                        "+" + engine::FormatNumber(
+                                  ShownGain(stat->damage * 0.1f, next->damage * 0.1f, "0.##"), "0.##"));
                 break;
             case Row::GoldBonus:
                 shown = stat->damage > 0;
                 value = engine::FormatNumber(stat->damage * 100.0f, "0.#") + "%";
                 if (next)
-                    value += Preview(
-                        "+" + engine::FormatNumber((next->damage - stat->damage) * 100.0f, "0.#") + "%");
+                    value +=
+                        Preview("+" +
+                                engine::FormatNumber(
+                                    ShownGain(stat->damage * 100.0f, next->damage * 100.0f, "0.#"), "0.#") +
+                                "%");
                 break;
             case Row::Range:
                 shown = stat->damgeDistance > 0;

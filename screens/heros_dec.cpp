@@ -244,11 +244,14 @@ void HerosDecManager::DoStart() {
             scene = "RoomScene";
             value = "ArenaBattle";
             break;
+        case StageMode::BlockBattle:
+            scene = "BlockBattleScene";  // the menu's entry sends a player without a squad here first
+            break;
         default:
             return;
     }
     GameManager::LoadSceneAsync(scene);
-    kits::Services::Get().pushAnalytics().LogEvent("MainMenu", "BattleMenu", value);
+    if (value) kits::Services::Get().pushAnalytics().LogEvent("MainMenu", "BattleMenu", value);
 }
 
 void HerosDecManager::DoClose() {

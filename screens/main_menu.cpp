@@ -98,6 +98,21 @@ void MainMenuManager::OnBattle() {
 }
 
 void MainMenuManager::OnBlockBattle() {
+    PlayerData* player = PlayerData::Instance();
+    if (!player) return;
+    // The block battle plays the selected squad: the entry selects the campaign's, so that the board shows
+    // the same heroes whichever screen named a squad last (the hero list names none, the research tab its
+    // own, the idle squad carries the holy stones above its heroes).
+    player->selectedHeroDecIndex = kBlockBattleSquad;
+    if (player->GetDecSlotKey(kBlockBattleSquad, 1).empty()) {
+        // A squad without heroes is filled in the squad editor first, whose start leads on; the campaign's
+        // chosen stage and wave are recorded unchanged.
+        StageData* stage = StageData::Instance();
+        if (HerosDecManager* editor = engine::FindObjectOfType<HerosDecManager>())
+            editor->Open(StageMode::BlockBattle, stage ? stage->StageIndex() : 1,
+                         stage ? stage->WaveIndex() : 1);
+        return;
+    }
     GameManager::LoadSceneAsync("BlockBattleScene");
 }
 

@@ -31,7 +31,11 @@ class MainMenuManager : public MonoSingleton<MainMenuManager> {
     void OnResearch();
     void OnHeros();
     void OnBattle();
-    // Scaffolding: a way into the block battle until the main menu gives it its own entry.
+    // The squad the block battle plays: the stage campaign's.
+    static constexpr int kBlockBattleSquad = 1;
+
+    // Scaffolding: a way into the block battle until the main menu gives it its own entry; through the squad
+    // editor while the squad has no hero.
     void OnBlockBattle();
 
   private:

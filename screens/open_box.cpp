@@ -342,12 +342,14 @@ void OpenBoxManager::OpenCard() {
         if (IsOneOf(entry.key, {"Gold", "SoulStone", "Cristal", "Ticket"})) {
             large->SetReward(entry.key, entry.amount, false);
             PlaySfx(0);
-        } else if (IsOneOf(entry.key, {"Undo", "Remove", "Link", "Clone"})) {
-            large->SetReward(entry.key, entry.amount, false);
-            PlaySfx(13);
-        } else {
+        } else if (entry.isHero) {
             large->Set(entry.key, 0, false);
             large->SetCount(entry.amount);
+            PlaySfx(13);
+        } else {
+            // Spells, unlimited tickets, items: shown as the list shows them, not as a hero card of a key the
+            // hero table does not know (which draws as a locked hero).
+            large->SetReward(entry.key, entry.amount, false);
             PlaySfx(13);
         }
     }

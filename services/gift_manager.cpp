@@ -1,5 +1,6 @@
 #include "services/gift_manager.h"
 
+#include "foundation/game_manager.h"
 #include "screens/open_box.h"
 #include "services/gift_data.h"
 #include "services/ui_parts.h"
@@ -20,6 +21,10 @@ bool GiftManager::WindowShown() const {
 void GiftManager::Start() {
     if (engine::GameObject* button = giftButton.get()) button->SetActive(false);
     StartCoroutine(Poll());
+}
+
+void GiftManager::Update() {
+    if (WindowShown()) GameManager::UpdateBackKey(messageUI.get(), nullptr);
 }
 
 engine::Routine GiftManager::Poll() {

@@ -22,6 +22,8 @@ class GiftManager : public engine::Component {
     bool isMessage = false;  // a message is being shown
 
     void Start() override;
+    // The back key hides the message window as its close control does.
+    void Update() override;
     // The gift button: nothing while a gift opens or when none waits.
     void OpenGift();
     bool isOpening() const { return opening_; }

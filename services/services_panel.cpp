@@ -119,6 +119,8 @@ const std::vector<ServicesPanel::Operation>& ServicesPanel::Operations() {
 }
 
 void ServicesPanel::Update() {
+    // Open, it is a window like any other: the back key hides it before it offers to quit.
+    GameManager::UpdateBackKey(gameObject(), nullptr);
     engine::Text* text = status.get();
     if (!text) return;
     std::ostringstream out;

@@ -19,6 +19,7 @@ class ServicesPanel : public engine::Component {
     int videosPaid = 0;  // "BuySuccess" messages received
     int scorePosted = 0;
 
+    // The back key while open, and the summary.
     void Update() override;
 
     // The buttons' operations, by their labels.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <filesystem>
@@ -18,9 +19,35 @@ int MixerVolume(float v) {
     return static_cast<int>(std::lround(Mathf::Clamp01(v) * MIX_MAX_VOLUME));
 }
 
+// ALSA's library writes its own complaints straight to stderr: without a sound card a dozen lines (no card
+// 0, unknown PCM "default"), then SDL's error says it all again. Its error handler is swapped for one that
+// drops them while this backend lives; the warning below is the one line left. The library is the one SDL
+// uses (the same file, loaded once per process); a system without it has nothing to silence.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt,
+                                  ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler);
+
+void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+AlsaSetErrorHandler AlsaSetter(void* alsa) {
+    return alsa ? reinterpret_cast<AlsaSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler")) : nullptr;
+}
+
+void* SilenceAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (AlsaSetErrorHandler set = AlsaSetter(alsa)) set(&DropAlsaMessage);
+    return alsa;
+}
+
+void RestoreAlsa(void* alsa) {
+    if (!alsa) return;
+    if (AlsaSetErrorHandler set = AlsaSetter(alsa)) set(nullptr);  // ALSA's own handler again
+    dlclose(alsa);
+}
+
 }  // namespace
 
-SdlAudioBackend::SdlAudioBackend() {
+SdlAudioBackend::SdlAudioBackend() : alsa_(SilenceAlsa()) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Warning(std::string("sound: no audio device (") + SDL_GetError() + "); playing silently");
         return;
@@ -49,6 +76,7 @@ SdlAudioBackend::~SdlAudioBackend() {
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    RestoreAlsa(alsa_);
 }
 
 Mix_Chunk* SdlAudioBackend::Load(const AudioClip& clip) {

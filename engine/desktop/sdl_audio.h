@@ -14,7 +14,7 @@ namespace engine {
 
 class SdlAudioBackend final : public AudioBackend {
   public:
-    // Opens the default audio device; without one every sound is silent (see ok()).
+    // Opens the default audio device; without one every sound is silent (see ok()), and one warning says so.
     SdlAudioBackend();
     ~SdlAudioBackend() override;
     SdlAudioBackend(const SdlAudioBackend&) = delete;
@@ -36,6 +36,7 @@ class SdlAudioBackend final : public AudioBackend {
     Mix_Chunk* Load(const AudioClip& clip);
     int ChannelOf(Voice voice) const;
 
+    void* alsa_ = nullptr;  // the sound library whose messages are silenced while the backend lives
     bool open_ = false;
     bool subsystemStarted_ = false;
     int frequency_ = 0, channels_ = 0, bytesPerSample_ = 2;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -122,4 +123,25 @@ TEST_F(SdlAudio, SourcesKeepTheSameClockAsHeadless) {
     d_.StepFrames(45);
     EXPECT_FALSE(b->isPlaying());
     EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(SdlAudio, WithoutASoundDeviceOneWarningSaysSoAndTheSoundLibraryWritesNothing) {
+    // A device name the sound library does not know: its open fails wherever the tests run.
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "nowhere", 1);
+    testing::internal::CaptureStderr();
+    bool opened = true;
+    {
+        SdlAudioBackend b;
+        opened = b.ok();
+        EXPECT_EQ(b.Play(Clip("tone.wav"), 1.0f, false), 0u);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("AUDIODEV");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("sound: "), std::string::npos) << messages_[0];
+    EXPECT_NE(messages_[0].find("playing silently"), std::string::npos) << messages_[0];
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "engine/ui/ui_canvas.h"
 #include "foundation/popup_manager.h"
 #include "tests/foundation/game_fixture.h"
 
@@ -28,6 +31,7 @@ struct WindowSpec {
     std::string name;
     const char* method = nullptr;
     bool passNull = false;
+    std::optional<int> canvas = {};  // drawn in a canvas of this sorting order; else in the world
 };
 
 struct Case {
@@ -49,6 +53,15 @@ TEST(BackKey, StackCasesWithOneWindowOrMore) {
         {.what = "the window that called last closes, the other stays",
          .windows = {{"Lower", "DoClose"}, {"Upper", "DoClose"}},
          .log = {"Upper closed"}},
+        {.what = "a window drawn above another closes first, though it was made first",
+         .windows = {{"Upper", "DoClose", false, 30}, {"Lower", "DoClose", false, 10}},
+         .log = {"Upper closed"}},
+        {.what = "of two windows on canvases of one order, the one made later is drawn on top",
+         .windows = {{"Lower", "DoClose", false, 10}, {"Upper", "DoClose", false, 10}},
+         .log = {"Upper closed"}},
+        {.what = "a window on a canvas lies above the scene's controller in the world",
+         .windows = {{"Popup", "DoClose", false, 0}, {"Controller", "DoClose"}},
+         .log = {"Popup closed"}},
         {.what = "a window without a method is hidden",
          .windows = {{"Lower", "DoClose"}, {"Upper", nullptr}},
          .hidden = {"Upper"}},
@@ -86,7 +99,9 @@ TEST(BackKey, StackCasesWithOneWindowOrMore) {
         std::vector<engine::Ref<Window>> windows;
         game.StartWithAppManager([&] {
             for (const WindowSpec& ws : c.windows) {
-                auto* w = engine::GameObject::Create(ws.name)->AddComponent<Window>();
+                engine::GameObject* canvas =
+                    ws.canvas ? engine::CreateCanvas(ws.name + "Canvas", *ws.canvas) : nullptr;
+                auto* w = engine::GameObject::Create(ws.name, canvas)->AddComponent<Window>();
                 w->method = ws.method;
                 w->passNull = ws.passNull;
                 windows.emplace_back(w);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -15,8 +16,11 @@
 #include "foundation/json_helper.h"
 #include "foundation/stage_data.h"
 #include "modes/block_battle_manager.h"
+#include "screens/heros_dec.h"
+#include "screens/main_menu.h"
 #include "screens/screen_entries.h"
 #include "tests/modes/scene_fixture.h"
+#include "tests/screens/screens_fixture.h"
 #include "tests/support/golden.h"
 
 namespace {
@@ -132,6 +136,30 @@ TEST(BlockBattle, ARestoredBoardBringsAnEnemyTileAtOnceAndCountsItsTilesOnce) {
     EXPECT_EQ(b.Enemies(), 2);
     EXPECT_EQ(b.manager().data.oldMoveCount, 67);
     EXPECT_EQ(b.manager().data.count, 2);
+}
+
+TEST(BlockBattle, LeftBeforeItsBoardIsLoadedTheSavedBoardStaysAsItWas) {
+    BlockBattle b;
+    {
+        BlockManager::SaveData record;
+        record.moveCount = 57;
+        BlockManager::BackUpBlock cells;
+        cells.blocks[3] = {2, 1};
+        PlayerData::SaveString("resource.s01", JsonHelper::ToJson(std::vector<std::string>{
+                                                   engine::ToJson(record), engine::ToJson(cells), ""}));
+    }
+    const std::string saved = b.SavedText();
+    // The unit pool still filling: the controller waits for it before it loads the board.
+    ObjectPooler::Instance()->isLoadComplete = false;
+    b.Load("BlockBattleScene");
+    ASSERT_EQ(b.manager().playState, BlockBattleManager::RESEARCHSTATE::Ready);
+    b.engine().input().QueueKeyDown(engine::KeyCode::Escape);
+    b.Step();
+    b.engine().input().QueueKeyUp(engine::KeyCode::Escape);
+    b.Step();
+    EXPECT_TRUE(b.StepUntil([] { return engine::SceneManager::GetActiveScene().name() == "MainMenuScene"; }));
+    EXPECT_EQ(b.SavedText(), saved);
+    ObjectPooler::Instance()->isLoadComplete = true;
 }
 
 TEST(BlockBattle, ATapOnABoxTileOpensTheBoxInfoPopupWhenItMovedLessThan20Pixels) {
@@ -263,4 +291,111 @@ TEST(BlockBattle, AGameOf25MovesLeftAndEnteredAgainComesBackWithItsBoard) {
     EXPECT_EQ(b.manager().data.nextMoveCount, 35);
     EXPECT_TRUE(b.errors().empty()) << b.errors().front();
     testsupport::ExpectGolden("modes", "block_battle", trace.str());
+}
+
+namespace {
+
+// The game at its main menu, entered as a player enters it: the battle tab's button into the block battle.
+class BlockBattleFromMenu : public screenstest::ScreensGame {
+  public:
+    BlockBattleFromMenu() {
+        Start();
+        GameManager::LoadScene("MainMenuScene");
+        driver.StepFrames(2);
+    }
+    static std::string Scene() { return engine::SceneManager::GetActiveScene().name(); }
+    static BlockBattleManager* manager() { return engine::FindObjectOfType<BlockBattleManager>(); }
+    HerosDecManager& editor() { return *engine::FindObjectOfType<HerosDecManager>(); }
+    void PressEntry() { Click("MainMenuCanvas/Pages/BattlePage/BlockBattleButton"); }
+    // Steps until the block battle plays and its board has settled.
+    void UntilPlaying() {
+        ASSERT_TRUE(driver.StepUntil([] {
+            const BlockBattleManager* m = manager();
+            return m && m->playState == BlockBattleManager::RESEARCHSTATE::Play &&
+                   !GameManager::instance()->IsFading();
+        }));
+        ASSERT_TRUE(driver.StepUntil([] {
+            const BlockManager& b = *manager()->blockManager;
+            return b.isPlay && b.GetSearchCount() == 0;
+        }));
+        driver.StepFrames(2);
+    }
+    // Swipes until the board has moved once more.
+    void Move() {
+        BlockManager& board = *manager()->blockManager;
+        const int before = board.data.moveCount;
+        const engine::Vector2 ways[] = {engine::Vector2::left(), engine::Vector2::up(),
+                                        engine::Vector2::right(), engine::Vector2::down()};
+        for (int i = 0; board.data.moveCount == before && i < 8; ++i) {
+            board.gesture = ways[i % 4];
+            driver.StepFrames(1);
+            driver.StepUntil([&] { return board.GetSearchCount() == 0; }, 120);
+        }
+        ASSERT_GT(board.data.moveCount, before);
+    }
+    int SavedMoves() {
+        const auto saved = JsonHelper::FromJson<std::string>(store().GetString("resource.s01"));
+        BlockManager::SaveData record;
+        record.moveCount = -1;
+        if (!saved || saved->empty() || !engine::FromJson((*saved)[0], record)) return -1;
+        return record.moveCount;
+    }
+};
+
+}  // namespace
+
+TEST(BlockBattleEntry, ANewPlayerFillsTheSquadInTheEditorFirstAndLeavesForTheMenuWithTheBoardSaved) {
+    BlockBattleFromMenu game;
+    ASSERT_EQ(BlockBattleFromMenu::Scene(), "MainMenuScene");
+    const int stage = game.stages().StageIndex(), wave = game.stages().WaveIndex();
+    ASSERT_TRUE(game.player().GetDecSlotKey(MainMenuManager::kBlockBattleSquad, 1).empty());
+
+    game.PressEntry();
+    game.driver.StepFrames(2);
+    EXPECT_EQ(BlockBattleFromMenu::Scene(), "MainMenuScene");
+    ASSERT_TRUE(game.editor().IsShowing());
+    EXPECT_EQ(game.editor().stageMode, StageMode::BlockBattle);
+    EXPECT_EQ(game.editor().decIndex, MainMenuManager::kBlockBattleSquad);
+    // The editor filled the squad from the starter heroes; its start leads into the block battle.
+    const std::string first = game.player().GetDecSlotKey(MainMenuManager::kBlockBattleSquad, 1);
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(game.editor().CanStart());
+    game.Click("SquadEditorCanvas/SquadEditor/Panel/StartButtons/StartButton");
+    game.UntilPlaying();
+    ASSERT_EQ(BlockBattleFromMenu::Scene(), "BlockBattleScene");
+    EXPECT_EQ(game.stages().StageIndex(), stage);
+    EXPECT_EQ(game.stages().WaveIndex(), wave);
+    const BlockManager& board = *BlockBattleFromMenu::manager()->blockManager;
+    EXPECT_GE(board.maxValue, 1);
+    for (int i = 0; i < kBoardCells; ++i)
+        if (board.Cell(i)->value == 1) EXPECT_EQ(board.Cell(i)->hero->key, first);
+
+    // Left by the back key, then by the home button; the second entry, with a squad now, goes straight in.
+    struct Leave {
+        const char* how;
+        std::function<void()> press;
+    };
+    const Leave leaves[] = {
+        {"the back key", [&] { game.driver.PressBack(); }},
+        {"the home button", [&] { game.Click("BlockBattleCanvas/HomeButton"); }},
+    };
+    bool entered = true;
+    for (const Leave& leave : leaves) {
+        SCOPED_TRACE(leave.how);
+        if (!entered) {
+            game.PressEntry();
+            EXPECT_FALSE(game.editor().IsShowing());
+            game.UntilPlaying();
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        entered = false;
+        game.Move();
+        const int moves = BlockBattleFromMenu::manager()->blockManager->data.moveCount;
+        leave.press();
+        ASSERT_TRUE(game.driver.StepUntil([] {
+            return BlockBattleFromMenu::Scene() == "MainMenuScene" && !GameManager::instance()->IsFading();
+        }));
+        EXPECT_EQ(game.SavedMoves(), moves);
+        EXPECT_FALSE(game.driver.Find("GameManager/QuitPopup/Frame")->activeSelf());
+    }
 }

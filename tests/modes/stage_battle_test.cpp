@@ -674,6 +674,27 @@ TEST(StageBattle, TheBattleScreenShowsTheCastlesOrTheBossAndItsRedBarNeverPasses
     EXPECT_FALSE(menu.heroCardsOn->activeSelf());
 }
 
+TEST(StageBattle, TheUnitCounterNeverShowsBelowNone) {
+    StageBattle g;
+    g.Enter(1, 1);
+    StageBattleUI& screen = *engine::FindObjectOfType<StageBattleUI>();
+    struct Case {
+        int count;
+        const char* shown;
+    };
+    // -1: the count leaves out a castle that does not stand (not yet placed, or fallen).
+    for (const Case& c : {Case{-1, "0/20"}, Case{0, "0/20"}, Case{7, "7/20"}, Case{20, "20/20"}}) {
+        g.stages().playersCount = c.count;
+        screen.RefreshFrame();
+        EXPECT_EQ(screen.playerCountText->text, c.shown) << c.count;
+    }
+    // With the player's castle down, the field counts no castle.
+    g.Castle(Whos::Player)->SetHealth(0);
+    ASSERT_TRUE(g.StepUntil([&g] { return g.stages().state == BattleState::Defeat; }, 10));
+    g.Step(60);
+    EXPECT_EQ(screen.playerCountText->text, "0/20") << g.stages().playersCount;
+}
+
 // ---------------------------------------------------------------- stage map and mode chooser
 
 TEST(StageMap, TheScrollBarFollowsTheLastWavePlayed) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "screens/card_controll.h"
 #include "screens/hero_info.h"
 #include "screens/screen_entries.h"
@@ -125,9 +128,10 @@ TEST(HeroDetail, TheRowsFitTheCategoryWithTheirTextsAndThePreviewOfTheNextRank) 
     const auto now = *game.heroes().GetStat("SheepFarmer", 1, 1);
     const Rows rows = game.Rows();
     ASSERT_EQ(rows.size(), 8u);
-    EXPECT_EQ(
-        rows[1].second,
-        "60<color=#feae34>+" + std::to_string(static_cast<int>(next.maxHealth - now.maxHealth)) + "</color>");
+    // The gain of the shown whole numbers: the next rank shows its health rounded as this one does.
+    EXPECT_EQ(rows[1].second, "60<color=#feae34>+" +
+                                  std::to_string(std::lround(next.maxHealth) - std::lround(now.maxHealth)) +
+                                  "</color>");
     EXPECT_EQ(rows[4].second, "12");  // no preview for speed
     EXPECT_NE(rows[7].second.find("%<color=#feae34>+"), std::string::npos);
     EXPECT_EQ(rows[7].second.substr(rows[7].second.size() - 9), "%</color>");
@@ -279,4 +283,53 @@ TEST(HeroDetail, TheAttributeAndSpellButtonsOpenTheirEvents) {
     EXPECT_EQ(talk->talkKey, 35);
     EXPECT_TRUE(Shown(game.detail().attributeImage));
     EXPECT_EQ(game.detail().attributeImage->sprite.name, "attr_Land");
+}
+
+namespace {
+
+// The number a row shows, and the number its preview adds ("1,234.5<color=#feae34>+12.3</color>"), in
+// hundredths; the preview is 0 when there is none.
+struct Shown2 {
+    int64_t value = 0, preview = 0;
+};
+int64_t Hundredths(std::string text) {
+    std::erase(text, ',');
+    std::erase(text, '%');
+    std::erase(text, '+');
+    return text.empty() ? 0 : std::llround(std::stod(text) * 100.0);
+}
+Shown2 Parse(const std::string& text) {
+    const size_t tag = text.find("<color=#feae34>");
+    if (tag == std::string::npos) return {Hundredths(text), 0};
+    const size_t end = text.find("</color>", tag);
+    return {Hundredths(text.substr(0, tag)), Hundredths(text.substr(tag + 15, end - tag - 15))};
+}
+
+}  // namespace
+
+TEST(HeroDetail, EveryRowsPreviewAddsUpToWhatTheUpgradeShows) {
+    DetailGame game;
+    int compared = 0;
+    for (const SHeroDB& row : game.heroes().heroDB) {
+        if (row.Tier <= 0) continue;
+        for (int rank = 1; rank <= 12; ++rank) {
+            SCOPED_TRACE(row.Key + " rank " + std::to_string(rank));
+            game.Own(row.Key, rank, HerosData::GetNextExp(rank));
+            game.player().SetSoulStone(HerosData::GetTierUpCost(row.Tier, rank));
+            game.Open(row.Key);
+            ASSERT_TRUE(game.detail().CanUpgrade());
+            const Rows before = game.Rows();
+            game.detail().OnLevelUpOK();
+            const Rows after = game.Rows();
+            ASSERT_EQ(InvenData::Find(row.Key)->level, rank + 1);
+            ASSERT_EQ(before.size(), after.size());
+            for (size_t i = 0; i < before.size(); ++i) {
+                const Shown2 was = Parse(before[i].second), now = Parse(after[i].second);
+                EXPECT_EQ(was.value + was.preview, now.value)
+                    << before[i].first << ": " << before[i].second << " then " << after[i].second;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 0);
 }

@@ -3,13 +3,20 @@
 #include <map>
 
 #include "engine/codec/format.h"
+#include "modes/idle_mode_manager.h"
 
+#include "platform_services/overlay_scene.h"
+#include "platform_services/ui_window_ranking.h"
+#include "platform_services/vex_connector.h"
 #include "screens/card_controll.h"
 #include "screens/hero_info.h"
 #include "screens/heros_list.h"
 #include "screens/main_menu.h"
 #include "screens/open_box.h"
 #include "services/ad_manager.h"
+#include "services/gift_data.h"
+#include "services/gift_manager.h"
+#include "services/services_panel.h"
 #include "tests/screens/screens_fixture.h"
 
 using screenstest::ScreensGame;
@@ -112,4 +119,93 @@ TEST(MenuScenario, AHeroIsRankedUpFromTheHeroesPanel) {
     game.driver.StepFrames(1);
     auto* again = dynamic_cast<HerosCellView*>(list->scroller->GetActiveCell(0));
     EXPECT_EQ(again->rowCards[0]->level, 2);  // the list rebuilt on the rank change
+}
+
+TEST(MenuScenario, TheBackKeyClosesTheTopmostWindowFirstAndOnlyThenOffersToQuit) {
+    MenuGame game;
+    // The overlay talks to no server: its requests are kept here.
+    VexConnector* con = VexConnector::Instance();
+    con->settings().rootDocument = "http://127.0.0.1:1/zembrix_api.json";
+    con->doInit();
+    std::vector<WWWHelper::Request> sent;
+    con->Helper()->SetSender([&](const WWWHelper::Request& r) { sent.push_back(r); });
+
+    // The services panel, a message in the inbox's window over it, the overlay over both with its ranking.
+    game.Click("ServicesCanvas/ServicesButton");
+    GiftData::Instance()->AddMessage("News", "The arena opens tomorrow.");
+    auto* panel = engine::FindObjectOfType<ServicesPanel>();
+    ASSERT_NE(panel, nullptr);
+    auto* inbox = engine::FindObjectOfType<GiftManager>();
+    ASSERT_TRUE(game.driver.StepUntil([&] { return Shown(inbox->messageUI); }, 90));
+    for (const ServicesPanel::Operation& op : ServicesPanel::Operations())
+        if (std::string_view(op.label) == "Platform services") op.run(*panel);
+    auto overlayOpen = [] {
+        return engine::SceneManager::GetSceneByName(HalvexSDK::kOverlayScene).IsValid();
+    };
+    auto ranking = [] {
+        const auto* w = engine::FindObjectOfType<HalvexSDK::UIWindowRanking>();
+        return w && w->isShown();
+    };
+    ASSERT_TRUE(game.driver.StepUntil([&] { return overlayOpen() && ranking(); }, 60));
+    engine::GameObject* quit = game.driver.Find("GameManager/QuitPopup/Frame");
+
+    struct Step {
+        const char* closes;
+        bool ranking, overlay, message, panel, quit;
+    };
+    const Step steps[] = {
+        {"the overlay's ranking window", false, true, true, true, false},
+        {"the overlay", false, false, true, true, false},
+        {"the message window", false, false, false, true, false},
+        {"the services panel", false, false, false, false, false},
+        {"nothing left: the quit popup opens", false, false, false, false, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.closes);
+        game.driver.PressBack();
+        game.driver.StepFrames(2);
+        EXPECT_EQ(ranking(), s.ranking);
+        EXPECT_EQ(overlayOpen(), s.overlay);
+        EXPECT_EQ(Shown(inbox->messageUI), s.message);
+        EXPECT_EQ(panel->gameObject()->activeSelf(), s.panel);
+        EXPECT_EQ(quit->activeSelf(), s.quit);
+    }
+}
+
+TEST(MenuScenario, AGiftsEveryCurrencyShowsInItsRevealAndTheMenusGoldFollowsAtOnce) {
+    MenuGame game;
+    auto* idle = engine::FindObjectOfType<IdleModeManager>();
+    ASSERT_NE(idle, nullptr);
+    const int gold = game.player().gold;
+    EXPECT_EQ(idle->rewardText->text, engine::FormatNumber(gold, "#,##0"));
+    GiftData::Instance()->AddGift("", "",
+                                  std::vector<Item>{{"Gold", 1500}, {"Cristal", 40}, {"ShopBox4", 1}});
+    auto* inbox = engine::FindObjectOfType<GiftManager>();
+    inbox->OpenGift();
+    OpenBoxManager& reveal = *OpenBoxUI::Instance()->manager;
+    // Each step: the card shown, its amount, and the gold the menu shows under it.
+    struct Step {
+        const char* key;
+        const char* label;
+        int gold;
+    };
+    const Step steps[] = {{"Gold", "x1,500", gold + 1500},
+                          {"Cristal", "x40", gold + 1500},
+                          {"UnlimitTicket", "x1", gold + 1500},
+                          {"Ticket", "x5", gold + 1500}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.key);
+        ASSERT_TRUE(game.driver.StepUntil([&] { return Shown(reveal.card->gameObject()); }, 200));
+        game.driver.StepFrames(1);
+        EXPECT_EQ(reveal.card->key, s.key);
+        EXPECT_FALSE(Shown(reveal.card->cardLock));
+        EXPECT_EQ(screenstest::TextOf(reveal.card->levelText), s.label);
+        EXPECT_EQ(idle->rewardText->text, engine::FormatNumber(s.gold, "#,##0"));
+        game.Click("BoxRevealCanvas/BoxReveal");
+    }
+    // The chest's list, then the gift is done.
+    ASSERT_TRUE(Shown(reveal.rewardCardList));
+    game.Click("BoxRevealCanvas/BoxReveal/CardList/Panel/CloseButton");
+    ASSERT_TRUE(game.driver.StepUntil([&] { return !inbox->isOpening(); }, 60));
+    EXPECT_TRUE(GiftData::Instance()->gifts.empty());
 }

@@ -257,6 +257,50 @@ TEST(Reveal, OneCardATapAfterTheAnimationShowsItThenTheListThenClose) {
     EXPECT_FALSE(OpenBoxManager::isPlay());
 }
 
+TEST(Reveal, EachStepShowsItsRewardAsTheListDoesAndOnlyHeroesAsHeroCards) {
+    RevealGame game;
+    // What the shop's ticket chest gives, an item of the inventory, and a hero.
+    game.AddBox({.Key = "Mixed",
+                 .Itemkey1 = "UnlimitTicket",
+                 .Itemkey2 = "Ticket",
+                 .Itemkey3 = "TowerUp",
+                 .Itemkey4 = "Hero",
+                 .Min2 = 5,
+                 .Min3 = 2,
+                 .Min4 = 1,
+                 .Max2 = 5,
+                 .Max3 = 2,
+                 .Max4 = 1,
+                 .Count1 = 1,
+                 .Count2 = 1,
+                 .Count3 = 1,
+                 .Count4 = 1});
+    OpenBoxUI::Instance()->Open("Mixed");
+    OpenBoxManager& reveal = game.reveal();
+    ASSERT_EQ(reveal.maxCount, 4);
+    struct Step {
+        const char* key;
+        const char* label;  // the reward card's amount; none on a hero card
+    };
+    const Step steps[] = {{"UnlimitTicket", "x1"}, {"Ticket", "x5"}, {"TowerUp", "x2"}, {"", nullptr}};
+    for (const Step& step : steps) {
+        game.WaitForCard();
+        CardControll& large = game.large();
+        SCOPED_TRACE(large.key);
+        if (step.label) {
+            EXPECT_EQ(large.key, step.key);
+            EXPECT_TRUE(Shown(large.cardFront));
+            EXPECT_FALSE(Shown(large.cardLock));
+            EXPECT_EQ(screenstest::TextOf(large.levelText), step.label);
+        } else {
+            EXPECT_TRUE(IsHeroKey(large.key));
+            EXPECT_TRUE(Shown(large.cardCountUI));  // a hero card, its count on the badge
+        }
+        reveal.OpenBox();
+    }
+    EXPECT_TRUE(Shown(reveal.rewardCardList));
+}
+
 TEST(Reveal, TheDoublingIsOfferedForGoldOrSoulStonesAndPaysOnce) {
     RevealGame game;
     game.AddBox({.Key = "Rich",

@@ -23,7 +23,9 @@
 #include "engine/desktop/sdl_audio.h"
 #include "engine/desktop/software_renderer.h"
 #include "engine/render/draw_list.h"
+#include "engine/net/device_info.h"
 #include "engine/storage/app_folders.h"
+#include "foundation/device.h"
 #include "foundation/foundation.h"
 #include "kits/services.h"
 
@@ -226,7 +228,7 @@ int RunLoop(engine::Engine& e, const Options& options, std::string_view firstSce
             return 1;
         }
     }
-    return 0;
+    return e.exitCode();
 }
 
 engine::EngineConfig GameConfig(const Options& options, const std::string& contentDir) {
@@ -277,12 +279,20 @@ int RunGame(const Options& options, const std::string& contentDir) {
             std::cerr << "error: " << lock.error().message << "\n";
         return 1;
     }
+    // Read before the game starts, so that a FIFO or a device in its place stops the start with a message
+    // instead of hanging it.
+    auto deviceId = engine::LoadOrCreateDeviceId(folder);
+    if (!deviceId) {
+        std::cerr << "error: " << deviceId.error().message << "\n";
+        return 1;
+    }
 
     engine::Engine e(config);
     if (engine::Status stores = InstallPreferenceStores(e); !stores) {
         std::cerr << "error: " << stores.message() << "\n";
         return 1;
     }
+    Device::SetUniqueIdentifier(std::move(*deviceId));
 
     RegisterGame(e);
     if (!e.HasScene(firstScene)) {

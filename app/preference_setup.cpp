@@ -1,5 +1,7 @@
 #include "app/preference_setup.h"
 
+#include <iostream>
+
 #include "engine/storage/app_folders.h"
 #include "engine/storage/preference_store.h"
 #include "engine/storage/preferences.h"
@@ -27,6 +29,19 @@ engine::Status InstallPreferenceStores(engine::Engine& e) {
     if (!encrypted) return encrypted.error();
     auto plain = open(folder / "prefs_plain.db", engine::PreferenceStoreOptions::Plain());
     if (!plain) return plain.error();
+    // A game that plays on without saving loses what the player earns from then on, so a store that stops
+    // taking changes ends the run (exit code 1) after the frame in progress.
+    auto stopOnFailure = [&e](std::filesystem::path path) {
+        return [&e, path = std::move(path), reported = false]() mutable {
+            if (!reported)
+                std::cerr << "error: the preference store " << path.string()
+                          << " cannot be written; the game stops so that nothing is played unsaved\n";
+            reported = true;
+            e.RequestQuit(1);
+        };
+    };
+    encrypted.value()->SetWriteFailureHandler(stopOnFailure(folder / "prefs.db"));
+    plain.value()->SetWriteFailureHandler(stopOnFailure(folder / "prefs_plain.db"));
     e.System<engine::Preferences>().Install(std::move(encrypted.value()), std::move(plain.value()));
     return engine::Status::Ok();
 }

@@ -5,6 +5,10 @@
 
 namespace app {
 
+namespace {
+constexpr uint64_t kMaxPushFileBytes = uint64_t{16} << 20;
+}  // namespace
+
 engine::Result<std::vector<kits::PushMessage>> ParsePushMessages(std::string_view json) {
     auto parsed = engine::ParseJson(json);
     if (!parsed) return engine::Error{"is not JSON: " + parsed.error().message};
@@ -32,7 +36,8 @@ engine::Result<std::vector<kits::PushMessage>> ParsePushMessages(std::string_vie
 }
 
 engine::Result<std::vector<kits::PushMessage>> LoadPushFile(const std::filesystem::path& file) {
-    auto text = engine::ReadTextFile(file);
+    // Devices and FIFOs are refused as --input refuses them.
+    auto text = engine::ReadTextFile(file, kMaxPushFileBytes);
     if (!text) return engine::Error{text.error().message};
     auto messages = ParsePushMessages(*text);
     if (!messages) return engine::Error{file.string() + " " + messages.error().message};

@@ -24,11 +24,20 @@ std::optional<std::filesystem::path> UndoFilePath(std::string_view fileName) {
     return *path;
 }
 
-// A snapshot of exactly `cells` cells, or nothing.
+// Empty, or a hero, box or enemy tile, locked or not.
+bool IsTileValue(int value) {
+    if (value == 0) return true;
+    const int u = tile::Unlocked(value);
+    return tile::IsHero(u) || tile::IsBox(u) || tile::IsEnemy(u);
+}
+
+// A snapshot of exactly `cells` cells of tile values, or nothing.
 std::optional<BlockManager::BackUpBlock> ReadSnapshot(std::string_view text, int cells) {
     BlockManager::BackUpBlock snapshot(0);
     if (!engine::FromJson(text, snapshot) || static_cast<int>(snapshot.blocks.size()) != cells)
         return std::nullopt;
+    for (const BlockManager::Block& b : snapshot.blocks)
+        if (!IsTileValue(b.value) || b.level < 0) return std::nullopt;
     return snapshot;
 }
 
@@ -143,8 +152,13 @@ bool BlockManager::LoadBackUp(std::string_view fileName) {
     const auto path = UndoFilePath(fileName);
     std::error_code ec;
     if (!path || !std::filesystem::is_regular_file(*path, ec)) return false;
-    auto text = engine::ReadTextFile(*path);
-    if (!text) return false;
+    // Twenty snapshots of a board are a few kilobytes; a file far larger is no history of ours.
+    constexpr uint64_t kMaxUndoFileBytes = uint64_t{1} << 20;
+    auto text = engine::ReadTextFile(*path, kMaxUndoFileBytes);
+    if (!text) {
+        engine::Log::Warning("the undo file cannot be read: " + text.error().message);
+        return false;
+    }
     auto plain = GameManager::Decrypt(*text);
     if (!plain || plain->empty()) {
         engine::Log::Warning("the undo file " + path->string() + " cannot be read");

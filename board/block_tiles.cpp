@@ -4,6 +4,7 @@
 
 #include "board/block_manager.h"
 #include "board/tile_value.h"
+#include "foundation/int_math.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
 
@@ -181,7 +182,7 @@ bool BlockManager::SetNumber(int index, int numValue, int level) {
     } else {
         cell->SetNum(numValue, level);
         cell->SetCreateFX();
-        data.score += id;
+        data.score = SaturatingAdd(data.score, id);
         highValue = std::max(highValue, id);
     }
     return false;

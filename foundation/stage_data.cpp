@@ -6,6 +6,7 @@
 #include "foundation/int_math.h"
 #include "foundation/json_helper.h"
 #include "foundation/player_data.h"
+#include "foundation/save_together.h"
 #include "foundation/stage_data.h"
 #include "foundation/unreadable_value.h"
 
@@ -138,14 +139,17 @@ int StageData::SetReward(int stage, int wave, std::span<const uint8_t> rewardSta
 }
 
 void StageData::Save() {
-    PlayerData::SaveInt("StageIndex", StageIndex());
-    PlayerData::SaveInt("WaveIndex", WaveIndex());
-    PlayerData::SaveString("StageMode", EnumName(mode));
     std::vector<std::string> records;
     for (const StageState& s : stageStates)
         records.push_back(engine::ToJson(s, true));
-    PlayerData::SaveString("StageStats", JsonHelper::ToJson(records));
-    PlayerData::SaveString("QuestStats", JsonHelper::ToJson(completedQuests));
+    // A stage and a wave from two different saves would skip or repeat waves at the next start.
+    SaveTogether([&] {
+        PlayerData::SaveInt("StageIndex", StageIndex());
+        PlayerData::SaveInt("WaveIndex", WaveIndex());
+        PlayerData::SaveString("StageMode", EnumName(mode));
+        PlayerData::SaveString("StageStats", JsonHelper::ToJson(records));
+        PlayerData::SaveString("QuestStats", JsonHelper::ToJson(completedQuests));
+    });
 }
 
 void StageData::Load() {

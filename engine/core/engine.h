@@ -110,7 +110,12 @@ class Engine {
     void SetAlwaysDraw(bool draw) { alwaysDraw_ = draw; }
 
     bool quitRequested() const { return quit_; }
-    void RequestQuit() { quit_ = true; }
+    // The run ends after the frame in progress; a code above 0 is the process's exit code (a failure).
+    void RequestQuit(int exitCode = 0) {
+        quit_ = true;
+        if (exitCode > exitCode_) exitCode_ = exitCode;
+    }
+    int exitCode() const { return exitCode_; }
 
     // Whether the app has the input focus: the window tells it, and so does a system dialog that covers
     // the app (a permission question) while it is up.
@@ -284,6 +289,7 @@ class Engine {
     Log::Sink logSink_;
     bool dataLoaded_ = false;
     bool quit_ = false;
+    int exitCode_ = 0;
     bool focused_ = true;
     bool drawRequested_ = false;
     bool drawThisFrame_ = false;

@@ -13,6 +13,9 @@ namespace engine {
 
 namespace {
 
+// A replay of hours of play stays far below this.
+constexpr uint64_t kMaxInputFileBytes = uint64_t{64} << 20;
+
 constexpr std::string_view kKeyNames[] = {
     "None",      "Escape",     "Return", "Space",  "Backspace", "Tab",    "Delete", "UpArrow", "DownArrow",
     "LeftArrow", "RightArrow", "Home",   "End",    "F12",       "A",      "B",      "C",       "D",
@@ -145,9 +148,11 @@ bool InputReplay::LoadFile(const std::filesystem::path& file, std::string* error
     const auto status = std::filesystem::status(file, ec);
     if (ec) return fail("cannot read " + file.string() + ": " + ec.message());
     if (!std::filesystem::is_regular_file(status)) return fail(file.string() + " is not a file");
-    auto bytes = ReadFile(file);
+    auto bytes = ReadFile(file, kMaxInputFileBytes);
     if (!bytes) return fail(bytes.error().message);
-    const std::string text = AsText(*bytes);
+    std::string text = AsText(*bytes);
+    // Editors on some systems start a UTF-8 file with a byte order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     if (!IsText(text)) return fail(file.string() + " is not a text file");
     std::string inner;
     if (!Parse(text, &inner)) return fail(file.string() + " " + inner);

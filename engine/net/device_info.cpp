@@ -40,6 +40,8 @@ constexpr std::array<LanguageRow, 18> kLanguages = {{
 }};
 
 constexpr std::string_view kIdFile = "device_id";
+// An id is 32 characters; anything much longer is no id.
+constexpr uint64_t kMaxIdFileBytes = 4096;
 
 bool IsPlainLocale(std::string_view v) {
     return v == "C" || v == "POSIX" || v.starts_with("C.");
@@ -98,8 +100,12 @@ SystemLanguage DeviceLanguage() {
 Result<std::string> LoadOrCreateDeviceId(const std::filesystem::path& folder) {
     const std::filesystem::path file = folder / kIdFile;
     std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-        if (auto text = ReadTextFile(file)) {
+    const auto status = std::filesystem::status(file, ec);
+    if (std::filesystem::exists(status)) {
+        // Something else in its place (a FIFO, a device, a folder) is the user's, never replaced.
+        if (!std::filesystem::is_regular_file(status))
+            return Error{"the device id file " + file.string() + " is not a file; move it away and start again"};
+        if (auto text = ReadTextFile(file, kMaxIdFileBytes)) {
             std::string_view id = *text;
             while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
                 id.remove_suffix(1);

@@ -59,15 +59,22 @@ fs::path FolderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
+constexpr size_t kMaxNameBytes = 255;
+
 // A name no other writer uses, in the target's folder so the rename stays on one file system.
 Result<fs::path> TemporaryNameFor(const fs::path& path) {
     if (path.filename().empty()) return Error{"no file name in " + path.string()};
     auto random = RandomBytes(6);
     if (!random) return random.error();
-    std::string tmpName = "." + path.filename().string() + ".tmp" + std::to_string(getpid()) + "-";
+    std::string suffix = ".tmp" + std::to_string(getpid()) + "-";
     for (uint8_t b : *random)
-        tmpName += "0123456789abcdef"[b & 15];
-    return FolderOf(path) / tmpName;
+        suffix += "0123456789abcdef"[b & 15];
+    // A target name near the file system's limit (255 bytes) leaves no room for the additions, so the
+    // temporary name keeps only as much of it as fits; the random part keeps it unique.
+    std::string name = path.filename().string();
+    const size_t room = kMaxNameBytes - 1 - suffix.size();
+    if (name.size() > room) name.resize(room);
+    return FolderOf(path) / ("." + name + suffix);
 }
 
 const char* KindOfFile(mode_t mode) {
@@ -210,23 +217,34 @@ Result<FileLock, LockError> FileLock::Acquire(const fs::path& file) {
     return lock;
 }
 
-Result<Bytes> ReadFile(const fs::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+Result<Bytes> ReadFile(const fs::path& path, uint64_t maxBytes) {
+    // Non-blocking, so that opening a FIFO returns at once; it is refused by the check below.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) return Error{ErrnoText("cannot open", path)};
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return Error{ErrnoText("cannot look at", path)};
+    if (!S_ISREG(st.st_mode)) return Error{path.string() + " is " + KindOfFile(st.st_mode) + ", not a file"};
+    if (static_cast<uint64_t>(st.st_size) > maxBytes)
+        return Error{path.string() + " is too large (" + std::to_string(st.st_size) + " bytes; at most " +
+                     std::to_string(maxBytes) + ")"};
     Bytes out;
+    out.reserve(static_cast<size_t>(st.st_size));
     uint8_t buffer[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return Error{ErrnoText("cannot read", path)};
         if (n == 0) break;
+        // The file may grow while it is read.
+        if (out.size() + static_cast<size_t>(n) > maxBytes)
+            return Error{path.string() + " is too large (more than " + std::to_string(maxBytes) + " bytes)"};
         out.insert(out.end(), buffer, buffer + n);
     }
     return out;
 }
 
-Result<std::string> ReadTextFile(const fs::path& path) {
-    auto bytes = ReadFile(path);
+Result<std::string> ReadTextFile(const fs::path& path, uint64_t maxBytes) {
+    auto bytes = ReadFile(path, maxBytes);
     if (!bytes) return bytes.error();
     return AsText(*bytes);
 }

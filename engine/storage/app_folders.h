@@ -43,8 +43,12 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view text)
 // path that exists and is no regular file (a link, a folder, a device, a FIFO) and a folder in which no file
 // can be made. The check makes and removes a temporary file; nothing else is touched.
 Status CheckWriteTarget(const std::filesystem::path& path);
-Result<Bytes> ReadFile(const std::filesystem::path& path);
-Result<std::string> ReadTextFile(const std::filesystem::path& path);
+// Reads a whole regular file (a link to one is followed) of at most `maxBytes`. Anything else (a folder, a
+// FIFO, a device, a socket) is refused before a byte is read, so a FIFO never blocks the reader and a link to
+// the zero device never fills its memory; a larger file is refused too.
+constexpr uint64_t kDefaultReadLimit = uint64_t{256} << 20;
+Result<Bytes> ReadFile(const std::filesystem::path& path, uint64_t maxBytes = kDefaultReadLimit);
+Result<std::string> ReadTextFile(const std::filesystem::path& path, uint64_t maxBytes = kDefaultReadLimit);
 
 struct LockError {
     bool heldElsewhere = false;  // another process holds the lock; otherwise the file could not be used

@@ -327,7 +327,15 @@ Result<std::unique_ptr<SqlitePreferenceStore>, StoreError> SqlitePreferenceStore
     std::error_code ec;
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     if (!fs::is_directory(folder, ec)) return Err(K::CannotOpen, path, "the folder does not exist");
-    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) return Err(K::CannotOpen, path, "not a file");
+    // A link in the store's place is refused, never followed: it could make the store (or its journal)
+    // outside the data folder. (SQLite's own no-follow flag would also refuse links in the folders above.)
+    for (const char* ending : {"", "-wal", "-shm"}) {
+        const fs::path file = fs::path(path.string() + ending);
+        const fs::file_status st = fs::symlink_status(file, ec);
+        if (fs::is_symlink(st)) return Err(K::CannotOpen, path, file.filename().string() + " is a link");
+        if (fs::exists(st) && !fs::is_regular_file(st))
+            return Err(K::CannotOpen, path, file.filename().string() + " is not a file");
+    }
     if (::access(folder.c_str(), W_OK) != 0) return Err(K::CannotOpen, path, "the folder is not writable");
 
     std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore());
@@ -459,6 +467,7 @@ bool SqlitePreferenceStore::Run(sqlite3_stmt* stmt, const char* what) const {
     // Key names and values stay out of the log: the encrypted store hides them.
     Log::Error("preference store " + path_.string() + ": cannot " + what + ": " + sqlite3_errstr(rc) + " (" +
                sqlite3_errmsg(db_) + ")");
+    NotifyWriteFailure();
     return false;
 }
 
@@ -473,6 +482,7 @@ bool SqlitePreferenceStore::Write(std::string_view key, PreferenceKind kind, Byt
         OPENSSL_cleanse(record.data(), record.size());
         if (!sealed) {
             Log::Error("preference store " + path_.string() + ": " + sealed.error().message);
+            NotifyWriteFailure();
             return false;
         }
         record = std::move(*sealed);
@@ -486,12 +496,14 @@ bool SqlitePreferenceStore::BeginBatch() {
     // IMMEDIATE takes the write lock now, so a busy store refuses before any value is written.
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
     Log::Error("preference store " + path_.string() + ": cannot begin a batch: " + sqlite3_errmsg(db_));
+    NotifyWriteFailure();
     return false;
 }
 
 bool SqlitePreferenceStore::CommitBatch() {
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
     Log::Error("preference store " + path_.string() + ": cannot commit a batch: " + sqlite3_errmsg(db_));
+    NotifyWriteFailure();
     return false;
 }
 

@@ -45,6 +45,10 @@ class PreferenceStore {
     // does. Batches do not nest; a store that cannot group its changes refuses at once, running nothing.
     bool WriteBatch(const std::function<bool()>& writes);
 
+    // Called for every change the store could not keep (a setter, a delete or a batch that failed), after
+    // the failure is logged; unset, failures are only logged.
+    void SetWriteFailureHandler(std::function<void()> handler) { onWriteFailure_ = std::move(handler); }
+
     // Any kind.
     virtual bool HasKey(std::string_view key) const = 0;
     // Deleting a missing key is no error; false only when the store could not be changed.
@@ -63,8 +67,13 @@ class PreferenceStore {
     virtual bool CommitBatch() { return false; }
     virtual void RollbackBatch() {}
 
+    void NotifyWriteFailure() const {
+        if (onWriteFailure_) onWriteFailure_();
+    }
+
   private:
     std::optional<Bytes> ReadKind(std::string_view key, PreferenceKind kind) const;
+    std::function<void()> onWriteFailure_;
 };
 
 // For tests and tools: kept in memory, gone with the object.

@@ -251,3 +251,38 @@ TEST(Saves, UndoFileRoundTrip) {
     EXPECT_TRUE(board.LoadBackUp(kUndo));
     EXPECT_EQ(board.GetBackUpCount(), 0);
 }
+
+TEST(Saves, ACraftedSaveIsRefusedWholeOrAddsUpWithinRange) {
+    BoardHarness h;
+    BlockManager& board = h.board();
+    const std::string record = "{\"score\":1,\"moveCount\":0,\"playStartTime\":0,\"boxMergeCount\":0}";
+    // Values no tile has, a negative level: refused as an unreadable save, the board left cleared.
+    for (const auto& [value, level] : std::vector<std::pair<int, int>>{{-1, 1},
+                                                                       {300, 1},
+                                                                       {999, 1},
+                                                                       {1300, 1},
+                                                                       {2005, 1},
+                                                                       {2147483647, 1},
+                                                                       {-2147483647 - 1, 1},
+                                                                       {5, -1}}) {
+        SCOPED_TRACE(testing::Message() << value << " level " << level);
+        BoardValues values{};
+        std::array<int, 16> levels{};
+        values[3] = value;
+        levels[3] = level;
+        h.Play();
+        engine::Prefs::Encrypted().SetString(kKey, SaveText(record, SnapshotText(values, levels)));
+        EXPECT_FALSE(board.LoadBlocks(kKey));
+        EXPECT_EQ(board.GetHeroActiveCount(), 0);
+    }
+    // A score at the top of the range stays there as the tiles are added.
+    BoardValues values{};
+    values[0] = 99;
+    values[1] = 1099;
+    engine::Prefs::Encrypted().SetString(
+        kKey, SaveText("{\"score\":2147483647,\"moveCount\":0,\"playStartTime\":0,\"boxMergeCount\":0}",
+                       SnapshotText(values, {})));
+    h.Play();
+    ASSERT_TRUE(board.LoadBlocks(kKey));
+    EXPECT_EQ(board.data.score, 2147483647);
+}

@@ -407,3 +407,52 @@ TEST(GameBinary, PushMessagesOfTheCommandLineReachTheInbox) {
     EXPECT_TRUE(Contains(run.err, "--push")) << run.err;
     EXPECT_FALSE(fs::exists(dir / "data"));
 }
+
+TEST(GameBinary, TheDeviceIdAndThePushFileAreReadOnlyFromFiles) {
+    testsupport::TempDir dir;
+    const auto start = [&](const fs::path& data, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"--headless", "--frames",   "2",          "--seed",
+                                         "1",          "--data-dir", data.string()};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunToEnd(dir.path(), args, {});
+    };
+    // In the device id's place: a FIFO would hang the start, a link to the zero device would fill memory.
+    fs::create_directories(dir / "fifo");
+    ASSERT_EQ(mkfifo((dir / "fifo" / "device_id").c_str(), 0600), 0);
+    fs::create_directories(dir / "zero");
+    fs::create_symlink("/dev/zero", dir / "zero" / "device_id");
+    for (const char* data : {"fifo", "zero"}) {
+        SCOPED_TRACE(data);
+        Ended run = start(dir / data);
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_TRUE(Contains(run.err, "device_id is not a file")) << run.err;
+        EXPECT_FALSE(fs::exists(dir / data / "prefs.db")) << "the game went on";
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo" / "device_id"));
+    EXPECT_TRUE(fs::is_symlink(dir / "zero" / "device_id"));
+
+    ASSERT_EQ(mkfifo((dir / "push.fifo").c_str(), 0600), 0);
+    for (const std::string& push : {(dir / "push.fifo").string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(push);
+        Ended run = start(dir / "data", {"--push", push});
+        EXPECT_EQ(run.code, 2) << run.err;
+        EXPECT_TRUE(Contains(run.err, "--push")) << run.err;
+        EXPECT_TRUE(Contains(run.err, "not a file")) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "data"));
+}
+
+TEST(GameBinary, AnInputFileWithAByteOrderMarkAndAScreenshotNameOfAnyLengthTheFileSystemTakes) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(engine::WriteFileAtomic(dir / "bom.txt",
+                                        std::string_view("\xEF\xBB\xBF# taps\n1 down 1 2\n2 up 1 2\n")));
+    for (size_t length : {240u, 251u, 255u}) {
+        SCOPED_TRACE(length);
+        const fs::path shot = dir / (std::string(length - 4, 's') + ".png");
+        Ended run = RunToEnd(
+            dir.path(), {"--headless", "--frames", "3", "--seed", "1", "--data-dir", (dir / "data").string(),
+                         "--input", (dir / "bom.txt").string(), "--screenshot", shot.string()});
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(IsPngOfTheScreen(shot));
+    }
+}

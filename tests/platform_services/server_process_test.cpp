@@ -95,8 +95,9 @@ TEST_P(Program, ANewerSchemaIsRefused) {
     }
     auto run = testsupport::RunPlatformServer({"serve", "--port", "0", "--storage", fresh.url()});
     EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.err.find("holds schema version 2, newer than this server's 1"), std::string::npos)
-        << run.err;
+    const std::string newer = "holds schema version " + std::to_string(platform::kSchemaVersion + 1) +
+                              ", newer than this server's " + std::to_string(platform::kSchemaVersion);
+    EXPECT_NE(run.err.find(newer), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty());
 }
 

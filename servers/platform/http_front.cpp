@@ -139,7 +139,9 @@ void HttpFront::Start(int listenFd) {
     socklen_t len = sizeof addr;
     getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
     const bool tls = !options_.tlsCert.empty();
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
+    // poll, not epoll: in libmicrohttpd 0.9.75's epoll loop a client that hung up in the middle of a body was
+    // at times noticed only at the idle timeout, holding its request (and a stop) that long.
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
     if (addr.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
     if (tls) flags |= MHD_USE_TLS;
     if (tls && MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES)

@@ -27,6 +27,7 @@ struct Bed {
         testsupport::SeedPlatformStore(fresh.url(), testplatform::kBaseSeed);
         extra.insert(extra.end(), {"--journal", (dir / "journal").string()});
         server = std::make_unique<PlatformServer>(fresh.url(), extra);
+        api = std::make_unique<testplatform::HttpApi>(server->port());
         user = Login("device-1");
     }
 
@@ -46,19 +47,9 @@ struct Bed {
     std::string Auth() const { return "Authorization: Bearer " + user.session + "\r\n"; }
 
     Json Call(const std::string& path, int cmd, const Json& fields, const User* as) {
-        Json body = Api::Common(as ? as->id : "");
-        body["cmd"] = std::to_string(cmd);
-        for (auto& [k, v] : fields.items())
-            body[k] = v;
-        auto r = Exchange(
-            Post(path, engine::DumpJson(body), as ? "Authorization: Bearer " + as->session + "\r\n" : ""));
-        auto json = engine::ParseJson(r.body);
-        return json ? *json : Json{{"status", r.status}};
+        return api->Post(path, cmd, fields, as);
     }
-    User Login(const std::string& device) {
-        Json r = Call("user/getUniqID", 8, {{"keyword", device}, {"email", ""}}, nullptr);
-        return {r.value("uniqid", ""), r.value("session_key", "")};
-    }
+    User Login(const std::string& device) { return api->Login(device); }
 
     int64_t LogRows() {
         auto store = platform::Store::Open(fresh.url());
@@ -82,6 +73,7 @@ struct Bed {
     testsupport::TempDir dir;
     testsupport::FreshStore fresh;
     std::unique_ptr<PlatformServer> server;
+    std::unique_ptr<testplatform::HttpApi> api;
     User user;
 };
 

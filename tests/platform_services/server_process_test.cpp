@@ -19,27 +19,8 @@ using testsupport::PlatformServer;
 
 namespace {
 
-struct Client {
-    explicit Client(const PlatformServer& s) : http("127.0.0.1", s.port()) {
-        http.set_read_timeout(std::chrono::seconds(20));
-    }
-    httplib::Client http;
-
-    Json Post(const std::string& path, int cmd, Json fields, const testplatform::User* user = nullptr) {
-        Json body = Api::Common(user ? user->id : "");
-        body["cmd"] = std::to_string(cmd);
-        for (auto& [k, v] : fields.items())
-            body[k] = v;
-        httplib::Headers headers;
-        if (user) headers.emplace("Authorization", "Bearer " + user->session);
-        auto res = http.Post(("/v1.2/" + path).c_str(), headers, engine::DumpJson(body), "application/json");
-        if (!res) return Json{{"error", httplib::to_string(res.error())}};
-        return *engine::ParseJson(res->body);
-    }
-    testplatform::User Login(const std::string& device) {
-        Json r = Post("user/getUniqID", 8, {{"keyword", device}, {"email", ""}});
-        return {r.value("uniqid", ""), r.value("session_key", "")};
-    }
+struct Client : testplatform::HttpApi {
+    explicit Client(const PlatformServer& s) : HttpApi(s.port()) {}
 };
 
 TEST(PlatformServerProgram, BadCommandLinesExitTwoWithTheReason) {

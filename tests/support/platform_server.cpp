@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -207,6 +208,65 @@ void PlatformServer::Pause() {
 
 void PlatformServer::Resume() {
     if (pid_ > 0) kill(pid_, SIGCONT);
+}
+
+// ---------------------------------------------------------------- the cluster
+
+PlatformCluster::PlatformCluster(int servers, const std::string& seedJson) {
+    dir_ = MakeTempDir("heromerge-cluster-run");
+    { std::ofstream(dir_ / "seed.json") << seedJson; }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    try {
+        pid_ = Spawn({SERVE_CLUSTER_PATH, std::to_string(servers), "--port", "0", "--seed",
+                      (dir_ / "seed.json").string(), "--server", PlatformServerPath()},
+                     fds[1], {}, dir_ / "stderr");
+    } catch (...) {
+        close(fds[0]);
+        close(fds[1]);
+        throw;
+    }
+    close(fds[1]);
+    // Lines until the front's, which comes last.
+    std::string text;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const std::string front = "\nlistening on http://127.0.0.1:";
+    while (text.find(front) == std::string::npos && std::chrono::steady_clock::now() < until) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[512];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        int port = 0, pid = 0, k = 0;
+        if (line.starts_with("store ")) storage_ = line.substr(6);
+        if (std::sscanf(line.c_str(), "server %d listening on http://127.0.0.1:%d/ (pid %d)", &k, &port,
+                        &pid) == 3)
+            servers_.push_back({port, static_cast<pid_t>(pid)});
+        if (std::sscanf(line.c_str(), "listening on http://127.0.0.1:%d/", &port) == 1) front_ = port;
+    }
+    if (front_ == 0 || static_cast<int>(servers_.size()) != servers) {
+        Stop();
+        throw std::runtime_error("serve-cluster did not start: " + text + ReadAll(dir_ / "stderr"));
+    }
+}
+
+PlatformCluster::~PlatformCluster() {
+    Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+int PlatformCluster::Stop() {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    const int code = WaitFor(pid_, std::chrono::seconds(90));
+    pid_ = -1;
+    return code;
 }
 
 // ---------------------------------------------------------------- PostgreSQL

@@ -202,6 +202,37 @@ TEST(PlatformServerProgram, TakesABodyAtTheLimitAndRefusesOneByteOver) {
     EXPECT_EQ(all.find("1234"), std::string::npos);
 }
 
+TEST(PlatformServerProgram, ServesHttpsWithItsCertificateAndRefusesOneItCannotLoad) {
+    testsupport::TempDir dir;
+    const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -keyout " +
+                           key + " -out " + cert + " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    const std::string storage = "sqlite:" + (dir / "p.db").string();
+    testsupport::SeedPlatformStore(storage, testplatform::kBaseSeed);
+    {
+        PlatformServer server(storage, {"--tls-cert", cert, "--tls-key", key});
+        httplib::SSLClient c("127.0.0.1", server.port());
+        c.enable_server_certificate_verification(false);
+        auto doc = c.Get("/zembrix_api.json");
+        ASSERT_TRUE(doc) << httplib::to_string(doc.error());
+        const std::string self = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
+        EXPECT_EQ(doc->body, R"({"release_ip":")" + self + R"(","debug_ip":")" + self + "\"}");
+        Json login = Api::Common("");
+        login.update({{"cmd", "8"}, {"keyword", "tls-device"}, {"email", ""}});
+        auto res = c.Post("/v1.2/user/getUniqID", engine::DumpJson(login), "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ((*engine::ParseJson(res->body))["result"], 0);
+    }
+    { std::ofstream(dir / "bad.pem") << "not a certificate"; }
+    auto run = testsupport::RunPlatformServer({"serve", "--port", "0", "--storage", storage, "--tls-cert",
+                                               (dir / "bad.pem").string(), "--tls-key", key});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("cannot load the certificate " + (dir / "bad.pem").string()), std::string::npos)
+        << run.err;
+}
+
 TEST(PlatformServerProgram, ServesItsRootDocumentAndThePicturesBelowItsFolderOnly) {
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir / "files" / "banners");

@@ -144,12 +144,14 @@ PlatformServer::PlatformServer(std::string storage, std::vector<std::string> ext
         line.append(buf, static_cast<size_t>(n));
     }
     close(fds[0]);
-    const std::string prefix = "listening on http://127.0.0.1:";
-    if (!line.starts_with(prefix)) {
+    // Plain or with TLS.
+    int port = 0;
+    if (std::sscanf(line.c_str(), "listening on http://127.0.0.1:%d/", &port) != 1 &&
+        std::sscanf(line.c_str(), "listening on https://127.0.0.1:%d/", &port) != 1) {
         Stop(SIGKILL, std::chrono::seconds(5));
         throw std::runtime_error("platform-server did not start: " + line + ReadAll(errFile_));
     }
-    port_ = std::stoi(line.substr(prefix.size()));
+    port_ = port;
 }
 
 PlatformServer::~PlatformServer() {

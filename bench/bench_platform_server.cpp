@@ -263,18 +263,9 @@ Figures Ceiling(int clients) {
     return known[clients] = f;
 }
 
-void Load(benchmark::State& state, const std::string& bedName, bool ranking) {
-    Bed* bed = nullptr;
-    Figures ceiling;
-    try {
-        bed = BedFor(bedName);
-        if (state.thread_index() == 0) Ceiling(state.threads());
-        ceiling = Ceiling(state.threads());
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
-    Client c(*bed, ranking, static_cast<size_t>(state.thread_index()) * 97);
+// Calls until the benchmark has enough, then reports the figures of this client: `threaded` for counters that
+// are averaged over the clients of a run.
+void Measure(benchmark::State& state, Client& c, const Figures& ceiling, bool threaded) {
     std::vector<double> micros;
     const auto start = Clock::now();
     for (auto _ : state) {
@@ -287,16 +278,30 @@ void Load(benchmark::State& state, const std::string& bedName, bool ranking) {
     }
     if (micros.empty()) return;
     const Figures f = Summarize(micros, Clock::now() - start);
+    const auto each = threaded ? benchmark::Counter::kAvgThreads : benchmark::Counter::kDefaults;
     state.counters["rps"] =
         benchmark::Counter(static_cast<double>(micros.size()), benchmark::Counter::kIsRate);
-    state.counters["p50_us"] = benchmark::Counter(f.p50, benchmark::Counter::kAvgThreads);
-    state.counters["p99_us"] = benchmark::Counter(f.p99, benchmark::Counter::kAvgThreads);
+    state.counters["p50_us"] = benchmark::Counter(f.p50, each);
+    state.counters["p99_us"] = benchmark::Counter(f.p99, each);
+    state.counters["max_us"] = benchmark::Counter(micros.back(), each);
     if (ceiling.rps > 0) {
-        state.counters["rps_x_hello"] =
-            benchmark::Counter(f.rps / ceiling.rps, benchmark::Counter::kAvgThreads);
-        state.counters["p99_x_hello"] =
-            benchmark::Counter(f.p99 / ceiling.p99, benchmark::Counter::kAvgThreads);
+        state.counters["rps_x_hello"] = benchmark::Counter(f.rps / ceiling.rps, each);
+        state.counters["p99_x_hello"] = benchmark::Counter(f.p99 / ceiling.p99, each);
     }
+}
+
+void Load(benchmark::State& state, const std::string& bedName, bool ranking) {
+    Bed* bed = nullptr;
+    Figures ceiling;
+    try {
+        bed = BedFor(bedName);
+        ceiling = Ceiling(state.threads());
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    Client c(*bed, ranking, static_cast<size_t>(state.thread_index()) * 97);
+    Measure(state, c, ceiling, true);
 }
 
 void BM_Hello(benchmark::State& state) {
@@ -343,6 +348,7 @@ void BM_BesideSlowClients_GiftList_Sqlite(benchmark::State& state) {
     Bed* bed = nullptr;
     try {
         bed = BedFor("sqlite");
+        Ceiling(1);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
@@ -362,30 +368,9 @@ void BM_BesideSlowClients_GiftList_Sqlite(benchmark::State& state) {
         }
     });
     Client c(*bed, false, 0);
-    std::vector<double> micros;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        const double m = c.Call();
-        if (m < 0) {
-            state.SkipWithError("a request failed");
-            break;
-        }
-        micros.push_back(m);
-    }
+    Measure(state, c, Ceiling(1), false);
     done = true;
     trickle.join();
-    if (micros.empty()) return;
-    const Figures f = Summarize(micros, Clock::now() - start);
-    const Figures ceiling = Ceiling(1);
-    state.counters["rps"] =
-        benchmark::Counter(static_cast<double>(micros.size()), benchmark::Counter::kIsRate);
-    state.counters["p50_us"] = f.p50;
-    state.counters["p99_us"] = f.p99;
-    state.counters["max_us"] = micros.back();
-    if (ceiling.rps > 0) {
-        state.counters["rps_x_hello"] = f.rps / ceiling.rps;
-        state.counters["p99_x_hello"] = f.p99 / ceiling.p99;
-    }
 }
 BENCHMARK(BM_BesideSlowClients_GiftList_Sqlite)->UseRealTime();
 

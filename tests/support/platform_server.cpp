@@ -16,10 +16,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 extern char** environ;
 
@@ -86,6 +89,37 @@ int WaitFor(pid_t pid, std::chrono::milliseconds timeout) {
     }
 }
 
+// Starts `args` with stdout on a pipe and reads it until `done` holds for what came, the pipe closes or
+// `timeout` passes.
+std::pair<pid_t, std::string> SpawnAndRead(const std::vector<std::string>& args,
+                                           const std::filesystem::path& errFile,
+                                           const std::function<bool(const std::string&)>& done,
+                                           std::chrono::seconds timeout) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    pid_t pid = -1;
+    try {
+        pid = Spawn(args, fds[1], {}, errFile);
+    } catch (...) {
+        close(fds[0]);
+        close(fds[1]);
+        throw;
+    }
+    close(fds[1]);
+    std::string text;
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!done(text) && std::chrono::steady_clock::now() < until) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[512];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    return {pid, text};
+}
+
 }  // namespace
 
 std::string PlatformServerPath() {
@@ -120,30 +154,13 @@ void SeedPlatformStore(const std::string& storage, const std::string& json) {
 PlatformServer::PlatformServer(std::string storage, std::vector<std::string> extra)
     : storage_(std::move(storage)) {
     errFile_ = MakeTempDir("heromerge-server") / "stderr";
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> args{PlatformServerPath(), "serve", "--port", "0", "--storage", storage_};
     args.insert(args.end(), extra.begin(), extra.end());
-    try {
-        pid_ = Spawn(args, fds[1], {}, errFile_);
-    } catch (...) {
-        close(fds[0]);
-        close(fds[1]);
-        throw;
-    }
-    close(fds[1]);
     // The first line names the port once the server answers.
     std::string line;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        char buf[256];
-        const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n <= 0) break;
-        line.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
+    std::tie(pid_, line) = SpawnAndRead(
+        args, errFile_, [](const std::string& text) { return text.find('\n') != std::string::npos; },
+        std::chrono::seconds(60));
     // Plain or with TLS.
     int port = 0;
     if (std::sscanf(line.c_str(), "listening on http://127.0.0.1:%d/", &port) != 1 &&
@@ -217,31 +234,16 @@ void PlatformServer::Resume() {
 PlatformCluster::PlatformCluster(int servers, const std::string& seedJson) {
     dir_ = MakeTempDir("heromerge-cluster-run");
     { std::ofstream(dir_ / "seed.json") << seedJson; }
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    try {
-        pid_ = Spawn({SERVE_CLUSTER_PATH, std::to_string(servers), "--port", "0", "--seed",
-                      (dir_ / "seed.json").string(), "--server", PlatformServerPath()},
-                     fds[1], {}, dir_ / "stderr");
-    } catch (...) {
-        close(fds[0]);
-        close(fds[1]);
-        throw;
-    }
-    close(fds[1]);
     // Lines until the front's, which comes last.
     std::string text;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    const std::string front = "\nlistening on http://127.0.0.1:";
-    while (text.find(front) == std::string::npos && std::chrono::steady_clock::now() < until) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        char buf[512];
-        const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n <= 0) break;
-        text.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
+    std::tie(pid_, text) = SpawnAndRead(
+        {SERVE_CLUSTER_PATH, std::to_string(servers), "--port", "0", "--seed", (dir_ / "seed.json").string(),
+         "--server", PlatformServerPath()},
+        dir_ / "stderr",
+        [](const std::string& out) {
+            return out.find("\nlistening on http://127.0.0.1:") != std::string::npos;
+        },
+        std::chrono::seconds(120));
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         int port = 0, pid = 0, k = 0;

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "engine/codec/json_record.h"
-#include "tests/platform_services/raw_http.h"
 #include "tests/support/platform_server.h"
+#include "tests/support/raw_http.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -355,9 +355,9 @@ void BM_BesideSlowClients_GiftList_Sqlite(benchmark::State& state) {
     }
     const std::string request =
         "POST /v1.2/gift/getList HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n";
-    std::vector<std::unique_ptr<testplatform::RawConnection>> slow;
+    std::vector<std::unique_ptr<testsupport::RawConnection>> slow;
     for (int i = 0; i < 64; ++i)
-        slow.push_back(std::make_unique<testplatform::RawConnection>(bed->port()));
+        slow.push_back(std::make_unique<testsupport::RawConnection>(bed->port()));
     std::atomic<bool> done{false};
     std::thread trickle([&] {
         for (size_t at = 0; !done && at < request.size(); ++at) {

@@ -8,14 +8,14 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/platform_services/raw_http.h"
 #include "tests/platform_services/server_api.h"
+#include "tests/support/raw_http.h"
 
 using testplatform::Api;
 using testplatform::Json;
-using testplatform::RawConnection;
 using testplatform::User;
 using testsupport::PlatformServer;
+using testsupport::RawConnection;
 
 namespace {
 
@@ -32,7 +32,7 @@ struct Bed {
     }
 
     // One request on a connection of its own.
-    testplatform::RawReply Exchange(const std::string& request) {
+    testsupport::RawReply Exchange(const std::string& request) {
         RawConnection c(server->port());
         c.Send(request);
         return c.Read();

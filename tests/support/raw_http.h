@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace testplatform {
+namespace testsupport {
 
 struct RawReply {
     int status = 0;  // 0: the connection closed or the time ran out before a whole reply
@@ -130,4 +130,4 @@ class RawConnection {
     bool closed_ = false;
 };
 
-}  // namespace testplatform
+}  // namespace testsupport

@@ -1,6 +1,8 @@
 // The schema, made in an empty store and upgraded in an older one, inside one transaction; servers starting
 // together on one PostgreSQL database take turns through an advisory lock.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "servers/platform/store.h"
 
@@ -72,6 +74,16 @@ constexpr const char* kVersion1[] = {
     "at_ms {int} NOT NULL)",
 };
 
+// Sessions end when unused for a while, and a device's new session ends its older ones.
+constexpr const char* kVersion2[] = {
+    "ALTER TABLE sessions ADD COLUMN used_ms {int} NOT NULL DEFAULT 0",
+    "UPDATE sessions SET used_ms = created_ms",
+    "CREATE INDEX sessions_by_user ON sessions (user_id)",
+    // Sums of scores stop at the 32-bit range the clients read.
+    ("UPDATE scores SET score = CASE WHEN score > 2147483647 THEN 2147483647 ELSE -2147483648 END "
+     "WHERE score > 2147483647 OR score < -2147483648"),
+};
+
 std::string ForBackend(std::string sql, Backend backend) {
     auto replace = [&](std::string_view token, std::string_view with) {
         for (size_t at = sql.find(token); at != std::string::npos; at = sql.find(token, at + with.size()))
@@ -99,6 +111,15 @@ void Migrate(Store& store) {
         if (have < 1)
             for (const char* sql : kVersion1)
                 tx.Run(ForBackend(sql, store.backend()));
+        if (have < 2) {
+            for (const char* sql : kVersion2)
+                tx.Run(ForBackend(sql, store.backend()));
+            // Device keys were kept as sent; from now on only their hashes are.
+            Rows users = tx.Run("SELECT id, device_key FROM users");
+            for (size_t i = 0; i < users.size(); ++i)
+                tx.Run("UPDATE users SET device_key = ? WHERE id = ?",
+                       {Sha256Hex(users.Text(i, 1)), users.Int(i, 0)});
+        }
         if (v.empty())
             tx.Run("INSERT INTO schema_version (version) VALUES (?)", {int64_t{kSchemaVersion}});
         else

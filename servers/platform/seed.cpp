@@ -215,17 +215,6 @@ struct SeedFile {
     }
 };
 
-std::string HashHex(std::string_view text) {
-    auto d = engine::Sha256(engine::AsBytes(text));
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : d) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
 // The user a uniqid names in an app; throws when there is none.
 int64_t UserOf(Transaction& tx, int64_t appid, const std::string& uniqid, const char* what) {
     Rows r;
@@ -269,7 +258,7 @@ SeedCounts Seed(Store& store, std::string_view json, int64_t nowMs) {
                 "INSERT INTO apps (appid, password_hash, name) VALUES (?, ?, ?) ON CONFLICT (appid) DO "
                 "UPDATE "
                 "SET password_hash = excluded.password_hash, name = excluded.name",
-                {a.appid, HashHex(a.password), a.name});
+                {a.appid, Sha256Hex(a.password), a.name});
             ++n.apps;
         }
         for (const auto& v : file.versions) {

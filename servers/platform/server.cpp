@@ -1,10 +1,13 @@
 #include "servers/platform/server.h"
 
 #include <arpa/inet.h>
-#include <httplib.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,9 +16,9 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "engine/codec/json_record.h"
+#include "servers/platform/http_front.h"
 #include "servers/platform/seed.h"
 #include "servers/platform/service.h"
 #include "servers/platform/store.h"
@@ -26,6 +29,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: platform-server serve [--bind ADDRESS] [--port N] [--storage URL] [--max-body BYTES]\n"
+    "                             [--max-per-address N] [--request-timeout SECONDS]\n"
     "                             [--files DIR] [--journal FILE] [--tls-cert FILE --tls-key FILE]\n"
     "       platform-server seed --storage URL FILE\n"
     "storage: sqlite:PATH (default sqlite:platform.db) or postgresql://...\n";
@@ -50,13 +54,21 @@ bool IsWildcard(const std::string& host) {
     return host == "0.0.0.0" || host == "::";
 }
 
-// One JSON line per accepted request, written whole under a lock.
+// One JSON line per accepted request, written whole under a lock. The file is the owner's alone: it holds
+// what players sent.
 class Journal {
   public:
     explicit Journal(const std::string& path) {
         if (path.empty()) return;
-        file_ = std::fopen(path.c_str(), "a");
-        if (!file_) throw std::runtime_error("cannot open the journal " + path + ": " + std::strerror(errno));
+        const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        struct stat st {};
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, 0600);
+        if (fd >= 0) file_ = fdopen(fd, "a");
+        if (!file_) {
+            const int why = errno;
+            if (fd >= 0) close(fd);
+            throw std::runtime_error("cannot open the journal " + path + ": " + std::strerror(why));
+        }
     }
     ~Journal() {
         if (file_) std::fclose(file_);
@@ -138,6 +150,15 @@ ServeOptions ParseServe(const std::vector<std::string>& args) {
             if (!n || *n < 1024 || *n > (64LL << 20))
                 throw BadOption{"--max-body takes bytes from 1024 to 67108864"};
             o.maxBody = static_cast<size_t>(*n);
+        } else if (a == "--max-per-address") {
+            auto n = WholeNumber(value());
+            if (!n || *n > 100000)
+                throw BadOption{"--max-per-address takes a number from 0 (no cap) to 100000"};
+            o.maxPerAddress = static_cast<unsigned>(*n);
+        } else if (a == "--request-timeout") {
+            auto n = WholeNumber(value());
+            if (!n || *n < 1 || *n > 3600) throw BadOption{"--request-timeout takes seconds from 1 to 3600"};
+            o.requestTimeout = static_cast<unsigned>(*n);
         } else if (a == "--files") {
             o.files = value();
             std::error_code ec;
@@ -159,6 +180,24 @@ ServeOptions ParseServe(const std::vector<std::string>& args) {
             "plain HTTP is served only on a loopback address; give --tls-cert and --tls-key to bind " +
             o.bind};
     return o;
+}
+
+// A whole file, or nothing when it cannot be read.
+std::optional<std::string> ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    if (!in && !in.eof()) return std::nullopt;
+    return buf.str();
+}
+
+HttpReply Json(int status, std::string body) {
+    return {status, "application/json; charset=utf-8", std::move(body)};
+}
+
+HttpReply Text(int status, std::string body) {
+    return {status, "text/plain; charset=utf-8", std::move(body)};
 }
 
 int Serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
@@ -185,23 +224,19 @@ int Serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
         return 1;
     }
 
-    std::unique_ptr<httplib::Server> server;
+    FrontOptions front;
+    front.maxBody = o.maxBody;
+    front.maxPerAddress = o.maxPerAddress;
+    front.requestSeconds = o.requestTimeout;
     const bool tls = !o.tlsCert.empty();
     if (tls) {
-        for (const std::string& f : {o.tlsCert, o.tlsKey})
-            if (!std::ifstream(f)) {
-                err << "platform-server: cannot read " << f << "\n";
-                return 1;
-            }
-        auto ssl = std::make_unique<httplib::SSLServer>(o.tlsCert.c_str(), o.tlsKey.c_str());
-        if (!ssl->is_valid()) {
-            err << "platform-server: cannot load the certificate " << o.tlsCert << " with the key "
-                << o.tlsKey << "\n";
+        auto cert = ReadFile(o.tlsCert), key = ReadFile(o.tlsKey);
+        if (!cert || !key) {
+            err << "platform-server: cannot read " << (cert ? o.tlsKey : o.tlsCert) << "\n";
             return 1;
         }
-        server = std::move(ssl);
-    } else {
-        server = std::make_unique<httplib::Server>();
+        front.tlsCert = std::move(*cert);
+        front.tlsKey = std::move(*key);
     }
 
     Service service(*store);
@@ -210,38 +245,26 @@ int Serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
     const std::string host = o.bind.find(':') != std::string::npos ? "[" + o.bind + "]" : o.bind;
     int port = o.port;
 
-    server->new_task_queue = [] { return new httplib::ThreadPool(16); };
-    server->set_payload_max_length(o.maxBody);
-    server->set_keep_alive_max_count(100);
-    server->set_keep_alive_timeout(2);
-    // A reply goes out in more than one write; without this, each waits for the client's delayed ACK.
-    server->set_tcp_nodelay(true);
-
-    auto api = [&](const httplib::Request& req, httplib::Response& res) {
+    auto api = [&](const HttpRequest& req) {
+        const std::string path = req.path.substr(6);
+        if (req.tooLarge) return Json(413, service.TooLarge(path).body);
         ApiRequest r;
         r.method = req.method;
-        r.path = req.matches[1];
-        r.contentType = req.get_header_value("Content-Type");
-        r.authorization = req.get_header_value("Authorization");
+        r.path = path;
+        r.contentType = req.contentType;
+        r.contentEncoding = req.contentEncoding;
+        r.authorization = req.authorization;
         r.body = req.body;
         ApiReply reply = service.Handle(r);
         if (!reply.problem.empty()) err << "platform-server: " << reply.problem << std::endl;
         if (reply.accepted) journal->Write("v1.2/" + r.path, reply.journal, Service::SystemClock());
-        res.status = reply.status;
-        res.set_content(reply.body, "application/json; charset=utf-8");
+        return Json(reply.status, std::move(reply.body));
     };
-    const std::string apiPattern = R"(/v1\.2/(.*))";
-    server->Post(apiPattern, api);
-    server->Get(apiPattern, api);
-    server->Put(apiPattern, api);
-    server->Patch(apiPattern, api);
-    server->Delete(apiPattern, api);
-
     // The root document names this server for both the release and the debug build.
-    server->Get("/zembrix_api.json", [&](const httplib::Request& req, httplib::Response& res) {
+    auto root = [&](const HttpRequest& req) {
         std::string self = host + ":" + std::to_string(port);
         if (IsWildcard(o.bind)) {
-            const std::string asked = req.get_header_value("Host");
+            const std::string& asked = req.host;
             if (!asked.empty() && asked.size() < 256 &&
                 asked.find_first_not_of(
                     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-:[]") ==
@@ -250,71 +273,47 @@ int Serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
         }
         const std::string address = scheme + "://" + self + "/";
         engine::OrderedJson doc = {{"release_ip", address}, {"debug_ip", address}};
-        res.set_content(engine::DumpJson(doc), "application/json; charset=utf-8");
-    });
-    if (!files.empty())
-        server->Get(R"(/files/(.+))", [&](const httplib::Request& req, httplib::Response& res) {
-            auto file = FileBelow(files, req.matches[1]);
-            std::string bytes;
-            if (file) {
-                std::ifstream in(*file, std::ios::binary);
-                std::ostringstream buf;
-                buf << in.rdbuf();
-                if (in || in.eof())
-                    bytes = buf.str();
-                else
-                    file.reset();
-            }
-            if (!file) {
-                res.status = 404;
-                res.set_content("not found\n", "text/plain; charset=utf-8");
-                return;
-            }
-            res.set_content(bytes, ContentType(*file));
-        });
-    server->set_error_handler(
-        httplib::Server::HandlerWithResponse([&](const httplib::Request& req, httplib::Response& res) {
-            if (res.status != 413) return httplib::Server::HandlerResponse::Unhandled;
-            std::string path = req.path;
-            if (path.starts_with("/v1.2/")) path.erase(0, 6);
-            res.set_content(service.TooLarge(path).body, "application/json; charset=utf-8");
-            return httplib::Server::HandlerResponse::Handled;
-        }));
+        return Json(200, engine::DumpJson(doc));
+    };
+    auto file = [&](const HttpRequest& req) {
+        auto found = FileBelow(files, req.path.substr(7));
+        std::optional<std::string> bytes = found ? ReadFile(*found) : std::nullopt;
+        if (!bytes) return Text(404, "not found\n");
+        return HttpReply{200, ContentType(*found), std::move(*bytes)};
+    };
+    auto handle = [&](const HttpRequest& req) {
+        if (req.path.starts_with("/v1.2/")) return api(req);
+        if (req.tooLarge) return Text(413, "the body is over the size limit\n");
+        const bool get = req.method == "GET" || req.method == "HEAD";
+        if (get && req.path == "/zembrix_api.json") return root(req);
+        if (get && !files.empty() && req.path.starts_with("/files/")) return file(req);
+        return Text(404, "not found\n");
+    };
 
-    if (port == 0) {
-        port = server->bind_to_any_port(o.bind);
-        if (port <= 0) {
-            err << "platform-server: cannot listen on " << host << "\n";
-            return 1;
-        }
-    } else if (!server->bind_to_port(o.bind, port)) {
-        err << "platform-server: cannot listen on " << host << ":" << port << "\n";
+    std::string why;
+    const int listenFd = ListenOn(o.bind, o.port, port, why);
+    if (listenFd < 0) {
+        err << "platform-server: cannot listen on " << host << ":" << o.port << ": " << why << "\n";
         return 1;
     }
-
-    std::atomic<bool> ended{false};
-    std::thread listener([&] {
-        server->listen_after_bind();
-        ended = true;
-    });
-    while (!server->is_running() && !ended)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (ended) {
-        listener.join();
-        err << "platform-server: cannot serve on " << host << ":" << port << "\n";
+    HttpFront http(front, handle);
+    try {
+        http.Start(listenFd);
+    } catch (const std::exception& e) {
+        if (tls)
+            err << "platform-server: cannot load the certificate " << o.tlsCert << " with the key "
+                << o.tlsKey << ": " << e.what() << "\n";
+        else
+            err << "platform-server: cannot serve on " << host << ":" << port << ": " << e.what() << "\n";
         return 1;
     }
     out << "listening on " << scheme << "://" << host << ":" << port << "/" << std::endl;
     err << "platform-server: serving " << store->name() << std::endl;
 
-    std::thread stopper([&] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        server->stop();
-    });
-    listener.join();
-    // The listener ends only through the stopper; it is joined here once the requests under way are answered.
-    stopper.join();
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    // The requests under way are answered first; none may take longer to arrive than its deadline.
+    http.Stop(std::chrono::seconds(o.requestTimeout + 5));
     return 0;
 }
 

@@ -162,8 +162,74 @@ bool OnlyReads(int cmd) {
 
 // ---------------------------------------------------------------- reading the body
 
+constexpr size_t kMaxDepth = 64;
+constexpr size_t kMaxKeys = 1000;
+
+// What makes a body too costly to parse, copy or log, read off its text before it is parsed: nesting
+// deeper than kMaxDepth (every copy and dump recurses) or an object of more than kMaxKeys keys (lookups in
+// an ordered object are linear). Text that is not JSON at all is left to the parser.
+std::optional<std::string> ShapeProblem(std::string_view text) {
+    std::vector<size_t> keys;  // per open level: the keys of an object, or SIZE_MAX for an array
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (inString) {
+            if (ch == '\\')
+                ++i;
+            else if (ch == '"')
+                inString = false;
+            continue;
+        }
+        switch (ch) {
+            case '"':
+                inString = true;
+                break;
+            case '{':
+            case '[':
+                if (keys.size() == kMaxDepth) return "the body is nested deeper than 64 levels";
+                keys.push_back(ch == '{' ? 0 : SIZE_MAX);
+                break;
+            case '}':
+            case ']':
+                if (!keys.empty()) keys.pop_back();
+                break;
+            case ':':
+                if (!keys.empty() && keys.back() != SIZE_MAX && ++keys.back() > kMaxKeys)
+                    return "an object of the body has more than 1000 keys";
+                break;
+            default:
+                break;
+        }
+    }
+    return std::nullopt;
+}
+
+// PostgreSQL cannot keep a NUL character in a text, so no store is given one.
+bool HoldsNul(const Json& j) {
+    if (j.is_string()) return j.get_ref<const std::string&>().find('\0') != std::string::npos;
+    if (j.is_object())
+        for (const auto& [k, v] : j.items())
+            if (k.find('\0') != std::string::npos || HoldsNul(v)) return true;
+    if (j.is_array())
+        for (const Json& v : j)
+            if (HoldsNul(v)) return true;
+    return false;
+}
+
 size_t Characters(std::string_view s) {
     return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// A whole JSON number as int64, when it is one and fits: numbers from 2^63 on are unsigned in the parser and
+// must not wrap.
+std::optional<int64_t> WholeJson(const Json& v) {
+    if (v.is_number_unsigned()) {
+        const uint64_t u = v.get<uint64_t>();
+        if (u > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+        return static_cast<int64_t>(u);
+    }
+    if (v.is_number_integer()) return v.get<int64_t>();
+    return std::nullopt;
 }
 
 std::optional<int64_t> ParseDecimal(std::string_view s) {
@@ -228,29 +294,19 @@ struct Call {
         const Json* v = Find(key);
         std::optional<int64_t> n;
         if (v && v->is_string()) n = ParseDecimal(v->get_ref<const std::string&>());
-        if (v && v->is_number_integer()) n = v->get<int64_t>();
+        if (v && !v->is_string()) n = WholeJson(*v);
         if (!n || *n < INT32_MIN || *n > INT32_MAX)
             Refuse(kMalformed, std::string("\"") + key + "\" is missing or not a whole number");
         return *n;
     }
     int64_t JsonNumber(const char* key) const {
         const Json* v = Find(key);
-        if (!v || !v->is_number_integer() || v->get<int64_t>() < INT32_MIN || v->get<int64_t>() > INT32_MAX)
+        const std::optional<int64_t> n = v ? WholeJson(*v) : std::nullopt;
+        if (!n || *n < INT32_MIN || *n > INT32_MAX)
             Refuse(kMalformed, std::string("\"") + key + "\" is missing or not a JSON number");
-        return v->get<int64_t>();
+        return *n;
     }
 };
-
-std::string Sha256Hex(std::string_view text) {
-    auto d = engine::Sha256(engine::AsBytes(text));
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : d) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
 
 std::string UniqId(int64_t user) {
     return std::to_string(user);
@@ -269,16 +325,19 @@ int64_t ClampInt32(int64_t v) {
     return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
 }
 
-// The body as logged: the app password masked.
-std::string Masked(const Json& body) {
+// The body as logged: the app password masked, and the credential of a login command when it carries one
+// (the device key, the password).
+std::string Masked(const Json& body, int cmd) {
     Json copy = body;
     if (copy.contains("apppw")) copy["apppw"] = "***";
+    const char* secret = cmd == 8 ? "keyword" : cmd == 9 ? "password" : nullptr;
+    if (auto it = secret ? copy.find(secret) : copy.end(); it != copy.end() && *it != "") *it = "***";
     return engine::DumpJson(copy);
 }
 
 void StoreAndEcho(Call& c) {
     c.tx.Run("INSERT INTO logs (appid, cmd, user_id, body, at_ms) VALUES (?, ?, ?, ?, ?)",
-             {c.appid, int64_t{c.cmd}, c.user >= 0 ? Value(c.user) : Value(), Masked(c.body), c.now});
+             {c.appid, int64_t{c.cmd}, c.user >= 0 ? Value(c.user) : Value(), Masked(c.body, c.cmd), c.now});
     c.out["uniqid"] = c.uniqid;
 }
 
@@ -323,23 +382,26 @@ void GetUniqId(Call& c) {
     const std::string key = c.Text("keyword", 200);
     const std::string email = c.Text("email", 200);
     if (key.empty()) Refuse(kMalformed, "\"keyword\" (the device key) is empty");
+    // The device key is what proves the device: only its hash is kept.
+    const std::string keyHash = Sha256Hex(key);
     c.tx.Run(
         "INSERT INTO users (appid, device_key, email, created_ms) VALUES (?, ?, ?, ?) "
         "ON CONFLICT (appid, device_key) DO NOTHING",
-        {c.appid, key, email, c.now});
-    Rows r = c.tx.Run("SELECT id FROM users WHERE appid = ? AND device_key = ?", {c.appid, key});
+        {c.appid, keyHash, email, c.now});
+    // Writing the user's row first makes racing logins of one device take turns, so the last one's session
+    // is the one left.
+    Rows r =
+        c.tx.Run("UPDATE users SET created_ms = created_ms WHERE appid = ? AND device_key = ? RETURNING id",
+                 {c.appid, keyHash});
     if (r.empty()) throw StoreError("the user just made cannot be read back");
     const int64_t user = r.Int(0, 0);
+    // A new session of a device ends the ones it had.
+    c.tx.Run("DELETE FROM sessions WHERE user_id = ?", {user});
     auto random = engine::RandomBytes(32);
     if (!random) throw StoreError(random.error().message);
-    std::string session;
-    for (uint8_t b : *random) {
-        static const char* digits = "0123456789abcdef";
-        session += digits[b >> 4];
-        session += digits[b & 15];
-    }
-    c.tx.Run("INSERT INTO sessions (key_hash, user_id, created_ms) VALUES (?, ?, ?)",
-             {Sha256Hex(session), user, c.now});
+    const std::string session = Hex(*random);
+    c.tx.Run("INSERT INTO sessions (key_hash, user_id, created_ms, used_ms) VALUES (?, ?, ?, ?)",
+             {Sha256Hex(session), user, c.now, c.now});
     c.out["uniqid"] = UniqId(user);
     c.out["session_key"] = session;
 }
@@ -383,6 +445,9 @@ void LoadPlayerData(Call& c) {
 // ---------------------------------------------------------------- notices
 
 constexpr int64_t kHoldMs = 7LL * 24 * 3600 * 1000;
+// A session unused this long is ended; its last use is written down at most once a minute.
+constexpr int64_t kSessionIdleMs = 30LL * 24 * 3600 * 1000;
+constexpr int64_t kSessionTouchMs = 60LL * 1000;
 
 Rows Notices(Call& c) {
     return c.tx.Run(
@@ -638,9 +703,12 @@ void PostScore(Call& c, ScoreRule rule) {
     const int64_t reached =
         c.tx.Run("UPDATE counters SET value = value + 1 WHERE name = 'reached' RETURNING value").Int(0, 0);
     // One upsert decides the new score under the row's lock; the moment it was reached changes only with it.
+    // Sums stop at the 32-bit range the clients read, so every reply shows the score that is stored.
     const char* score = rule == ScoreRule::Replace ? "excluded.score"
                         : rule == ScoreRule::Add
-                            ? "scores.score + excluded.score"
+                            ? "CASE WHEN scores.score + excluded.score > 2147483647 THEN 2147483647 "
+                              "WHEN scores.score + excluded.score < -2147483648 THEN -2147483648 "
+                              "ELSE scores.score + excluded.score END"
                             : "CASE WHEN excluded.score > scores.score THEN excluded.score "
                               "ELSE scores.score END";
     const char* levelRule = rule == ScoreRule::Keep
@@ -1141,7 +1209,8 @@ ApiReply Service::TooLarge(std::string_view path) {
 ApiReply Service::Handle(const ApiRequest& request) {
     const auto started = std::chrono::steady_clock::now();
     std::optional<Json> body;
-    if (engine::IsValidUtf8(request.body)) {
+    const std::optional<std::string> shape = ShapeProblem(request.body);
+    if (!shape && engine::IsValidUtf8(request.body)) {
         auto parsed = engine::ParseJson(request.body);
         if (parsed && parsed->is_object()) body = std::move(*parsed);
     }
@@ -1150,6 +1219,7 @@ ApiReply Service::Handle(const ApiRequest& request) {
     if (!echo && route && route->commands.size() == 1) echo = std::to_string(route->commands[0]);
 
     int cmd = -1;
+    bool touch = false;
     const int64_t now = now_();
     auto finish = [&](int result, const std::string& message, Json out, bool accepted) {
         const bool floatResult = cmd == 4 || (cmd >= 42 && cmd <= 44);
@@ -1165,7 +1235,7 @@ ApiReply Service::Handle(const ApiRequest& request) {
         r.status = StatusForResult(result);
         r.body = engine::DumpJson(reply);
         r.accepted = accepted;
-        if (accepted) r.journal = Masked(*body);
+        if (accepted) r.journal = Masked(*body, cmd);
         return r;
     };
 
@@ -1177,7 +1247,11 @@ ApiReply Service::Handle(const ApiRequest& request) {
         const std::string_view type =
             std::string_view(request.contentType).substr(0, request.contentType.find(';'));
         if (type != "application/json") Refuse(kMalformed, "the body must be application/json");
+        if (!request.contentEncoding.empty() && request.contentEncoding != "identity")
+            Refuse(kMalformed, "compressed bodies are not taken");
+        if (shape) Refuse(kMalformed, *shape);
         if (!body) Refuse(kMalformed, "the body is not a UTF-8 JSON object");
+        if (HoldsNul(*body)) Refuse(kMalformed, "a text of the body holds a NUL character");
         static constexpr const char* kCommon[] = {"appid",   "apppw",    "appver",    "appvc",
                                                   "country", "language", "dmodel",    "dos",
                                                   "market",  "scrwidth", "scrheight", "uniqid"};
@@ -1188,10 +1262,14 @@ ApiReply Service::Handle(const ApiRequest& request) {
             if (Characters(it->get_ref<const std::string&>()) > kShortText)
                 Refuse(kBadRange, std::string("\"") + key + "\" is longer than 100 characters");
         }
-        if (!CommandText(*body)) Refuse(kMalformed, "\"cmd\" is missing or not decimal");
-        cmd = std::stoi(*CommandText(*body));
-        if (std::find(route->commands.begin(), route->commands.end(), cmd) == route->commands.end())
-            Refuse(kWrongCommand, "command " + std::to_string(cmd) + " does not belong to " + request.path);
+        const std::optional<std::string> command = CommandText(*body);
+        if (!command) Refuse(kMalformed, "\"cmd\" is missing or not decimal");
+        const std::optional<int64_t> number = ParseDecimal(*command);
+        if (!number ||
+            std::find(route->commands.begin(), route->commands.end(), *number) == route->commands.end())
+            Refuse(kWrongCommand,
+                   "command " + command->substr(0, 20) + " does not belong to " + request.path);
+        cmd = static_cast<int>(*number);
 
         for (int attempt = 1;; ++attempt) {
             try {
@@ -1219,20 +1297,28 @@ ApiReply Service::Handle(const ApiRequest& request) {
 
                 const auto user = AllDigits(c.uniqid) ? ParseDecimal(c.uniqid) : std::nullopt;
                 std::string keyHash;
-                if (NeedsSession(cmd)) {
-                    const std::string_view auth = request.authorization;
-                    if (!user || !auth.starts_with("Bearer ") || auth.size() == 7)
-                        Refuse(kWrongSession, "no session of this user");
+                std::optional<int64_t> sessionUser;
+                if (const std::string_view auth = request.authorization;
+                    auth.starts_with("Bearer ") && auth.size() > 7) {
                     keyHash = Sha256Hex(auth.substr(7));
                     Rows s = tx->Run(
-                        "SELECT s.user_id FROM sessions s JOIN users u ON u.id = s.user_id "
-                        "WHERE s.key_hash = ? AND u.appid = ?",
-                        {keyHash, c.appid});
-                    if (s.empty() || s.Int(0, 0) != *user) Refuse(kWrongSession, "no session of this user");
-                    c.user = *user;
-                } else if (user) {
-                    c.user = *user;
+                        "SELECT s.user_id, s.used_ms FROM sessions s JOIN users u ON u.id = s.user_id "
+                        "WHERE s.key_hash = ? AND u.appid = ? AND s.used_ms > ?",
+                        {keyHash, c.appid, now - kSessionIdleMs});
+                    if (!s.empty()) {
+                        sessionUser = s.Int(0, 0);
+                        touch = now - s.Int(0, 1) >= kSessionTouchMs;
+                    }
                 }
+                if (NeedsSession(cmd)) {
+                    if (!user || sessionUser != user) Refuse(kWrongSession, "no session of this user");
+                    c.user = *user;
+                } else if (sessionUser) {
+                    if (!c.uniqid.empty() && user != sessionUser)
+                        Refuse(kWrongSession, "\"uniqid\" is not the session's user");
+                    c.user = *sessionUser;
+                }
+                // Without a session a "uniqid" proves nothing: the request is answered as for no user.
 
                 switch (cmd) {
                     case 1:
@@ -1358,6 +1444,8 @@ ApiReply Service::Handle(const ApiRequest& request) {
                         break;
                 }
                 if (!c.rollback) tx->Commit();
+                tx.reset();
+                if (touch) Touch(keyHash, now);
                 return finish(c.result, c.message, std::move(c.out), true);
             } catch (const StoreError& e) {
                 if (!e.retry() || attempt >= 5) throw;
@@ -1369,6 +1457,21 @@ ApiReply Service::Handle(const ApiRequest& request) {
         ApiReply r = finish(kStorageDown, "the store is not available", Json::object(), false);
         r.problem = e.what();
         return r;
+    } catch (const std::exception& e) {
+        ApiReply r = finish(kStorageDown, "the server failed", Json::object(), false);
+        r.problem = e.what();
+        return r;
+    }
+}
+
+void Service::Touch(const std::string& keyHash, int64_t now) {
+    // Marking a session used is worth a write once a minute at most, and never fails the request it came
+    // with.
+    try {
+        store_.Transact([&](Transaction& tx) {
+            tx.Run("UPDATE sessions SET used_ms = ? WHERE key_hash = ? AND used_ms < ?", {now, keyHash, now});
+        });
+    } catch (const StoreError&) {
     }
 }
 

@@ -13,7 +13,8 @@ namespace platform {
 
 // Refusal codes of the envelope's "result".
 enum Refusal : int {
-    kMalformed = -100,  // not a UTF-8 JSON object, common fields missing or not text, a bad number or method
+    kMalformed = -100,     // not a UTF-8 JSON object, too deep, too many keys, a NUL in a text, common fields
+                           // missing or not text, a bad number or method, a compressed body
     kUnknownPath = -101,   // a path the server does not serve, or a command nothing sends
     kWrongCommand = -102,  // "cmd" is not the path's
     kTooLarge = -103,      // the body is over the limit
@@ -27,7 +28,8 @@ struct ApiRequest {
     std::string method = "POST";
     std::string path;  // below "v1.2/": "user/login", "ad/setView/7"
     std::string contentType = "application/json";
-    std::string authorization;  // the "Authorization" header
+    std::string contentEncoding;  // the "Content-Encoding" header: compressed bodies are refused
+    std::string authorization;    // the "Authorization" header
     std::string body;
 };
 
@@ -55,6 +57,8 @@ class Service {
     static int64_t SystemClock();
 
   private:
+    void Touch(const std::string& keyHash, int64_t now);
+
     Store& store_;
     Clock now_;
 };

@@ -1,12 +1,33 @@
 #include "servers/platform/store.h"
 
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <mutex>
 
+#include "engine/codec/crypto.h"
+
 namespace platform {
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::string Sha256Hex(std::string_view text) {
+    const auto d = engine::Sha256(engine::AsBytes(text));
+    return Hex(std::vector<uint8_t>(d.begin(), d.end()));
+}
 
 std::string Rows::Text(size_t row, size_t col) const {
     const auto& cell = rows_.at(row).at(col);
@@ -163,9 +184,22 @@ class SqliteTransaction final : public Transaction {
     std::unique_lock<std::mutex> turn_;  // released after the connection went back
 };
 
+// The store and its journal files hold device data and session hashes: they are the owner's alone. SQLite
+// makes its -wal and -shm files with the mode of the store file.
+void OwnerOnly(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;  // SQLite names the reason when it opens the file
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, 0600);
+    close(fd);
+    for (const char* side : {"-wal", "-shm", "-journal"})
+        if (stat((path + side).c_str(), &st) == 0 && S_ISREG(st.st_mode)) chmod((path + side).c_str(), 0600);
+}
+
 class SqliteStore final : public Store {
   public:
     explicit SqliteStore(std::string path) : path_(std::move(path)), name_("the SQLite store " + path_) {
+        OwnerOnly(path_);
         pool_.Give(std::make_unique<SqliteConnection>(path_, name_));
     }
     Backend backend() const override { return Backend::Sqlite; }
@@ -233,6 +267,9 @@ class PgConnection {
                 texts[i] = std::to_string(*n);
                 values[i] = texts[i].c_str();
             } else if (auto* s = std::get_if<std::string>(&params[i])) {
+                // Texts travel as C strings: one holding a NUL would be cut there and reported stored.
+                if (s->find('\0') != std::string::npos)
+                    throw StoreError(name_ + ": a text holding a NUL character cannot be stored");
                 types[i] = kTextOid;
                 values[i] = s->c_str();
             }

@@ -100,8 +100,13 @@ class Store {
     }
 };
 
+// Lower-case hex of `bytes`, and of the SHA-256 of `text`: how app passwords, device keys and session keys
+// are kept.
+std::string Hex(const std::vector<uint8_t>& bytes);
+std::string Sha256Hex(std::string_view text);
+
 // The schema version this server makes and reads.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // Makes the schema in an empty store, upgrades an older one, and refuses a newer one (StoreError).
 void Migrate(Store& store);

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <httplib.h>
+
 #include "engine/codec/json_record.h"
 #include "servers/platform/seed.h"
 #include "servers/platform/service.h"
@@ -74,6 +76,36 @@ class Api {
     testsupport::FreshStore fresh_;
     std::unique_ptr<platform::Store> store_;
     std::unique_ptr<platform::Service> service_;
+};
+
+// The same calls over HTTP to a server on loopback, a connection each.
+class HttpApi {
+  public:
+    explicit HttpApi(int port) : http_("127.0.0.1", port) {
+        http_.set_read_timeout(std::chrono::seconds(20));
+    }
+
+    // The reply envelope; {"error": why} when no reply came, {"status": N} when it was not JSON.
+    Json Post(const std::string& path, int cmd, const Json& fields, const User* user = nullptr) {
+        Json body = Api::Common(user ? user->id : "");
+        body["cmd"] = std::to_string(cmd);
+        for (auto& [k, v] : fields.items())
+            body[k] = v;
+        httplib::Headers headers;
+        if (user) headers.emplace("Authorization", "Bearer " + user->session);
+        auto res = http_.Post(("/v1.2/" + path).c_str(), headers, engine::DumpJson(body), "application/json");
+        if (!res) return Json{{"error", httplib::to_string(res.error())}};
+        auto json = engine::ParseJson(res->body);
+        return json ? *json : Json{{"status", res->status}};
+    }
+    User Login(const std::string& device) {
+        Json r = Post("user/getUniqID", 8, {{"keyword", device}, {"email", ""}});
+        return {r.value("uniqid", ""), r.value("session_key", "")};
+    }
+    httplib::Client& http() { return http_; }
+
+  private:
+    httplib::Client http_;
 };
 
 }  // namespace testplatform

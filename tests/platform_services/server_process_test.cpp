@@ -19,27 +19,8 @@ using testsupport::PlatformServer;
 
 namespace {
 
-struct Client {
-    explicit Client(const PlatformServer& s) : http("127.0.0.1", s.port()) {
-        http.set_read_timeout(std::chrono::seconds(20));
-    }
-    httplib::Client http;
-
-    Json Post(const std::string& path, int cmd, Json fields, const testplatform::User* user = nullptr) {
-        Json body = Api::Common(user ? user->id : "");
-        body["cmd"] = std::to_string(cmd);
-        for (auto& [k, v] : fields.items())
-            body[k] = v;
-        httplib::Headers headers;
-        if (user) headers.emplace("Authorization", "Bearer " + user->session);
-        auto res = http.Post(("/v1.2/" + path).c_str(), headers, engine::DumpJson(body), "application/json");
-        if (!res) return Json{{"error", httplib::to_string(res.error())}};
-        return *engine::ParseJson(res->body);
-    }
-    testplatform::User Login(const std::string& device) {
-        Json r = Post("user/getUniqID", 8, {{"keyword", device}, {"email", ""}});
-        return {r.value("uniqid", ""), r.value("session_key", "")};
-    }
+struct Client : testplatform::HttpApi {
+    explicit Client(const PlatformServer& s) : HttpApi(s.port()) {}
 };
 
 TEST(PlatformServerProgram, BadCommandLinesExitTwoWithTheReason) {
@@ -95,8 +76,9 @@ TEST_P(Program, ANewerSchemaIsRefused) {
     }
     auto run = testsupport::RunPlatformServer({"serve", "--port", "0", "--storage", fresh.url()});
     EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.err.find("holds schema version 2, newer than this server's 1"), std::string::npos)
-        << run.err;
+    const std::string newer = "holds schema version " + std::to_string(platform::kSchemaVersion + 1) +
+                              ", newer than this server's " + std::to_string(platform::kSchemaVersion);
+    EXPECT_NE(run.err.find(newer), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty());
 }
 
@@ -218,6 +200,37 @@ TEST(PlatformServerProgram, TakesABodyAtTheLimitAndRefusesOneByteOver) {
     EXPECT_EQ(lines, 1);
     EXPECT_NE(all.find(R"(\"apppw\":\"***\")"), std::string::npos) << all;
     EXPECT_EQ(all.find("1234"), std::string::npos);
+}
+
+TEST(PlatformServerProgram, ServesHttpsWithItsCertificateAndRefusesOneItCannotLoad) {
+    testsupport::TempDir dir;
+    const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -keyout " +
+                           key + " -out " + cert + " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    const std::string storage = "sqlite:" + (dir / "p.db").string();
+    testsupport::SeedPlatformStore(storage, testplatform::kBaseSeed);
+    {
+        PlatformServer server(storage, {"--tls-cert", cert, "--tls-key", key});
+        httplib::SSLClient c("127.0.0.1", server.port());
+        c.enable_server_certificate_verification(false);
+        auto doc = c.Get("/zembrix_api.json");
+        ASSERT_TRUE(doc) << httplib::to_string(doc.error());
+        const std::string self = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
+        EXPECT_EQ(doc->body, R"({"release_ip":")" + self + R"(","debug_ip":")" + self + "\"}");
+        Json login = Api::Common("");
+        login.update({{"cmd", "8"}, {"keyword", "tls-device"}, {"email", ""}});
+        auto res = c.Post("/v1.2/user/getUniqID", engine::DumpJson(login), "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ((*engine::ParseJson(res->body))["result"], 0);
+    }
+    { std::ofstream(dir / "bad.pem") << "not a certificate"; }
+    auto run = testsupport::RunPlatformServer({"serve", "--port", "0", "--storage", storage, "--tls-cert",
+                                               (dir / "bad.pem").string(), "--tls-key", key});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("cannot load the certificate " + (dir / "bad.pem").string()), std::string::npos)
+        << run.err;
 }
 
 TEST(PlatformServerProgram, ServesItsRootDocumentAndThePicturesBelowItsFolderOnly) {

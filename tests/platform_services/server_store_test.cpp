@@ -36,15 +36,22 @@ int64_t Count(Api& api, const std::string& table) {
     return tx->Run("SELECT COUNT(*) FROM " + table).Int(0, 0);
 }
 
-TEST_P(Stores, RacingFirstLoginsOfOneDeviceMakeOneUserWithASessionEach) {
+// A device's new session ends its older ones, so of eight racing logins one session is left.
+TEST_P(Stores, RacingFirstLoginsOfOneDeviceMakeOneUserWithOneSessionLeft) {
     Api api(GetParam());
     std::vector<User> users(8);
     Race(8, [&](int i) { users[static_cast<size_t>(i)] = api.Login("device-A"); });
+    int working = 0;
     for (const User& u : users) {
         EXPECT_EQ(u.id, users[0].id);
         EXPECT_EQ(u.session.size(), 64u);
-        EXPECT_EQ(api.Post("user/login", 9, {{"password", ""}, {"userid", ""}}, &u)["result"], 0);
+        const Json r = api.Post("user/login", 9, {{"password", ""}, {"userid", ""}}, &u);
+        if (r["result"] == 0)
+            ++working;
+        else
+            EXPECT_EQ(r["result"], -105);
     }
+    EXPECT_EQ(working, 1);
     EXPECT_NE(api.Login("device-B").id, users[0].id);
 }
 

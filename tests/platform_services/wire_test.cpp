@@ -6,6 +6,7 @@
 
 #include "foundation/player_data.h"
 #include "platform_services/halvex_rank_manager.h"
+#include "servers/platform/store.h"
 #include "tests/platform_services/connector_fixture.h"
 
 using testplatform::ServerGame;
@@ -66,7 +67,15 @@ TEST(Wire, EveryRequestCarriesTheCommonFieldsThenItsOwnInOrder) {
     std::map<std::string, std::string> byPath;
     for (const auto& line : journal)
         byPath[line.path] = line.body;
-    EXPECT_EQ(journal.front().body, Common("") + R"("cmd":"8","keyword":"device-under-test","email":""})");
+    // The device key is masked in the journal: the store shows it went out, as the hash it keeps.
+    EXPECT_EQ(journal.front().body, Common("") + R"("cmd":"8","keyword":"***","email":""})");
+    auto store = platform::Store::Open(g.storage);
+    const platform::Rows device = store->Transact([](platform::Transaction& tx) {
+        return tx.Run("SELECT id FROM users WHERE device_key = ?",
+                      {platform::Sha256Hex("device-under-test")});
+    });
+    ASSERT_EQ(device.size(), 1u);
+    EXPECT_EQ(device.Text(0, 0), me);
     for (const auto& k : cases) {
         SCOPED_TRACE(k.path);
         EXPECT_EQ(byPath[k.path], Common(me) + k.own);

@@ -12,13 +12,17 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 extern char** environ;
 
@@ -85,6 +89,37 @@ int WaitFor(pid_t pid, std::chrono::milliseconds timeout) {
     }
 }
 
+// Starts `args` with stdout on a pipe and reads it until `done` holds for what came, the pipe closes or
+// `timeout` passes.
+std::pair<pid_t, std::string> SpawnAndRead(const std::vector<std::string>& args,
+                                           const std::filesystem::path& errFile,
+                                           const std::function<bool(const std::string&)>& done,
+                                           std::chrono::seconds timeout) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    pid_t pid = -1;
+    try {
+        pid = Spawn(args, fds[1], {}, errFile);
+    } catch (...) {
+        close(fds[0]);
+        close(fds[1]);
+        throw;
+    }
+    close(fds[1]);
+    std::string text;
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!done(text) && std::chrono::steady_clock::now() < until) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[512];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    return {pid, text};
+}
+
 }  // namespace
 
 std::string PlatformServerPath() {
@@ -119,36 +154,21 @@ void SeedPlatformStore(const std::string& storage, const std::string& json) {
 PlatformServer::PlatformServer(std::string storage, std::vector<std::string> extra)
     : storage_(std::move(storage)) {
     errFile_ = MakeTempDir("heromerge-server") / "stderr";
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> args{PlatformServerPath(), "serve", "--port", "0", "--storage", storage_};
     args.insert(args.end(), extra.begin(), extra.end());
-    try {
-        pid_ = Spawn(args, fds[1], {}, errFile_);
-    } catch (...) {
-        close(fds[0]);
-        close(fds[1]);
-        throw;
-    }
-    close(fds[1]);
     // The first line names the port once the server answers.
     std::string line;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        char buf[256];
-        const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n <= 0) break;
-        line.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    const std::string prefix = "listening on http://127.0.0.1:";
-    if (!line.starts_with(prefix)) {
+    std::tie(pid_, line) = SpawnAndRead(
+        args, errFile_, [](const std::string& text) { return text.find('\n') != std::string::npos; },
+        std::chrono::seconds(60));
+    // Plain or with TLS.
+    int port = 0;
+    if (std::sscanf(line.c_str(), "listening on http://127.0.0.1:%d/", &port) != 1 &&
+        std::sscanf(line.c_str(), "listening on https://127.0.0.1:%d/", &port) != 1) {
         Stop(SIGKILL, std::chrono::seconds(5));
         throw std::runtime_error("platform-server did not start: " + line + ReadAll(errFile_));
     }
-    port_ = std::stoi(line.substr(prefix.size()));
+    port_ = port;
 }
 
 PlatformServer::~PlatformServer() {
@@ -207,6 +227,50 @@ void PlatformServer::Pause() {
 
 void PlatformServer::Resume() {
     if (pid_ > 0) kill(pid_, SIGCONT);
+}
+
+// ---------------------------------------------------------------- the cluster
+
+PlatformCluster::PlatformCluster(int servers, const std::string& seedJson) {
+    dir_ = MakeTempDir("heromerge-cluster-run");
+    { std::ofstream(dir_ / "seed.json") << seedJson; }
+    // Lines until the front's, which comes last.
+    std::string text;
+    std::tie(pid_, text) = SpawnAndRead(
+        {SERVE_CLUSTER_PATH, std::to_string(servers), "--port", "0", "--seed", (dir_ / "seed.json").string(),
+         "--server", PlatformServerPath()},
+        dir_ / "stderr",
+        [](const std::string& out) {
+            return out.find("\nlistening on http://127.0.0.1:") != std::string::npos;
+        },
+        std::chrono::seconds(120));
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        int port = 0, pid = 0, k = 0;
+        if (line.starts_with("store ")) storage_ = line.substr(6);
+        if (std::sscanf(line.c_str(), "server %d listening on http://127.0.0.1:%d/ (pid %d)", &k, &port,
+                        &pid) == 3)
+            servers_.push_back({port, static_cast<pid_t>(pid)});
+        if (std::sscanf(line.c_str(), "listening on http://127.0.0.1:%d/", &port) == 1) front_ = port;
+    }
+    if (front_ == 0 || static_cast<int>(servers_.size()) != servers) {
+        Stop();
+        throw std::runtime_error("serve-cluster did not start: " + text + ReadAll(dir_ / "stderr"));
+    }
+}
+
+PlatformCluster::~PlatformCluster() {
+    Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+int PlatformCluster::Stop() {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    const int code = WaitFor(pid_, std::chrono::seconds(90));
+    pid_ = -1;
+    return code;
 }
 
 // ---------------------------------------------------------------- PostgreSQL

@@ -58,6 +58,35 @@ class PlatformServer {
     int port_ = 0;
 };
 
+// `scripts/serve-cluster`: `servers` platform-server processes on one PostgreSQL cluster behind nginx, as an
+// unprivileged user in a temporary folder, with operator content from `seedJson`. The constructor returns
+// once the front answers (throws std::runtime_error when it does not start); the destructor ends it all with
+// SIGTERM.
+class PlatformCluster {
+  public:
+    struct Member {
+        int port = 0;
+        pid_t pid = -1;
+    };
+    PlatformCluster(int servers, const std::string& seedJson);
+    ~PlatformCluster();
+    PlatformCluster(const PlatformCluster&) = delete;
+    PlatformCluster& operator=(const PlatformCluster&) = delete;
+
+    int frontPort() const { return front_; }
+    const std::vector<Member>& servers() const { return servers_; }
+    const std::string& storage() const { return storage_; }
+    // Sends SIGTERM and waits for the end: the exit code, or -1.
+    int Stop();
+
+  private:
+    std::filesystem::path dir_;
+    pid_t pid_ = -1;
+    int front_ = 0;
+    std::vector<Member> servers_;
+    std::string storage_;
+};
+
 // Loads operator content (the JSON text of a seed file) into a store through `platform-server seed`.
 void SeedPlatformStore(const std::string& storage, const std::string& json);
 

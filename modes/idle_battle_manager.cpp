@@ -13,6 +13,7 @@
 #include "foundation/inven_data.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
+#include "foundation/save_together.h"
 #include "foundation/stage_data.h"
 #include "kits/services.h"
 #include "modes/idle_battle_ui.h"
@@ -109,18 +110,22 @@ bool IdleBattleManager::IsPaused() const {
 
 void IdleBattleManager::Save() {
     if (stageIndex() == 0) return;
-    PlayerData::SaveInt("IdleSaveTime", GameManager::GetVersionTime());
-    PlayerData::SaveInt("IdleStageIndex", stageIndex());
-    PlayerData::SaveInt("IdleWaveIndex", waveIndex());
-    PlayerData::SaveInt("IdleholyLevel", holyLevel);
-    PlayerData::SaveInt("IdlePlayerTier", playerTier());
-    PlayerData::SaveInt("IdlePlayerMaxTier", playerMaxTier());
-    PlayerData::SaveInt("IdleEnemyLevel", stageData ? stageData->enemyLevel : 1);
-    PlayerData::SaveInt("IdlePlayTimeSec", playTimeSec());
-    PlayerData::SaveInt("IdleDefeatCount", defeatCount);
-    if (stageData) stageData->Save();
-    SaveBattle();
-    SaveBlocks();
+    // The run's keys and its board go in as one change: a stage from one save and a wave from another would
+    // skip or repeat waves at the next start.
+    SaveTogether([this] {
+        PlayerData::SaveInt("IdleSaveTime", GameManager::GetVersionTime());
+        PlayerData::SaveInt("IdleStageIndex", stageIndex());
+        PlayerData::SaveInt("IdleWaveIndex", waveIndex());
+        PlayerData::SaveInt("IdleholyLevel", holyLevel);
+        PlayerData::SaveInt("IdlePlayerTier", playerTier());
+        PlayerData::SaveInt("IdlePlayerMaxTier", playerMaxTier());
+        PlayerData::SaveInt("IdleEnemyLevel", stageData ? stageData->enemyLevel : 1);
+        PlayerData::SaveInt("IdlePlayTimeSec", playTimeSec());
+        PlayerData::SaveInt("IdleDefeatCount", defeatCount);
+        if (stageData) stageData->Save();
+        SaveBattle();
+        SaveBlocks();
+    });
 }
 
 void IdleBattleManager::SaveBattle() {

@@ -15,6 +15,7 @@
 #include "foundation/inven_data.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
+#include "foundation/save_together.h"
 #include "foundation/stage_data.h"
 #include "kits/services.h"
 #include "modes/field_sp.h"
@@ -166,15 +167,19 @@ engine::Routine StageBattleManager::PlayWin() {
     if (CameraManager* camera = cameraManager.get()) camera->ChangeCamera(3);
     // What the win earns is paid and saved at once: a quit or a scene change during the wait keeps it, and
     // the wait only holds the panel back.
-    if (WinUI* win = winUI.get()) win->SettleStage();
-    const int stage = stageData->StageIndex(), wave = stageData->WaveIndex();
-    if (stageData->FindWave(stage, wave + 1)) {
-        stageData->OpenStage(stage, wave + 1);
-        stageData->Save();
-    } else if (stageData->FindWave(stage + 1, 1)) {
-        stageData->OpenStage(stage + 1, 1);
-        stageData->Save();
-    }
+    // The stars, the soul stones and the next wave go in as one change, so a kill between them never pays
+    // twice or opens nothing.
+    SaveTogether([this] {
+        if (WinUI* win = winUI.get()) win->SettleStage();
+        const int stage = stageData->StageIndex(), wave = stageData->WaveIndex();
+        if (stageData->FindWave(stage, wave + 1)) {
+            stageData->OpenStage(stage, wave + 1);
+            stageData->Save();
+        } else if (stageData->FindWave(stage + 1, 1)) {
+            stageData->OpenStage(stage + 1, 1);
+            stageData->Save();
+        }
+    });
     LogStage("StageBattle Win", *stageData);
     co_await engine::WaitForSeconds(3.0);
     if (WinUI* win = winUI.get()) win->ShowStage();
@@ -201,16 +206,21 @@ void StageBattleManager::Close() {
 void StageBattleManager::Next() {
     if (!stageData) return;
     const int stage = stageData->StageIndex(), wave = stageData->WaveIndex();
-    if (stageData->FindWave(stage, wave + 1)) {
-        stageData->SetWaveIndex(wave + 1);
-    } else if (stageData->FindWave(stage + 1, 1)) {
-        stageData->SetStageIndex(stage + 1);
-        stageData->SetWaveIndex(1);
-    } else {
+    const bool nextWave = stageData->FindWave(stage, wave + 1);
+    if (!nextWave && !stageData->FindWave(stage + 1, 1)) {
         GameManager::LoadSceneAsync("MainMenuScene");
         return;
     }
-    stageData->Save();
+    // A new stage with the old wave would skip waves at the next start: both go in as one change.
+    SaveTogether([&] {
+        if (nextWave) {
+            stageData->SetWaveIndex(wave + 1);
+        } else {
+            stageData->SetStageIndex(stage + 1);
+            stageData->SetWaveIndex(1);
+        }
+        stageData->Save();
+    });
     GameManager::LoadSceneAsync("StageBattleScene");
 }
 

@@ -77,7 +77,7 @@ class PreferenceStore {
 };
 
 // For tests and tools: kept in memory, gone with the object.
-class MemoryPreferenceStore final : public PreferenceStore {
+class MemoryPreferenceStore : public PreferenceStore {
   public:
     bool HasKey(std::string_view key) const override;
     bool DeleteKey(std::string_view key) override;

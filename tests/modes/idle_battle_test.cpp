@@ -16,6 +16,7 @@
 #include "modes/idle_quests.h"
 #include "screens/screen_entries.h"
 #include "tests/modes/idle_fixture.h"
+#include "tests/support/dying_store.h"
 
 namespace {
 
@@ -459,3 +460,30 @@ TEST(IdleRun, ClosesCountAndTheThirdSetsTheMenuAdvert) {
 }
 
 }  // namespace
+
+TEST(IdleRun, AKillAtAnyWriteOfTheRunsSaveKeepsTheOldSaveOrTheNewOneNeverAMix) {
+    QuietIdle g;
+    IdleBattleManager& m = g.manager();
+    IdleBattleManager::stageIndex() = 2;
+    IdleBattleManager::waveIndex() = 10;
+    m.Save();
+    auto& prefs = engine::Engine::Get().System<engine::Preferences>();
+    const engine::MemoryPreferenceStore before =
+        dynamic_cast<engine::MemoryPreferenceStore&>(prefs.encrypted());
+    testsupport::DyingStore& disk = testsupport::InstallDyingStore(prefs);
+    // How many changes one save makes.
+    const int from = disk.changes();
+    m.Save();
+    const int writes = disk.changes() - from;
+    ASSERT_GE(writes, 3);
+    for (int kill = 1; kill <= writes; ++kill) {
+        SCOPED_TRACE(kill);
+        disk.Restore(before);
+        IdleBattleManager::stageIndex() = 3;
+        IdleBattleManager::waveIndex() = 1;
+        disk.KillAfter(kill);
+        EXPECT_THROW(m.Save(), testsupport::DyingStore::Killed);
+        EXPECT_EQ(disk.GetInt("IdleStageIndex"), 2);
+        EXPECT_EQ(disk.GetInt("IdleWaveIndex"), 10);
+    }
+}

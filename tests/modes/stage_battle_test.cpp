@@ -30,6 +30,7 @@
 #include "screens/talk_manager.h"
 #include "tests/foundation/player_fixture.h"
 #include "tests/modes/stage_fixture.h"
+#include "tests/support/dying_store.h"
 #include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 
@@ -1077,3 +1078,32 @@ TEST(StageBattle, ABattleFromAFixedSeedFollowsItsRecordedTrace) {
 }
 
 }  // namespace
+
+TEST(StageBattle, AKillAtAnyWriteOfGoingOnKeepsTheOldStageAndWaveOrTheNewOnesNeverAMix) {
+    StageBattle g;
+    g.Enter(1, 3);  // the last wave of stage 1: going on is stage 2, wave 1
+    auto& prefs = engine::Engine::Get().System<engine::Preferences>();
+    const engine::MemoryPreferenceStore before =
+        dynamic_cast<engine::MemoryPreferenceStore&>(prefs.encrypted());
+    testsupport::DyingStore& disk = testsupport::InstallDyingStore(prefs);
+    for (int kill = 1;; ++kill) {
+        SCOPED_TRACE(kill);
+        disk.Restore(before);
+        g.stages().Load();
+        ASSERT_EQ(g.stages().StageIndex(), 1);
+        disk.KillAfter(kill);
+        bool killed = false;
+        try {
+            g.manager().Next();
+        } catch (const testsupport::DyingStore::Killed&) {
+            killed = true;
+        }
+        disk.KillAfter(0);
+        const std::pair<int, int> kept{disk.GetInt("StageIndex"), disk.GetInt("WaveIndex")};
+        if (!killed) {
+            EXPECT_EQ(kept, (std::pair{2, 1}));
+            break;
+        }
+        EXPECT_EQ(kept, (std::pair{1, 3}));
+    }
+}

@@ -52,11 +52,12 @@ TEST(SpriteStyles, ExactNameThenLongestPatternThenDefault) {
 TEST(SpriteStyles, BadFieldsKeepTheirDefaultsAndAreReported) {
     SpriteStyles s;
     std::string error;
-    ASSERT_TRUE(s.Parse(R"({"styles": {"a": {"fill": "#12", "shape": "star", "borderWidth": -1, "label": 1},
-                                       "b": 5}})",
+    ASSERT_TRUE(s.Parse(R"({"styles": {"a": {"fill": "#12", "shape": "star", "borderWidth": -1, "label": 1,
+                                             "text": 7},
+                                       "b": 5, "c": {"text": "K3"}}})",
                         &error));
-    for (const char* field :
-         {"styles.a.fill", "styles.a.shape", "styles.a.borderWidth", "styles.a.label", "styles.b"})
+    for (const char* field : {"styles.a.fill", "styles.a.shape", "styles.a.borderWidth", "styles.a.label",
+                              "styles.a.text", "styles.b"})
         EXPECT_NE(error.find(field), std::string::npos) << field << " in: " << error;
     const engine::SpriteStyle& a = s.Find("a");
     const engine::SpriteStyle def;
@@ -64,6 +65,8 @@ TEST(SpriteStyles, BadFieldsKeepTheirDefaultsAndAreReported) {
     EXPECT_EQ(a.shape, def.shape);
     EXPECT_EQ(a.borderWidth, def.borderWidth);
     EXPECT_TRUE(a.label);
+    EXPECT_EQ(a.text, "");
+    EXPECT_EQ(s.Find("c").text, "K3");
 
     EXPECT_FALSE(s.Parse("[1, 2]", &error));
     EXPECT_FALSE(s.Parse("{", &error));

@@ -12,7 +12,9 @@ using testgame::PlayerGame;
 
 namespace {
 
-const std::filesystem::path kGolden = std::filesystem::path(__FILE__).parent_path() / "golden";
+// Found from the content folder: a cached compile may leave __FILE__ relative to the build folder.
+const std::filesystem::path kGolden =
+    std::filesystem::path(GAME_CONTENT_DIR).parent_path() / "tests" / "foundation" / "golden";
 
 // The golden text (without the file's last line break). HEROMERGE_WRITE_GOLDEN=1 writes `actual` instead.
 std::string Golden(const std::string& name, const std::string& actual) {

@@ -2,6 +2,7 @@
 
 #include "combat/battle_templates.h"
 #include "combat/unit_content_check.h"
+#include "combat/unit_looks.h"
 #include "combat/unit_templates.h"
 #include "foundation/content.h"
 #include "foundation/heros_data.h"
@@ -14,6 +15,7 @@ void RegisterCombat(engine::Engine& e) {
     e.RegisterDataLoader([](engine::Engine& engine) {
         if (const HerosData* heroes = engine.data().FindFirst<HerosData>()) {
             CheckUnitContent(*heroes);
+            SetUnitLooks(engine, *heroes);
             const PoolTable* pools = engine.data().FindFirst<PoolTable>();
             for (const SHeroDB& row : heroes->heroDB) {
                 if (row.Bulletname.empty()) continue;

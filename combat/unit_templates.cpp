@@ -1,5 +1,6 @@
 #include "combat/unit_templates.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ constexpr UnitPrefab kPrefabs[] = {
 };
 
 constexpr const char* kUnitGraph = "unit";
+// A board figure is drawn within this box (world units), a plain hero's height: every kind then stands on
+// its own cell of the board (1.6 apart) without reaching into the next.
+constexpr Vector2 kFigureBox = {1.3f, 1.3f};
 constexpr int kUnitCanvasOrder = -100;  // unit bars and labels stay under every screen's UI
 
 // What each state of the unit graph plays, read once per engine from the graph file.
@@ -124,14 +128,18 @@ engine::Text* AddText(GameObject* parent, const char* name, Vector2 at, Vector2 
 // ---------------------------------------------------------------- units
 
 void BuildUnit(GameObject& root, const UnitPrefab& prefab, bool battle) {
-    const Vector2 size = SkeletonSize(prefab.skeleton);
+    const Vector2 full = SkeletonSize(prefab.skeleton);
+    // Board figures stand on their cell, fliers too, and the big kinds are drawn smaller to fit on it.
+    const float fit = battle ? 1.0f : std::min({1.0f, kFigureBox.x / full.x, kFigureBox.y / full.y});
+    const float lift = battle ? prefab.lift : 0.0f;
+    const Vector2 size = full * fit;
     root.SetLayer(prefab.layer == "Air" ? kAirLayer : kLandLayer);
     // Every unit can be made known to a duel's room; off the network (view id 0) it is this player's.
     root.AddComponent<kits::NetworkView>();
     root.AddComponent<engine::Rigidbody2D>();
     auto* body = root.AddComponent<engine::BoxCollider2D>();
     body->size = size;
-    body->offset = {0, prefab.lift + size.y * 0.5f};
+    body->offset = {0, lift + size.y * 0.5f};
     root.AddComponent<MoveControll>();
     auto* animator = root.AddComponent<engine::Animator>();
     animator->controllerName = kUnitGraph;
@@ -144,7 +152,8 @@ void BuildUnit(GameObject& root, const UnitPrefab& prefab, bool battle) {
     unit->shadow->color.a = 1.0f;
 
     GameObject* skeleton = GameObject::Create("Skeleton", &root);
-    skeleton->transform()->SetLocalPosition({0, prefab.lift, 0});
+    skeleton->transform()->SetLocalPosition({0, lift, 0});
+    skeleton->transform()->SetLocalScale({fit, fit, 1});
     auto* skel = skeleton->AddComponent<engine::SkeletonAnimation>();
     skel->skeletonName = std::string(prefab.skeleton);
     skel->sortingOrder = 10;
@@ -160,7 +169,7 @@ void BuildUnit(GameObject& root, const UnitPrefab& prefab, bool battle) {
     }
 
     // The panel above the head: a health bar of each side's colour and the player's power bar.
-    GameObject* battleCanvas = AddWorldCanvas(&root, "BattleCanvas", {0, prefab.lift + size.y + 0.25f, 0});
+    GameObject* battleCanvas = AddWorldCanvas(&root, "BattleCanvas", {0, lift + size.y + 0.25f, 0});
     unit->battleCanvas = battleCanvas;
     GameObject* panel = engine::CreateUIObject("BattleUI", battleCanvas, {0, 0}, {96, 22});
     unit->battleUI = panel;

@@ -48,12 +48,15 @@ using mode_widgets::Word;
 void BuildTopBand(GameObject* canvas, IdleBattleUI* screen) {
     GameObject* band = Box("TopBand", canvas, {0, 575}, {720, 130});
     Picture(band, "panel_hud");
-    GameObject* strip = Box("StageScroll", band, {-230, 30}, {240, 50});
+    // The strip scrolls from its own place in a holder at the band's left: it moves off the screen's
+    // edge, never over the wave counter.
+    GameObject* holder = Box("StageStrip", band, {-230, 30}, {240, 50});
+    GameObject* strip = Box("StageScroll", holder, {0, 0}, {240, 50});
     screen->stageScroll = strip;
-    screen->stageText = Caption(strip, "Stage", {-60, 0}, {80, 50}, "1", 34);
-    screen->nextStageText = Caption(strip, "NextStage", {20, 0}, {80, 50}, "2", 24);
-    screen->nextStageText2 = Caption(strip, "NextStage2", {90, 0}, {80, 50}, "3", 20);
-    screen->waveText = Caption(band, "WaveText", {0, 40}, {240, 36}, "", 26);
+    screen->stageText = Caption(strip, "Stage", {-75, 0}, {80, 50}, "1", 34);
+    screen->nextStageText = Caption(strip, "NextStage", {5, 0}, {70, 50}, "2", 24);
+    screen->nextStageText2 = Caption(strip, "NextStage2", {75, 0}, {60, 50}, "3", 20);
+    screen->waveText = Caption(band, "WaveText", {0, 40}, {220, 36}, "", 26);
     GameObject* waveBack = Box("StageBarBack", band, {0, 12}, {220, 14});
     Picture(waveBack, "bar_time_back");
     screen->stageBar = Picture(Box("StageBar", waveBack, {0, 0}, {214, 8}), "bar_time");
@@ -72,8 +75,8 @@ void BuildTopBand(GameObject* canvas, IdleBattleUI* screen) {
     // Below the band, over the field: the holy level and the board's tier progress, the magic items.
     GameObject* level = Box("Level", canvas, {-220, 478}, {260, 60});
     Picture(level, "panel_counts");
-    screen->levelText = Caption(level, "LevelText", {-60, 12}, {130, 30}, "", 20);
-    screen->expText = Caption(level, "ExpText", {40, 12}, {120, 30}, "", 18);
+    screen->levelText = Caption(level, "LevelText", {-70, 12}, {110, 30}, "", 20);
+    screen->expText = Caption(level, "ExpText", {45, 12}, {110, 30}, "", 18);
     screen->levelBar = Bar(level, "LevelBar", {0, -14}, {240, 14}, "bar_player");
     screen->cardIcon = Box("CardIcon", level, {115, 12}, {24, 24});
     Picture(screen->cardIcon.get(), "card_front");
@@ -91,24 +94,25 @@ void BuildTopBand(GameObject* canvas, IdleBattleUI* screen) {
 }
 
 void BuildBossPanel(GameObject* canvas, IdleBattleUI* screen, IdleBattleManager* manager) {
-    GameObject* boss = Box("BossUI", canvas, {0, 420}, {420, 70});
+    // Under the holy level and the magic items, the face over its caption, the close button past the bars.
+    GameObject* boss = Box("BossUI", canvas, {0, 400}, {420, 80});
     Picture(boss, "panel_counts");
     screen->bossUI = boss;
-    screen->bossFaceImage = Picture(Box("BossFace", boss, {-175, 0}, {56, 56}), "boss_face");
-    screen->bossHealthBar = Bar(boss, "BossHealth", {20, 14}, {320, 26}, "bar_enemy");
-    screen->bossHealthText = Caption(boss, "BossHealthText", {20, 14}, {320, 26}, "", 18);
-    screen->bossText = Caption(boss, "BossText", {-175, -30}, {100, 20}, "", 14);
-    GameObject* time = Box("BossTimeUI", boss, {20, -16}, {320, 16});
+    screen->bossFaceImage = Picture(Box("BossFace", boss, {-175, 8}, {50, 50}), "boss_face");
+    screen->bossHealthBar = Bar(boss, "BossHealth", {5, 14}, {300, 26}, "bar_enemy");
+    screen->bossHealthText = Caption(boss, "BossHealthText", {5, 14}, {300, 26}, "", 18);
+    screen->bossText = Caption(boss, "BossText", {-175, -28}, {90, 18}, "", 14);
+    GameObject* time = Box("BossTimeUI", boss, {5, -16}, {300, 16});
     Picture(time, "bar_time_back");
     screen->bossTimeUI = time;
-    GameObject* fill = Box("BossTimeBar", time, {0, 0}, {314, 10});
+    GameObject* fill = Box("BossTimeBar", time, {0, 0}, {294, 10});
     Picture(fill, "bar_time");
     screen->bossTimeBar = fill;
     screen->bossLeaveBossButton =
         Button("LeaveBoss", boss, {185, 0}, {40, 40}, "btn_close", manager->gameObject(), "DoLeaveBoss")
             ->gameObject();
     boss->SetActive(false);
-    screen->bossStartBossButton = Button("StartBoss", canvas, {250, 420}, {180, 60}, "button_orange",
+    screen->bossStartBossButton = Button("StartBoss", canvas, {250, 405}, {180, 60}, "button_orange",
                                          manager->gameObject(), "DoFightBoss", Word("Boss"), 26)
                                       ->gameObject();
     screen->bossStartBossButton->SetActive(false);
@@ -185,7 +189,10 @@ GameObject* BuildQuestCell(GameObject* parent) {
 }
 
 void BuildQuestList(GameObject* canvas) {
+    // The button first: the window, drawn after it, covers it while open.
     GameObject* root = Box("QuestList", canvas, {0, 0}, {720, 1280});
+    Button("QuestButton", canvas, {-300, 400}, {100, 50}, "button_blue", root, "Open", Word("Quest"), 22);
+    root->transform()->SetAsLastSibling();
     auto* listUI = root->AddComponent<QuestListUI>();
     GameObject* window = Cover("Window", root);
     window->AddComponent<engine::Image>()->color = {0, 0, 0, 0.6f};
@@ -198,7 +205,6 @@ void BuildQuestList(GameObject* canvas) {
     auto* manager = list->gameObject()->AddComponent<QuestListManager>();
     manager->scroller = list;
     manager->buildCell = BuildQuestCell;
-    Button("QuestButton", canvas, {-300, 400}, {100, 50}, "button_blue", root, "Open", Word("Quest"), 22);
 }
 
 }  // namespace

@@ -131,6 +131,10 @@ float ShapeDistance(PlaceholderShape shape, float x, float y, float hx, float hy
 struct SoftwareRenderer::Impl {
     SoftwareRendererConfig config;
     SpriteStyles styles;
+    // The game's styles of the list being drawn, and the version the pictures were made from.
+    const RuntimeStyles* runtimeStyles = nullptr;
+    uint64_t runtimeVersion = 0;
+    std::unordered_map<std::string, const SpriteStyle*> styleOf;  // by sprite name, looked up once
     SDL_Surface* target = nullptr;
     SDL_Renderer* sdl = nullptr;
     int width = 0, height = 0;
@@ -213,7 +217,31 @@ struct SoftwareRenderer::Impl {
         sprites.clear();
         runtime.clear();
         placeholders.clear();
+        styleOf.clear();
         runs.clear();
+    }
+
+    // The game's style of the name, else the file's.
+    const SpriteStyle& StyleOf(const std::string& name) {
+        auto it = styleOf.find(name);
+        if (it == styleOf.end()) {
+            const SpriteStyle* style = &styles.Find(name);
+            if (runtimeStyles)
+                if (auto own = runtimeStyles->byName.find(name); own != runtimeStyles->byName.end())
+                    style = &own->second;
+            it = styleOf.emplace(name, style).first;
+        }
+        return *it->second;
+    }
+
+    // Pictures made from styles the game has changed since are made anew.
+    void UseStyles(const RuntimeStyles* own) {
+        const uint64_t version = own ? own->version : 0;
+        if (own == runtimeStyles && version == runtimeVersion) return;
+        placeholders.clear();
+        styleOf.clear();
+        runtimeStyles = own;
+        runtimeVersion = version;
     }
 
     void DropTarget() {
@@ -441,8 +469,17 @@ struct SoftwareRenderer::Impl {
         // blitted unscaled.
         const int w = std::clamp(Pixels(std::floor(cmd.rect.width)), 1, kMaxPlaceholderSide);
         const int h = std::clamp(Pixels(std::floor(cmd.rect.height)), 1, kMaxPlaceholderSide);
-        const std::string& label = cmd.label.empty() ? cmd.sprite : cmd.label;
-        Placeholders& all = placeholders[cmd.sprite + '\x1f' + label];
+        const SpriteStyle& style = StyleOf(cmd.sprite);
+        const std::string& label = !style.text.empty() ? style.text
+                                   : cmd.label.empty() ? cmd.sprite
+                                                       : cmd.label;
+        // A flipped quad flips its picture, so a label is written into it flipped the same way and reads
+        // the right way round on the screen.
+        const bool written = style.label && !label.empty();
+        const bool mirrorX = written && cmd.flipX, mirrorY = written && cmd.flipY;
+        std::string key = cmd.sprite + '\x1f' + label;
+        if (mirrorX || mirrorY) key += mirrorX && mirrorY ? "\x1fxy" : mirrorX ? "\x1fx" : "\x1fy";
+        Placeholders& all = placeholders[key];
         all.lastUsed = frames;
         const SDL_Color white{255, 255, 255, 255}, tint = ToSdl(cmd.color);
         const uint32_t size = SizeKey(w, h);
@@ -456,7 +493,7 @@ struct SoftwareRenderer::Impl {
         Sized* base = FindSized(all.grid, gridSize, white);
         if (!base) {
             Sized e{gridSize, white, {}};
-            e.picture.pixels = MakePlaceholder(styles.Find(cmd.sprite), label, gw, gh);
+            e.picture.pixels = MakePlaceholder(style, label, gw, gh, mirrorX, mirrorY);
             ++picturesMade;
             if (e.picture.pixels) e.picture.opaque = OpaqueArgb(e.picture.pixels.get());
             all.grid.push_back(std::move(e));
@@ -507,6 +544,7 @@ struct SoftwareRenderer::Impl {
     }
 
     void SweepPlaceholders() {
+        styleOf.clear();
         auto unusedFor = [this](uint64_t keep) {
             return [this, keep](const Sized& e) { return e.picture.lastUsed + keep < frames; };
         };
@@ -561,7 +599,8 @@ struct SoftwareRenderer::Impl {
         }
     }
 
-    SurfacePtr MakePlaceholder(const SpriteStyle& style, const std::string& label, int w, int h) {
+    SurfacePtr MakePlaceholder(const SpriteStyle& style, const std::string& label, int w, int h, bool mirrorX,
+                               bool mirrorY) {
         SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
         if (!s) return nullptr;
         const float hx = static_cast<float>(w) * 0.5f, hy = static_cast<float>(h) * 0.5f;
@@ -583,11 +622,30 @@ struct SoftwareRenderer::Impl {
                           (uint32_t{ToByte(c.g)} << 8) | uint32_t{ToByte(c.b)};
             }
         }
-        if (style.label && !label.empty() && w >= 12 && h >= 10) WriteLabel(s.get(), style, label);
+        if (style.label && !label.empty() && w >= 12 && h >= 10)
+            WriteLabel(s.get(), style, label, mirrorX, mirrorY);
         return s;
     }
 
-    void WriteLabel(SDL_Surface* s, const SpriteStyle& style, const std::string& label) {
+    // A copy turned over along the axes asked for.
+    static SurfacePtr Mirrored(SDL_Surface* from, bool mirrorX, bool mirrorY) {
+        SurfacePtr argb(SDL_ConvertSurfaceFormat(from, SDL_PIXELFORMAT_ARGB8888, 0));
+        if (!argb) return nullptr;
+        SurfacePtr to(SDL_CreateRGBSurfaceWithFormat(0, argb->w, argb->h, 32, SDL_PIXELFORMAT_ARGB8888));
+        if (!to) return nullptr;
+        for (int y = 0; y < argb->h; ++y) {
+            const int sy = mirrorY ? argb->h - 1 - y : y;
+            auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                          sy * argb->pitch);
+            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(to->pixels) + y * to->pitch);
+            for (int x = 0; x < argb->w; ++x)
+                dst[x] = src[mirrorX ? argb->w - 1 - x : x];
+        }
+        return to;
+    }
+
+    void WriteLabel(SDL_Surface* s, const SpriteStyle& style, const std::string& label, bool mirrorX,
+                    bool mirrorY) {
         const int which = ContainsHangul(label) ? 1 : 0;
         int size = std::clamp(s->h * 3 / 10, 8, 28);
         TTF_Font* font = Font(which, size);
@@ -601,8 +659,12 @@ struct SoftwareRenderer::Impl {
         }
         SDL_Color c = ToSdl(style.labelColor);
         SurfacePtr text(TTF_RenderUTF8_Blended_Wrapped(font, label.c_str(), c, static_cast<Uint32>(room)));
+        if (text && (mirrorX || mirrorY)) text = Mirrored(text.get(), mirrorX, mirrorY);
         if (!text) return;
+        // Where the flip of the whole picture puts it back in the middle.
         SDL_Rect dst{(s->w - text->w) / 2, (s->h - text->h) / 2, text->w, text->h};
+        if (mirrorX) dst.x = s->w - dst.x - text->w;
+        if (mirrorY) dst.y = s->h - dst.y - text->h;
         SDL_SetSurfaceBlendMode(text.get(), SDL_BLENDMODE_BLEND);
         SDL_BlitSurface(text.get(), nullptr, s, &dst);
     }
@@ -726,6 +788,7 @@ struct SoftwareRenderer::Impl {
 
     void Render(const DrawList& frame) {
         if (!EnsureTarget(frame.width, frame.height)) return;
+        UseStyles(frame.styles);
         ++frames;
         SDL_RenderSetClipRect(sdl, nullptr);
         SDL_Color clear = ToSdl(frame.clearColor);

@@ -55,6 +55,12 @@ void ApplyFields(const nlohmann::ordered_json& j, SpriteStyle& style, const std:
         else
             problems.push_back(where + ".label is not true or false");
     }
+    if (auto it = j.find("text"); it != j.end()) {
+        if (it->is_string())
+            style.text = it->get<std::string>();
+        else
+            problems.push_back(where + ".text is not a text");
+    }
 }
 
 }  // namespace

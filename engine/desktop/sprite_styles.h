@@ -6,21 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/math.h"
+#include "engine/render/sprite_style.h"
 
 namespace engine {
-
-enum class PlaceholderShape : uint8_t { Rect, RoundRect, Circle };
-
-struct SpriteStyle {
-    Color fill = Color(0.55f, 0.55f, 0.55f, 1);
-    Color border = Color(0.24f, 0.24f, 0.24f, 1);
-    float borderWidth = 2;
-    PlaceholderShape shape = PlaceholderShape::Rect;
-    float radius = 12;  // corner radius of a round rect, pixels
-    bool label = true;  // write the label (or the sprite's name) on it
-    Color labelColor = Color::white();
-};
 
 class SpriteStyles {
   public:

@@ -16,8 +16,14 @@ void Graphics::RemoveSource(DrawSource* s) {
     sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end());
 }
 
+void Graphics::SetStyle(const std::string& spriteName, SpriteStyle style) {
+    styles_.byName[spriteName] = std::move(style);
+    ++styles_.version;
+}
+
 const DrawList& Graphics::Collect() {
     frame_.Clear();
+    frame_.styles = &styles_;
     frame_.width = engine_.config().screenWidth;
     frame_.height = engine_.config().screenHeight;
     for (DrawSource* s : sources_)

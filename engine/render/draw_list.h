@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
+#include "engine/render/sprite_style.h"
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -54,6 +55,9 @@ struct DrawList {
     Color clearColor = Color(0.19f, 0.3f, 0.47f, 1);
     int width = 720, height = 1280;
     std::vector<DrawCommand> commands;  // back to front
+    // The game's own placeholder styles by sprite name, which come before a renderer's styles file; none
+    // when the list was not collected by Graphics.
+    const RuntimeStyles* styles = nullptr;
     void Clear() { commands.clear(); }
 };
 
@@ -81,6 +85,9 @@ class Graphics final : public EngineSystem {
     void AddSource(DrawSource* s);
     void RemoveSource(DrawSource* s);
     void SetRenderer(Renderer* r) { renderer_ = r; }
+    // The placeholder style of an exact sprite name, set by the game from its own tables.
+    void SetStyle(const std::string& spriteName, SpriteStyle style);
+    const RuntimeStyles& styles() const { return styles_; }
     Renderer* renderer() const { return renderer_; }
     // The last list drawn; also filled on demand for tests and screenshots.
     const DrawList& lastFrame() const { return frame_; }
@@ -97,6 +104,7 @@ class Graphics final : public EngineSystem {
     std::vector<DrawSource*> sources_;
     Renderer* renderer_ = nullptr;
     DrawList frame_;
+    RuntimeStyles styles_;
     uint64_t drawnFrame_ = 0;  // frameCount of the last drawing step that reached the renderer
 };
 

@@ -189,3 +189,33 @@ TEST(Cell, AGlidingFigureIsPinnedOnceItStops) {
     h.Step();
     EXPECT_EQ(figure->transform()->position().xy(), cell.HomePosition());
 }
+
+TEST(Cell, EveryFigureIsDrawnWithinItsOwnCell) {
+    // Every kind the squad and the boxes bring, the flier of tier 6 and the broad and tall ones of tiers 8
+    // and 9 among them, and an enemy tile; drawn as the player sees them.
+    BoardHarness h;
+    h.Play();
+    h.Fill({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 100, 105, 201, 205});
+    h.Step(30);
+    const engine::DrawList& frame = h.engine().System<engine::Graphics>().Collect();
+    std::vector<engine::Rect> tiles;
+    for (const engine::DrawCommand& c : frame.commands)
+        if (c.sprite == "tile_cell_a" || c.sprite == "tile_cell_b") tiles.push_back(c.rect);
+    ASSERT_EQ(tiles.size(), 16u);
+    int figures = 0;
+    for (const engine::DrawCommand& c : frame.commands) {
+        if (c.sprite.rfind("unit_", 0) != 0) continue;
+        ++figures;
+        const engine::Vector2 centre = c.rect.center();
+        const engine::Rect* own = nullptr;
+        for (const engine::Rect& t : tiles)
+            if (t.Contains(centre)) own = &t;
+        ASSERT_NE(own, nullptr) << c.sprite << " stands on no cell";
+        constexpr float kPixel = 0.5f;
+        EXPECT_GE(c.rect.xMin(), own->xMin() - kPixel) << c.sprite;
+        EXPECT_LE(c.rect.xMax(), own->xMax() + kPixel) << c.sprite;
+        EXPECT_GE(c.rect.yMin(), own->yMin() - kPixel) << c.sprite;
+        EXPECT_LE(c.rect.yMax(), own->yMax() + kPixel) << c.sprite;
+    }
+    EXPECT_EQ(figures, 16);
+}

@@ -70,12 +70,14 @@ class Renderer : public ::testing::Test {
     }
 
     // Draws the commands on a black 400 x 400 screen and keeps the picture.
-    void Draw(const std::vector<DrawCommand>& commands, SoftwareRenderer* r = nullptr) {
+    void Draw(const std::vector<DrawCommand>& commands, SoftwareRenderer* r = nullptr,
+              const engine::RuntimeStyles* styles = nullptr) {
         DrawList list;
         list.width = 400;
         list.height = 400;
         list.clearColor = kBlack;
         list.commands = commands;
+        list.styles = styles;
         SoftwareRenderer own(Config());
         SoftwareRenderer& use = r ? *r : own;
         use.Render(list);
@@ -267,6 +269,68 @@ TEST_F(Renderer, PlaceholdersThatChangeSizeAreScaledFromAFewPictures) {
     Rect label = Bright(0.9f);
     EXPECT_GT(label.width, 40);
     EXPECT_GT(label.height, 15);
+}
+
+TEST_F(Renderer, LabelsOfFlippedPlaceholdersReadTheRightWayRound) {
+    // A labelled rect (symmetric, drawn at a size its pictures are made at) shows the same pixels however
+    // it is flipped: the shape turns onto itself and the label is not mirrored.
+    auto tile = [](bool flipX, bool flipY) {
+        DrawCommand d = Quad(Rect(100, 100, 128, 64), Color::white(), "named_unit");
+        d.label = "F7";
+        d.flipX = flipX;
+        d.flipY = flipY;
+        return d;
+    };
+    Draw({tile(false, false)});
+    const std::vector<uint8_t> upright = shot.pixels();
+    ASSERT_GT(Bright(0.9f).width, 10);  // the label is there
+    const struct { bool flipX, flipY; } cases[] = {{true, false}, {false, true}, {true, true}};
+    SoftwareRenderer r(Config());
+    for (const auto& c : cases) {
+        Draw({tile(c.flipX, c.flipY)}, &r);
+        EXPECT_EQ(shot.pixels(), upright) << "flipX " << c.flipX << " flipY " << c.flipY;
+    }
+}
+
+TEST_F(Renderer, TheGamesOwnStylesComeBeforeTheFileAndTheirTextBeforeTheLabel) {
+    engine::RuntimeStyles own;
+    engine::SpriteStyle magenta;
+    magenta.fill = magenta.border = Color(1, 0, 1, 1);
+    magenta.label = false;
+    own.byName["box_a"] = magenta;
+    engine::SpriteStyle written;
+    written.fill = written.border = kBlack;
+    written.text = "Q";
+    written.labelColor = Color::white();
+    own.byName["named_hero"] = written;
+    own.version = 1;
+
+    SoftwareRenderer r(Config());
+    const DrawCommand box = Quad(Rect(0, 0, 100, 60), Color::white(), "box_a");
+    Draw({box}, &r, &own);
+    EXPECT_COLOR(At(50, 30), Color(1, 0, 1));
+    Draw({box}, &r);  // a list without the game's styles
+    EXPECT_COLOR(At(50, 30), Color::green());
+
+    // A changed style is drawn anew.
+    own.byName["box_a"].fill = Color::white();
+    ++own.version;
+    Draw({box}, &r, &own);
+    EXPECT_COLOR(At(50, 30), Color::white());
+
+    // The style's text is written whatever label the quad carries (a clip name), from one picture.
+    DrawCommand hero = Quad(Rect(200, 200, 128, 128), Color::white(), "named_hero");
+    hero.label = "Idle";
+    Draw({hero}, &r, &own);
+    const std::vector<uint8_t> idle = shot.pixels();
+    const uint64_t made = r.placeholderPicturesMade();
+    hero.label = "Attack";
+    Draw({hero}, &r, &own);
+    EXPECT_EQ(shot.pixels(), idle);
+    EXPECT_EQ(r.placeholderPicturesMade(), made);
+    const Rect q = Bright(0.9f);
+    EXPECT_GT(q.width, 5);
+    EXPECT_LT(q.width, 40);  // one letter, not "Attack"
 }
 
 TEST_F(Renderer, FillAmountsShowPartOfTheQuad) {

@@ -52,11 +52,12 @@ TEST(SpriteStyles, ExactNameThenLongestPatternThenDefault) {
 TEST(SpriteStyles, BadFieldsKeepTheirDefaultsAndAreReported) {
     SpriteStyles s;
     std::string error;
-    ASSERT_TRUE(s.Parse(R"({"styles": {"a": {"fill": "#12", "shape": "star", "borderWidth": -1, "label": 1},
-                                       "b": 5}})",
+    ASSERT_TRUE(s.Parse(R"({"styles": {"a": {"fill": "#12", "shape": "star", "borderWidth": -1, "label": 1,
+                                             "text": 7},
+                                       "b": 5, "c": {"text": "K3"}}})",
                         &error));
-    for (const char* field :
-         {"styles.a.fill", "styles.a.shape", "styles.a.borderWidth", "styles.a.label", "styles.b"})
+    for (const char* field : {"styles.a.fill", "styles.a.shape", "styles.a.borderWidth", "styles.a.label",
+                              "styles.a.text", "styles.b"})
         EXPECT_NE(error.find(field), std::string::npos) << field << " in: " << error;
     const engine::SpriteStyle& a = s.Find("a");
     const engine::SpriteStyle def;
@@ -64,21 +65,47 @@ TEST(SpriteStyles, BadFieldsKeepTheirDefaultsAndAreReported) {
     EXPECT_EQ(a.shape, def.shape);
     EXPECT_EQ(a.borderWidth, def.borderWidth);
     EXPECT_TRUE(a.label);
+    EXPECT_EQ(a.text, "");
+    EXPECT_EQ(s.Find("c").text, "K3");
 
     EXPECT_FALSE(s.Parse("[1, 2]", &error));
     EXPECT_FALSE(s.Parse("{", &error));
 }
 
-TEST(SpriteStyles, TheGamesStylesFileIsClean) {
+namespace {
+
+// The game's styles file, read; `error` holds what it reported.
+void ReadGameStyles(SpriteStyles& s, std::string& error) {
     std::ifstream in(std::string(GAME_CONTENT_DIR) + "/styles.json");
     ASSERT_TRUE(in);
     std::stringstream ss;
     ss << in.rdbuf();
+    ASSERT_TRUE(s.Parse(ss.str(), &error));
+}
+
+}  // namespace
+
+TEST(SpriteStyles, TheGamesStylesFileIsClean) {
     SpriteStyles s;
     std::string error;
-    ASSERT_TRUE(s.Parse(ss.str(), &error));
+    ASSERT_NO_FATAL_FAILURE(ReadGameStyles(s, error));
     EXPECT_EQ(error, "");
     EXPECT_NE(s.Find("btn_start").fill, s.defaultStyle().fill);
+}
+
+TEST(SpriteStyles, TheGamesPopupsAndWindowsHideWhatIsBehindThem) {
+    SpriteStyles s;
+    std::string error;
+    ASSERT_NO_FATAL_FAILURE(ReadGameStyles(s, error));
+    // The panels the popups and windows of the game are drawn on.
+    for (const char* panel : {"popup_defeat", "popup_reward", "popup_levelup", "popup_newcard", "popup_pause",
+                              "popup_win", "popup_info", "popup_hero", "popup_rewards", "popup_frame",
+                              "popup_message", "popup_offline", "popup_return", "popup_return_ok",
+                              "popup_research", "panel_heros", "panel_cards", "panel_confirm"}) {
+        const engine::SpriteStyle& style = s.Find(panel);
+        EXPECT_EQ(style.fill.a, 1.0f) << panel;
+        EXPECT_EQ(style.border.a, 1.0f) << panel;
+    }
 }
 
 TEST(SpriteStyles, AMissingFileWarnsAndKeepsTheDefault) {

@@ -397,6 +397,91 @@ TEST(IdleRun, TheScreenShowsWaveEnemiesTiersBossAndMagicItems) {
     EXPECT_EQ(screen.holyBar->fillAmount(), 1.0f);
 }
 
+namespace {
+
+// Every text shown on the screen's top: the band, the holy level, the magic items, the boss panel and
+// its start button, the quest button; and the pairs whose boxes meet.
+std::vector<std::string> OverlappingTopTexts() {
+    struct Shown {
+        std::string name;
+        engine::Rect rect;
+    };
+    std::vector<Shown> texts;
+    for (const char* part : {"TopBand", "Level", "MagicTimer", "MagicHealer", "MagicPower", "BossUI",
+                             "StartBoss", "QuestButton"})
+        if (engine::GameObject* go = engine::GameObject::Find(part))
+            for (engine::Text* t : go->GetComponentsInChildren<engine::Text>())
+                if (!t->text.empty())
+                    texts.push_back(
+                        {std::string(part) + "/" + t->gameObject()->name() + " \"" + t->text + "\"",
+                         engine::GetRectTransform(t->gameObject())->worldRect()});
+    std::vector<std::string> out;
+    auto meet = [](const engine::Rect& a, const engine::Rect& b) {
+        return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
+    };
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j)
+            if (meet(texts[i].rect, texts[j].rect)) out.push_back(texts[i].name + " and " + texts[j].name);
+    return out;
+}
+
+}  // namespace
+
+TEST(IdleRun, TheTopTextsNeverOverlapAtRestWhileTheStageScrollsOrInABossFight) {
+    QuietIdle g;
+    IdleBattleManager& m = g.manager();
+    IdleBattleUI& screen = *IdleBattleUI::instance();
+    const std::vector<std::string> none;
+    // Long texts everywhere: a high stage, the last wave, a rich player, a holy board, every magic item.
+    IdleBattleManager::stageIndex() = 123;
+    IdleBattleManager::waveIndex() = 10;
+    g.player().SetGold(123456789);
+    g.board().highValue = 12;
+    g.board().maxValue = 17;
+    m.totalEnemyHealth = m.totalEnemyMaxHealth = 9.8765e8f;
+    for (const char* item : {"Timer", "Healer", "Power"})
+        ASSERT_TRUE(g.store().SetDouble(item, GameManager::GetCurrentTimeSec() + 3600.25));
+    screen.Refresh();  // plays the strip over to stage 123
+    for (int frame = 0; frame < 22; ++frame) {
+        EXPECT_EQ(OverlappingTopTexts(), none) << "frame " << frame << " of the strip";
+        g.Step();
+    }
+    EXPECT_EQ(screen.stageText->text, "123");
+    EXPECT_EQ(screen.nextStageText2->text, "125");
+    EXPECT_EQ(OverlappingTopTexts(), none) << "after the strip";
+
+    // A boss wave waiting for its fight, then the fight.
+    m.isBossWave = true;
+    m.bossTimeMaxSec = 0;
+    screen.Refresh();
+    ASSERT_TRUE(screen.bossStartBossButton->activeSelf());
+    EXPECT_EQ(OverlappingTopTexts(), none) << "with the boss waiting";
+    m.StartBossWave();
+    g.Step(30);
+    ASSERT_TRUE(screen.bossUI->activeSelf());
+    EXPECT_EQ(screen.waveText->text, "Boss");
+    EXPECT_EQ(OverlappingTopTexts(), none) << "in the boss fight";
+}
+
+TEST(IdleRun, TheQuestWindowDrawsOverTheQuestButton) {
+    QuietIdle g;
+    engine::GameObject* button = engine::GameObject::Find("QuestButton");
+    ASSERT_NE(button, nullptr);
+    engine::GameObject::Find("QuestList")->SendMessage("Open");
+    g.Step();
+    const engine::Rect at = engine::GetRectTransform(button)->worldRect();
+    const engine::DrawList& frame = g.engine().System<engine::Graphics>().Collect();
+    int buttonDrawn = -1, windowDrawn = -1;
+    for (size_t i = 0; i < frame.commands.size(); ++i) {
+        const engine::DrawCommand& c = frame.commands[i];
+        if (c.sprite == "button_blue" && c.rect.center() == at.center()) buttonDrawn = static_cast<int>(i);
+        if (c.sprite == "panel_heros" && windowDrawn < 0) windowDrawn = static_cast<int>(i);
+    }
+    ASSERT_GE(buttonDrawn, 0);
+    ASSERT_GE(windowDrawn, 0);
+    EXPECT_LT(buttonDrawn, windowDrawn);
+}
+
 TEST(IdleRun, ABoardClearLocksTheNextForTwelveHours) {
     QuietIdle g;
     IdleBattleManager& m = g.manager();

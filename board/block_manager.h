@@ -240,7 +240,8 @@ class BlockManager : public kits::NetworkBehaviour {
     // figure, or null.
     HeroControll* TierUp(HeroControll* hero);
     void TierUpAll();
-    // Shields the cell (the hero's when null) and its four index neighbours for 15 s, paying the armed price.
+    // Shields the cell (the hero's when null) and its four index neighbours for 15 s; an armed shield pays
+    // its price, a spell's shield is free.
     bool ShieldBlock(HeroControll* hero, BlockControll* block);
     // A time-priced button's payment: one owned item of that name, else the button's cool-down.
     void UseSkillButton(std::string_view skillName);
@@ -336,10 +337,13 @@ class BlockManager : public kits::NetworkBehaviour {
     bool SlideBoard(SlideDirection direction);
     void Bump(int index, int fromIndex);
     void DisarmAll();
+    // Nothing left to pay: the armed price back to soul stones, 0, no name.
+    void ResetArmedPrice();
     // Arms a tap skill after its price check; false when it was armed already (now disarmed) or too dear.
     bool Arm(bool BlockManager::*flag, ResType resType, int useValue, std::string_view name, bool check);
     bool Toggle(bool BlockManager::*flag);
-    // The armed price at the moment a tap skill acts: a time price through the named button, else a spend.
+    // The armed price at the moment a tap skill acts: a time price through the named button, else a spend;
+    // either way nothing is left to pay afterwards.
     bool PayArmed(bool timeByButton, std::string_view button);
     bool CaptureTap(HeroControll& hero);
     bool RemoveTap(HeroControll& hero);

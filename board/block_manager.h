@@ -248,6 +248,10 @@ class BlockManager : public kits::NetworkBehaviour {
     void RefreshSkillButtons();
     // The armed tap skill on a tapped figure (null: an empty cell); true when the board used the tap.
     bool TouchBlockHero(HeroControll* hero);
+    // The same for a tap of the finger. The board's own touch handling and a mode controller's both see
+    // each tap; the rule acts on a figure once a frame, and the later one gets the same answer (a link's
+    // first unit would otherwise be chosen and let go again at once).
+    bool TapBlockHero(HeroControll* hero);
     bool Spell(HeroControll* hero);
     bool SpellDone(HeroControll* hero, bool isPractics);
     void CancelSpell();
@@ -365,5 +369,9 @@ class BlockManager : public kits::NetworkBehaviour {
     void LockRestored(int index);
 
     engine::Coroutine passRoutine_;
+    // The finger's last tap (its frame and figure) and the tap rule's answer to it.
+    uint64_t tapFrame_ = 0;
+    engine::Ref<HeroControll> tapHero_;
+    bool tapResult_ = false;
     std::shared_ptr<int> searches_ = std::make_shared<int>(0);
 };

@@ -409,6 +409,15 @@ void BlockManager::RefillAfterSkill() {
     if (isPlay && !isPause && !AnyFigure()) RefillEmptyBoard();
 }
 
+bool BlockManager::TapBlockHero(HeroControll* hero) {
+    const uint64_t frame = engine::Time::frameCount();
+    if (tapFrame_ == frame && tapHero_.get() == hero) return tapResult_;
+    tapFrame_ = frame;
+    tapHero_ = hero;
+    tapResult_ = TouchBlockHero(hero);
+    return tapResult_;
+}
+
 bool BlockManager::TouchBlockHero(HeroControll* hero) {
     if (!hero) {
         isAttack = isRemove = isSpellAttack = isShield = isCapture = isSpawn = isLink = isLevelUp = isClone =

@@ -78,7 +78,7 @@ void BlockManager::TouchRelease(engine::Vector3 position) {
             if (own) {
                 if (isShield) {
                     ShieldBlock(hero, cell);
-                } else if (TouchBlockHero(hero)) {
+                } else if (TapBlockHero(hero)) {
                     touchHero = hero;
                 } else if (isUseSpell && hero && hero->spellIcon &&
                            hero->spellIcon->gameObject()->activeSelf()) {

@@ -243,13 +243,18 @@ class BlockManager : public kits::NetworkBehaviour {
     // figure, or null.
     HeroControll* TierUp(HeroControll* hero);
     void TierUpAll();
-    // Shields the cell (the hero's when null) and its four index neighbours for 15 s, paying the armed price.
+    // Shields the cell (the hero's when null) and its four index neighbours for 15 s; an armed shield pays
+    // its price, a spell's shield is free.
     bool ShieldBlock(HeroControll* hero, BlockControll* block);
     // A time-priced button's payment: one owned item of that name, else the button's cool-down.
     void UseSkillButton(std::string_view skillName);
     void RefreshSkillButtons();
     // The armed tap skill on a tapped figure (null: an empty cell); true when the board used the tap.
     bool TouchBlockHero(HeroControll* hero);
+    // The same for a tap of the finger. The board's own touch handling and a mode controller's both see
+    // each tap; the rule acts on a figure once a frame, and the later one gets the same answer (a link's
+    // first unit would otherwise be chosen and let go again at once).
+    bool TapBlockHero(HeroControll* hero);
     bool Spell(HeroControll* hero);
     bool SpellDone(HeroControll* hero, bool isPractics);
     void CancelSpell();
@@ -339,10 +344,13 @@ class BlockManager : public kits::NetworkBehaviour {
     bool SlideBoard(SlideDirection direction);
     void Bump(int index, int fromIndex);
     void DisarmAll();
+    // Nothing left to pay: the armed price back to soul stones, 0, no name.
+    void ResetArmedPrice();
     // Arms a tap skill after its price check; false when it was armed already (now disarmed) or too dear.
     bool Arm(bool BlockManager::*flag, ResType resType, int useValue, std::string_view name, bool check);
     bool Toggle(bool BlockManager::*flag);
-    // The armed price at the moment a tap skill acts: a time price through the named button, else a spend.
+    // The armed price at the moment a tap skill acts: a time price through the named button, else a spend;
+    // either way nothing is left to pay afterwards.
     bool PayArmed(bool timeByButton, std::string_view button);
     bool CaptureTap(HeroControll& hero);
     bool RemoveTap(HeroControll& hero);
@@ -364,5 +372,9 @@ class BlockManager : public kits::NetworkBehaviour {
     void LockRestored(int index);
 
     engine::Coroutine passRoutine_;
+    // The finger's last tap (its frame and figure) and the tap rule's answer to it.
+    uint64_t tapFrame_ = 0;
+    engine::Ref<HeroControll> tapHero_;
+    bool tapResult_ = false;
     std::shared_ptr<int> searches_ = std::make_shared<int>(0);
 };

@@ -65,6 +65,10 @@ void BlockManager::DisarmAll() {
     isRemove = isAttack = isSpellAttack = isShield = isCapture = isSpawn = isLink = isCreate = isClone =
         isLevelUp = false;
     cloneValue = 0;
+    ResetArmedPrice();
+}
+
+void BlockManager::ResetArmedPrice() {
     skillResType = ResType::SoulStone;
     skillResValue = 0;
     skillResName.clear();
@@ -343,7 +347,8 @@ engine::Routine BlockManager::ShowCreate() {
 bool BlockManager::ShieldBlock(HeroControll* hero, BlockControll* block) {
     BlockControll* cell = block ? block : GetBlock(hero);
     if (!cell || cell->IsShielded()) return false;
-    if (!PayArmed(true, skillResName)) return false;
+    // The spells' shields (a figure's own, a merge) must not take the price of whatever else is armed.
+    if (isShield && !PayArmed(true, skillResName)) return false;
     const int index = GetBlockIndex(cell);
     cell->DoShield();
     if (index >= 0)
@@ -389,17 +394,28 @@ void BlockManager::LogSkill(std::string_view parameter) const {
 
 bool BlockManager::PayArmed(bool timeByButton, std::string_view button) {
     bool paid = true;
-    if (timeByButton && skillResType == ResType::Time) {
-        UseSkillButton(std::string(button));
-    } else if (skillResValue > 0) {
-        paid = playerData && playerData->UseRes(skillResType, skillResValue, skillResName, kSkillReason);
+    // A price already paid (or never armed) leaves a cool-down alone as much as a currency.
+    if (skillResValue > 0) {
+        if (timeByButton && skillResType == ResType::Time)
+            UseSkillButton(std::string(button));
+        else
+            paid = playerData && playerData->UseRes(skillResType, skillResValue, skillResName, kSkillReason);
     }
-    skillResValue = 0;
+    ResetArmedPrice();
     return paid;
 }
 
 void BlockManager::RefillAfterSkill() {
     if (isPlay && !isPause && !AnyFigure()) RefillEmptyBoard();
+}
+
+bool BlockManager::TapBlockHero(HeroControll* hero) {
+    const uint64_t frame = engine::Time::frameCount();
+    if (tapFrame_ == frame && tapHero_.get() == hero) return tapResult_;
+    tapFrame_ = frame;
+    tapHero_ = hero;
+    tapResult_ = TouchBlockHero(hero);
+    return tapResult_;
 }
 
 bool BlockManager::TouchBlockHero(HeroControll* hero) {
@@ -434,8 +450,11 @@ bool BlockManager::TouchBlockHero(HeroControll* hero) {
 bool BlockManager::CaptureTap(HeroControll& hero) {
     isCapture = false;
     RefreshSkillButtons();
-    // Capture takes only what its marks showed (hero tiles above 1).
-    if (!Shown(hero.selectedBlockUI)) return false;
+    // Capture takes only what its marks showed (hero tiles above 1); refused, it leaves nothing to pay.
+    if (!Shown(hero.selectedBlockUI)) {
+        ResetArmedPrice();
+        return false;
+    }
     if (!PayArmed(false, {})) return false;
     removePos = GetBlockIndex(&hero);
     if (hero.key == "Soul")
@@ -480,7 +499,7 @@ bool BlockManager::SpellAttackTap(HeroControll& hero) {
         AddBackUp(std::move(before));
         PayArmed(true, skillResName);
     }
-    skillResValue = 0;
+    ResetArmedPrice();
     return true;
 }
 
@@ -491,13 +510,14 @@ bool BlockManager::LinkTap(HeroControll& hero) {
     } else if (first == &hero) {
         selectedHero = nullptr;
         isLink = false;
+        ResetArmedPrice();
     } else if (hero.tier == first->tier) {
         // Paid only when the first unit is still on the board and can rise.
         const BlockControll* firstCell = GetBlock(first);
         if (!firstCell || firstCell->value > maxValue) {
             selectedHero = nullptr;
             isLink = false;
-            skillResValue = 0;
+            ResetArmedPrice();
             RefreshSkillButtons();
             return true;
         }
@@ -522,7 +542,7 @@ bool BlockManager::TierUpTap(HeroControll& hero) {
     if (hero.blockValue >= highValue) return false;
     isLevelUp = false;
     if (TierUp(&hero)) PayArmed(false, {});  // the raise has happened; the spend's result changes nothing
-    skillResValue = 0;
+    ResetArmedPrice();
     RefreshSkillButtons();
     return true;
 }

@@ -149,6 +149,8 @@ void BlockManager::CancelSpell() {
     isEnemyTarget = false;
     isSpellTarget = false;
     spellHero = nullptr;
+    // Tier up turned off with the spell goes unpaid: its price must not wait for the next new tile.
+    if (isLevelUp) ResetArmedPrice();
     isLevelUp = false;
     DespawnEffect(spellFX.get());
     spellFX = nullptr;

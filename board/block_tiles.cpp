@@ -42,9 +42,10 @@ void BlockManager::AddNewBlock(std::string_view key, int index) {
 }
 
 void BlockManager::PlacedNewTile() {
-    if (skillResValue > 0) {
+    // Only the tile a create or clone asked for pays; an armed tier up keeps its price for its own tap.
+    if ((isCreate || isClone) && skillResValue > 0) {
         if (playerData) playerData->UseRes(skillResType, skillResValue, skillResName, "스킬 사용");
-        skillResValue = 0;
+        ResetArmedPrice();
     }
     cloneValue = 0;
     isCreate = false;

@@ -264,93 +264,139 @@ engine::Routine SkillButton::DelayRoutine(float time, float left) {
 
 // ---------------------------------------------------------------- content
 
+namespace {
+
+// One set's rows: exactly the columns of an entry, a skill's name and a price kind's. `rows` is where the
+// set's array stands in the file, named as the errors name it.
+void CheckButtons(const engine::OrderedJson& rows, const std::string& where,
+                  const std::vector<SkillButtonSettings::Entry>& buttons) {
+    engine::OrderedJson holder = engine::OrderedJson::object();
+    holder[where] = rows;
+    CheckColumns<SkillButtonSettings::Entry>(kFile, holder, where.c_str(), "skillName");
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const SkillButtonSettings::Entry& b = buttons[i];
+        const std::string at = "\"" + where + "\" row " + std::to_string(i) + " ('" + b.skillName + "')";
+        if (b.skillName != kRemoveTime &&
+            EnumName(ExtensionMethods::ToEnum<Skill>(b.skillName)) != b.skillName)
+            ThrowContentError(kFile, at + " names no skill");
+        if (EnumName(ExtensionMethods::ToEnum<ResType>(b.costType)) != b.costType)
+            ThrowContentError(kFile, at + " has the unknown price kind \"" + b.costType + "\"");
+    }
+}
+
+}  // namespace
+
 const SkillButtonSettings::Values& SkillButtonSettings::Get() {
     static const Values defaults{};
     const auto* settings = engine::Engine::Get().data().FindFirst<SkillButtonSettings>();
     return settings ? settings->values : defaults;
 }
 
+const SkillButtonSettings::SceneSet* SkillButtonSettings::Find(std::string_view scene) {
+    for (const SceneSet& set : Get().scenes)
+        if (set.scene == scene) return &set;
+    return nullptr;
+}
+
 void RegisterSkillButtons(engine::Engine& e) {
     e.RegisterDataLoader([](engine::Engine& engine) {
         const engine::OrderedJson json = ReadContentJson(kFile);
-        CheckColumns<SkillButtonSettings::Entry>(kFile, json, "buttons", "skillName");
+        CheckColumns<SkillButtonSettings::SceneSet>(kFile, json, "scenes", "scene");
         auto values = ReadContentRecord<SkillButtonSettings::Values>(kFile);
         if (!(values.size > 0)) ThrowContentError(kFile, "\"size\" should be above 0");
-        for (size_t i = 0; i < values.buttons.size(); ++i) {
-            const SkillButtonSettings::Entry& b = values.buttons[i];
-            const std::string at = "\"buttons\" row " + std::to_string(i) + " ('" + b.skillName + "')";
-            if (b.skillName != kRemoveTime &&
-                EnumName(ExtensionMethods::ToEnum<Skill>(b.skillName)) != b.skillName)
-                ThrowContentError(kFile, at + " names no skill");
-            if (EnumName(ExtensionMethods::ToEnum<ResType>(b.costType)) != b.costType)
-                ThrowContentError(kFile, at + " has the unknown price kind \"" + b.costType + "\"");
+        if (auto rows = json.find("buttons"); rows != json.end())
+            CheckButtons(*rows, "buttons", values.buttons);
+        for (size_t i = 0; i < values.scenes.size(); ++i) {
+            const SkillButtonSettings::SceneSet& set = values.scenes[i];
+            const std::string at = "\"scenes\" row " + std::to_string(i) + " ('" + set.scene + "')";
+            if (set.scene.empty()) ThrowContentError(kFile, at + " names no scene");
+            for (size_t j = 0; j < i; ++j)
+                if (values.scenes[j].scene == set.scene) ThrowContentError(kFile, at + " repeats its scene");
+            if (!(set.size > 0)) ThrowContentError(kFile, at + ": \"size\" should be above 0");
+            CheckButtons(json.at("scenes").at(i).at("buttons"), set.scene + " buttons", set.buttons);
         }
         engine.data().Emplace<SkillButtonSettings>(std::move(values));
     });
 }
 
+namespace {
+
+SkillButton* BuildSkillButton(const SkillButtonSettings::Entry& entry, float s, BlockManager* board,
+                              engine::GameObject* canvas, ShopManager* shop) {
+    using engine::GameObject;
+    GameObject* root = ui_parts::Box("SkillButton " + entry.skillName, canvas, {entry.x, entry.y}, {s, s});
+    // Its fields are all set before it wakes.
+    root->SetActive(false);
+    auto* button = root->AddComponent<SkillButton>();
+
+    // The mark stands out around the button, behind it.
+    GameObject* selected = ui_parts::Box("SelectedUI", root, {0, 0}, {s + 12, s + 12});
+    Blank(ui_parts::Picture(selected, "skill_selected"), {1.0f, 0.85f, 0.2f, 1});
+    GameObject* body = ui_parts::Cover("Body", root);
+    // The face takes its colour from its sprite's style: a tint would darken the label with it.
+    engine::Image* face = ui_parts::Picture(body, "skill_button", true);
+    face->label = entry.skillName == kRemoveTime ? EnumName(Skill::Remove) : entry.skillName;
+    auto* press = body->AddComponent<engine::Button>();
+    press->targetGraphic = face;
+    press->onClick.AddMessageListener(root, "OnClick");
+
+    GameObject* gray = ui_parts::Cover("GrayUI", body);
+    Blank(ui_parts::Picture(gray, "skill_gray"), {0, 0, 0, 0.55f});
+    GameObject* lock = ui_parts::Box("LockUI", body, {0, 0}, {s * 0.4f, s * 0.4f});
+    ui_parts::Picture(lock, "skill_lock")->label = "Lock";
+    GameObject* shadow = ui_parts::Cover("ShadowUI", body);
+    engine::Image* shade = ui_parts::Picture(shadow, "skill_shadow");
+    Blank(shade, {0, 0, 0, 0.6f});
+    shade->type = engine::Image::Type::Filled;
+    shade->fillMethod = engine::FillMethod::Vertical;
+    engine::Text* delayText = ui_parts::ChildLabel(shadow, "", static_cast<int>(s * 0.4f));
+
+    GameObject* costBox = ui_parts::Box("CostUI", body, {0, -s * 0.35f}, {s, s * 0.3f});
+    Blank(ui_parts::Picture(costBox, "skill_cost"), {0, 0, 0, 0.45f});
+    engine::Text* costLabel = ui_parts::ChildLabel(costBox, "", static_cast<int>(s * 0.24f));
+    GameObject* countBox = ui_parts::Box("InvCountUI", body, {s * 0.36f, s * 0.36f}, {s * 0.36f, s * 0.36f});
+    Blank(ui_parts::Picture(countBox, "skill_count"), {0.85f, 0.2f, 0.2f, 1});
+    engine::Text* countLabel = ui_parts::ChildLabel(countBox, "", static_cast<int>(s * 0.24f));
+
+    button->blockManager = board;
+    button->body = body;
+    button->LockUI = lock;
+    button->selectedUI = selected;
+    button->grayUI = gray;
+    button->shadowUI = shade;
+    button->delayTimeText = delayText;
+    button->costUI = costBox;
+    button->costText = costLabel;
+    button->skillName = entry.skillName;
+    button->costType = ExtensionMethods::ToEnum<ResType>(entry.costType);
+    button->cost = entry.cost;
+    button->invCountUI = countBox;
+    button->invCountText = countLabel;
+    button->shop = shop;
+    root->SetActive(true);
+    if (board) board->skillButtons.emplace_back(button);
+    return button;
+}
+
+std::vector<SkillButton*> BuildSet(const std::vector<SkillButtonSettings::Entry>& entries, float size,
+                                   BlockManager* board, engine::GameObject* parent, ShopManager* shop) {
+    std::vector<SkillButton*> made;
+    for (const SkillButtonSettings::Entry& entry : entries)
+        made.push_back(BuildSkillButton(entry, size, board, parent, shop));
+    return made;
+}
+
+}  // namespace
+
 std::vector<SkillButton*> BuildSkillButtons(BlockManager* board, engine::GameObject* canvas,
                                             ShopManager* shop) {
-    using engine::GameObject;
-    using engine::Vector2;
     const SkillButtonSettings::Values& settings = SkillButtonSettings::Get();
-    const float s = settings.size;
-    std::vector<SkillButton*> made;
-    for (const SkillButtonSettings::Entry& entry : settings.buttons) {
-        GameObject* root =
-            ui_parts::Box("SkillButton " + entry.skillName, canvas, {entry.x, entry.y}, {s, s});
-        // Its fields are all set before it wakes.
-        root->SetActive(false);
-        auto* button = root->AddComponent<SkillButton>();
+    return BuildSet(settings.buttons, settings.size, board, canvas, shop);
+}
 
-        // The mark stands out around the button, behind it.
-        GameObject* selected = ui_parts::Box("SelectedUI", root, {0, 0}, {s + 12, s + 12});
-        Blank(ui_parts::Picture(selected, "skill_selected"), {1.0f, 0.85f, 0.2f, 1});
-        GameObject* body = ui_parts::Cover("Body", root);
-        // The face takes its colour from its sprite's style: a tint would darken the label with it.
-        engine::Image* face = ui_parts::Picture(body, "skill_button", true);
-        face->label = entry.skillName == kRemoveTime ? EnumName(Skill::Remove) : entry.skillName;
-        auto* press = body->AddComponent<engine::Button>();
-        press->targetGraphic = face;
-        press->onClick.AddMessageListener(root, "OnClick");
-
-        GameObject* gray = ui_parts::Cover("GrayUI", body);
-        Blank(ui_parts::Picture(gray, "skill_gray"), {0, 0, 0, 0.55f});
-        GameObject* lock = ui_parts::Box("LockUI", body, {0, 0}, {s * 0.4f, s * 0.4f});
-        ui_parts::Picture(lock, "skill_lock")->label = "Lock";
-        GameObject* shadow = ui_parts::Cover("ShadowUI", body);
-        engine::Image* shade = ui_parts::Picture(shadow, "skill_shadow");
-        Blank(shade, {0, 0, 0, 0.6f});
-        shade->type = engine::Image::Type::Filled;
-        shade->fillMethod = engine::FillMethod::Vertical;
-        engine::Text* delayText = ui_parts::ChildLabel(shadow, "", static_cast<int>(s * 0.4f));
-
-        GameObject* costBox = ui_parts::Box("CostUI", body, {0, -s * 0.35f}, {s, s * 0.3f});
-        Blank(ui_parts::Picture(costBox, "skill_cost"), {0, 0, 0, 0.45f});
-        engine::Text* costLabel = ui_parts::ChildLabel(costBox, "", static_cast<int>(s * 0.24f));
-        GameObject* countBox =
-            ui_parts::Box("InvCountUI", body, {s * 0.36f, s * 0.36f}, {s * 0.36f, s * 0.36f});
-        Blank(ui_parts::Picture(countBox, "skill_count"), {0.85f, 0.2f, 0.2f, 1});
-        engine::Text* countLabel = ui_parts::ChildLabel(countBox, "", static_cast<int>(s * 0.24f));
-
-        button->blockManager = board;
-        button->body = body;
-        button->LockUI = lock;
-        button->selectedUI = selected;
-        button->grayUI = gray;
-        button->shadowUI = shade;
-        button->delayTimeText = delayText;
-        button->costUI = costBox;
-        button->costText = costLabel;
-        button->skillName = entry.skillName;
-        button->costType = ExtensionMethods::ToEnum<ResType>(entry.costType);
-        button->cost = entry.cost;
-        button->invCountUI = countBox;
-        button->invCountText = countLabel;
-        button->shop = shop;
-        root->SetActive(true);
-        made.push_back(button);
-        if (board) board->skillButtons.emplace_back(button);
-    }
-    return made;
+std::vector<SkillButton*> BuildSkillButtons(BlockManager* board, engine::GameObject* parent,
+                                            ShopManager* shop, std::string_view scene) {
+    const SkillButtonSettings::SceneSet* set = SkillButtonSettings::Find(scene);
+    if (!set) return {};
+    return BuildSet(set->buttons, set->size, board, parent, shop);
 }

@@ -87,8 +87,9 @@ class SkillButton : public engine::Component {
     float delayTotal_ = 0;
 };
 
-// The skill buttons of a board scene (data/skill_buttons.json): name, price kind and amount, and where
-// each stands on the canvas.
+// The skill buttons of the boards (data/skill_buttons.json): name, price kind and amount, and where each
+// stands on its parent; one set for each scene that shows buttons, and the board's own set for a board
+// without a scene set (the sandbox).
 class SkillButtonSettings : public engine::DataObject {
   public:
     struct Entry {
@@ -104,23 +105,40 @@ class SkillButtonSettings : public engine::DataObject {
                               engine::Field("y", &Entry::y)};
         }
     };
-    struct Values {
+    struct SceneSet {
+        std::string scene;
         float size = 80;
         std::vector<Entry> buttons;
         static constexpr auto Fields() {
+            return std::tuple{engine::Field("scene", &SceneSet::scene),
+                              engine::Field("size", &SceneSet::size),
+                              engine::Field("buttons", &SceneSet::buttons)};
+        }
+    };
+    struct Values {
+        float size = 80;
+        std::vector<Entry> buttons;
+        std::vector<SceneSet> scenes;
+        static constexpr auto Fields() {
             return std::tuple{engine::Field("size", &Values::size),
-                              engine::Field("buttons", &Values::buttons)};
+                              engine::Field("buttons", &Values::buttons),
+                              engine::Field("scenes", &Values::scenes)};
         }
     };
     explicit SkillButtonSettings(Values v) : values(std::move(v)) {}
     Values values;
 
     static const Values& Get();
+    // The set of `scene`, or none.
+    static const SceneSet* Find(std::string_view scene);
 };
 
 void RegisterSkillButtons(engine::Engine& e);
 
-// The skill buttons of the settings on `canvas`, in their order, handed to the board (`skillButtons`);
-// an inactive button opens `shop` when one is given.
+// The skill buttons of the board's own set on `canvas`, in their order, handed to the board
+// (`skillButtons`); an inactive button opens `shop` when one is given.
 std::vector<SkillButton*> BuildSkillButtons(BlockManager* board, engine::GameObject* canvas,
                                             ShopManager* shop = nullptr);
+// The same with the set of `scene`; a scene without a set of its own gets no buttons.
+std::vector<SkillButton*> BuildSkillButtons(BlockManager* board, engine::GameObject* parent,
+                                            ShopManager* shop, std::string_view scene);

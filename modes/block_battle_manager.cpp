@@ -233,7 +233,7 @@ void BlockBattleManager::TapAt(engine::Vector2 screen) {
     }
     if (!cell) return;
     HeroControll* unit = cell->hero.get();
-    if (!board->TouchBlockHero(unit) || !unit) return;
+    if (!board->TapBlockHero(unit) || !unit) return;
     if (unit->blockValue >= tile::kBoxFirst || unit->blockValue == 12)
         if (BoxInfoManager* box = boxInfoManager.get()) box->Open(unit);
 }

@@ -2,6 +2,7 @@
 // the next enemy tile), a restart button, a home button, and the popups a tap opens.
 #include "board/block_manager.h"
 #include "board/board.h"
+#include "board/skill_button.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 #include "foundation/localization.h"
@@ -50,6 +51,7 @@ void BuildBlockBattleScene() {
     manager->playTimeText = Counter(hud, "PlayTime", -235, "Time");
     manager->playCountText = Counter(hud, "PlayCount", 0, "Moves");
     manager->nextEnemyCountText = Counter(hud, "NextEnemy", 235, "Next enemy");
+    BuildSkillButtons(board, canvas, ShopManager::Instance(), "BlockBattleScene");
     Button("RestartButton", canvas, {0, -565}, {300, 100}, "button_orange", manager->gameObject(), "Restart",
            Word("Restart"), 36);
     Button("HomeButton", canvas, {-255, -565}, {180, 100}, "button_gray", manager->gameObject(), "DoClose",

@@ -5,6 +5,7 @@
 
 #include "board/block_manager.h"
 #include "board/board.h"
+#include "board/skill_button.h"
 #include "combat/camera_manager.h"
 #include "engine/animation/sprite_renderer.h"
 #include "engine/render/camera.h"
@@ -228,6 +229,8 @@ void BuildIdleBattleScene() {
 
     GameObject* canvas = Canvas("IdleBattleCanvas", 0);
     field_scene::BuildBand(canvas, "FieldBand");
+    // Before the menu, whose panels cover the board and its buttons.
+    BuildSkillButtons(manager->blockManager.get(), canvas, ShopManager::Instance(), "IdleBattleScene");
     auto* screen = canvas->AddComponent<IdleBattleUI>();
     screen->manager = manager;
     BuildTopBand(canvas, screen);

@@ -2,6 +2,7 @@
 // two lists, the board in the world below them, and the windows over everything of the menu.
 #include "board/block_manager.h"
 #include "board/board.h"
+#include "board/skill_button.h"
 #include "engine/render/camera.h"
 #include "foundation/localization.h"
 #include "modes/research_manager.h"
@@ -9,6 +10,7 @@
 #include "modes/research_ui.h"
 #include "modes/research_windows.h"
 #include "screens/card_controll.h"
+#include "screens/screen_entries.h"
 #include "screens/ui_parts.h"
 
 namespace {
@@ -73,6 +75,8 @@ ResearchManager* BuildResearchPage(engine::GameObject* pages, int windowOrder) {
     board->gameObject()->SetName("ResearchBoard");
     board->gameObject()->SetActive(false);
     manager->blockManager = board;
+    // The research board is the main menu's only board.
+    BuildSkillButtons(board, page, ShopManager::Instance(), "MainMenuScene");
 
     engine::GameObject* canvas = Canvas("ResearchCanvas", windowOrder);
     ResearchListManager* list = BuildResearchListWindow(canvas);

@@ -5,6 +5,7 @@
 
 #include "board/block_manager.h"
 #include "board/board.h"
+#include "board/skill_button.h"
 #include "combat/camera_manager.h"
 #include "combat/sp_manager.h"
 #include "engine/animation/sprite_renderer.h"
@@ -17,6 +18,7 @@
 #include "modes/stage_battle_manager.h"
 #include "modes/stage_battle_ui.h"
 #include "modes/win_ui.h"
+#include "screens/screen_entries.h"
 #include "screens/screens.h"
 #include "screens/talk_window.h"
 #include "screens/ui_parts.h"
@@ -200,6 +202,7 @@ void BuildStageBattleScene() {
     field_scene::BuildBand(canvas, "GaugeBand");
     BuildSPGauge(canvas, field_scene::BandCentre(), 11);
     StageBattleMenu* menu = BuildHud(canvas, manager);
+    BuildSkillButtons(manager->blockManager.get(), canvas, ShopManager::Instance(), "StageBattleScene");
     manager->pause = BuildPausePanel(manager, menu);
     manager->winUI = BuildWinPanel(manager->gameObject(), manager);
     manager->defeatUI = BuildDefeatPanel(manager->gameObject());

@@ -12,10 +12,10 @@ void StageBattleManager::TouchSpawnHero(HeroControll* hero) {
     BlockManager* board = blockManager.get();
     if (!board || !playerData || !herosData) return;
     if (!hero) {
-        board->TouchBlockHero(nullptr);  // cancels a skill that waits for a target
+        board->TapBlockHero(nullptr);  // cancels a skill that waits for a target
         return;
     }
-    if (board->TouchBlockHero(hero)) return;  // the tap served the board
+    if (board->TapBlockHero(hero)) return;  // the tap served the board
     const int tier = hero->tier;
     if (tier <= 0) {
         board->isSpawn = false;

@@ -429,10 +429,10 @@ void WaveBattleManager::TouchSpawnHero(HeroControll* hero) {
     BlockManager* board = blockManager.get();
     if (!board || !playerData) return;
     if (!hero) {
-        board->TouchBlockHero(nullptr);  // cancels a skill that waits for a target
+        board->TapBlockHero(nullptr);  // cancels a skill that waits for a target
         return;
     }
-    if (board->TouchBlockHero(hero)) return;  // the tap served the board
+    if (board->TapBlockHero(hero)) return;  // the tap served the board
     const int tier = hero->tier;
     if (tier < 2) {
         board->isSpawn = false;

@@ -6,6 +6,7 @@
 
 #include "board/block_manager.h"
 #include "board/board.h"
+#include "board/skill_button.h"
 #include "combat/camera_manager.h"
 #include "combat/hero_controll.h"
 #include "combat/sp_manager.h"
@@ -15,6 +16,7 @@
 #include "modes/mode_widgets.h"
 #include "modes/wave_battle_manager.h"
 #include "modes/win_ui.h"
+#include "screens/screen_entries.h"
 #include "screens/screens.h"
 #include "screens/talk_window.h"
 #include "screens/ui_parts.h"
@@ -135,6 +137,7 @@ void BuildWaveBattleScene() {
     field_scene::BuildBand(canvas, "GaugeBand");
     BuildSPGauge(canvas, field_scene::BandCentre(), 11);
     BuildHud(canvas, manager);
+    BuildSkillButtons(manager->blockManager.get(), canvas, ShopManager::Instance(), "WaveBattleScene");
     // No stage controller: the panel's time star is missed.
     manager->winUI = BuildWinPanel(manager->gameObject(), nullptr);
     manager->defeatUI = BuildDefeatPanel(manager->gameObject());

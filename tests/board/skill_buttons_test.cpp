@@ -296,3 +296,36 @@ TEST(SkillButtons, AMistakeInTheirSettingsStopsTheStart) {
         EXPECT_NE(message.find(c.problem), std::string::npos) << message;
     }
 }
+
+TEST(SkillButtons, AMistakeInASceneSetStopsTheStart) {
+    const std::string good = R"({"skillName": "Undo", "costType": "Inven", "cost": 1, "x": 0, "y": 0})";
+    struct Case {
+        std::string scenes;
+        const char* problem;
+    } cases[] = {
+        {R"([{"scene": "StageBattleScene", "size": 64, "buttons": [{"skillName": "Jump", "costType": "Time",
+             "cost": 1, "x": 0, "y": 0}]}])",
+         "\"StageBattleScene buttons\" row 0 ('Jump') names no skill"},
+        {R"([{"scene": "IdleBattleScene", "size": 64, "buttons": [{"skillName": "Undo", "costType": "Inven",
+             "cost": 1, "x": 0}]}])",
+         "\"IdleBattleScene buttons\" row 0 ('Undo') has no column \"y\""},
+        {R"([{"scene": "IdleBattleScene", "size": 64, "buttons": []},
+             {"scene": "IdleBattleScene", "size": 64, "buttons": []}])",
+         "\"scenes\" row 1 ('IdleBattleScene') repeats its scene"},
+        {R"([{"scene": "", "size": 64, "buttons": []}])", "\"scenes\" row 0 ('') names no scene"},
+        {R"([{"scene": "BlockBattleScene", "size": 0, "buttons": []}])", "\"size\" should be above 0"},
+        {R"([{"scene": "BlockBattleScene", "buttons": []}])",
+         "\"scenes\" row 0 ('BlockBattleScene') has no column \"size\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        testsupport::TempDir content;
+        testsupport::CopyGameContent(content.path());
+        std::ofstream(content / "skill_buttons.json")
+            << R"({"size": 80, "buttons": [)" << good << R"(], "scenes": )" << c.scenes << "}";
+        const std::string message = testsupport::ContentLoadError(content.path(), RegisterGame);
+        EXPECT_FALSE(message.empty()) << "loaded";
+        EXPECT_NE(message.find("skill_buttons.json"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.problem), std::string::npos) << message;
+    }
+}

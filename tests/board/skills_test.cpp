@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "engine/animation/animator.h"
@@ -570,4 +571,151 @@ TEST(Skills, InstantSkillsSpendThenAct) {
     h.Settle();
     EXPECT_EQ(b.GetHeroActiveCount(), 3);
     EXPECT_EQ(InvenData::GetAmount("Spawn"), 0);
+}
+
+namespace {
+
+// A drag down over the board's middle, through the board's own touch handling.
+void DragDown(BoardHarness& h) {
+    const engine::Vector2 start = h.ScreenOf(5);
+    const engine::Vector2 end = start + engine::Vector2{0, -120};
+    h.Press(start);
+    h.Step();
+    h.Move(end);
+    h.Step();
+    h.Release(end);
+    h.Step(2);
+}
+
+HeroControll* FirstFigure(BoardHarness& h) {
+    for (int i = 0; i < kBoardCells; ++i)
+        if (HeroControll* figure = h.cell(i).hero.get()) return figure;
+    return nullptr;
+}
+
+}  // namespace
+
+// However a tap skill ends without acting, its price goes with it: the next new tile takes nothing, and
+// the next skill pays its own price once.
+TEST(Skills, EveryDisarmLeavesNothingForTheNextTileToPay) {
+    constexpr int kWindDragon = 11;  // casts "TierUp" in a duel
+    struct Case {
+        const char* how;
+        std::function<void(BoardHarness&)> disarm;
+    } cases[] = {
+        {"a link cancelled on its first unit",
+         [](BoardHarness& h) {
+             h.board().DoSkill("Link", ResType::SoulStone, 2);
+             HeroControll* first = h.cell(0).hero.get();
+             EXPECT_TRUE(h.board().TouchBlockHero(first));
+             EXPECT_TRUE(h.board().TouchBlockHero(first));
+             EXPECT_FALSE(h.board().isLink);
+         }},
+        {"a refused capture",
+         [](BoardHarness& h) {
+             h.board().DoSkill("Capture", ResType::SoulStone, 2);
+             h.Step(3);  // a pass draws the marks; a tile of 1 has none
+             EXPECT_FALSE(h.board().TouchBlockHero(h.cell(1).hero.get()));
+         }},
+        {"tier up turned off by a swipe that cancels a spell",
+         [](BoardHarness& h) {
+             h.board().isUseSpell = true;
+             h.board().DoSkill("TierUp", ResType::SoulStone, 2);
+             DragDown(h);
+             h.Settle();
+             EXPECT_FALSE(h.board().isLevelUp);
+         }},
+        {"tier up turned off by a tier-up spell that lands",
+         [](BoardHarness& h) {
+             BlockManager& b = h.board();
+             b.isUseSpell = true;
+             b.SetNumber(15, kWindDragon, 1);
+             b.highValue = kWindDragon;
+             b.DoSkill("TierUp", ResType::SoulStone, 2);
+             HeroControll* caster = h.cell(15).hero.get();
+             EXPECT_FALSE(b.TouchBlockHero(caster));  // the highest tile: refused, tier up stays armed
+             ASSERT_TRUE(b.Spell(caster));
+             EXPECT_TRUE(b.SpellDone(h.cell(0).hero.get(), false));
+             EXPECT_FALSE(b.isLevelUp);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        BoardOptions options;
+        options.mode = StageMode::ArenaBattle;
+        BoardHarness h(options);
+        engine::Engine::CurrentScope scope(h.engine());
+        BlockManager& b = h.board();
+        h.Play();
+        h.Fill(Rows({{3, 1, 3, 4}}));
+        Player().SetSoulStone(10);
+        c.disarm(h);
+        EXPECT_EQ(b.skillResValue, 0);
+        EXPECT_EQ(b.skillResType, ResType::SoulStone);
+        EXPECT_EQ(b.skillResName, "");
+        const int figures = b.GetHeroActiveCount();
+        b.AddNewBlock();
+        h.Settle();
+        EXPECT_EQ(b.GetHeroActiveCount(), figures + 1);
+        EXPECT_EQ(Player().SoulStone(), 10);
+        b.DoSkill("Remove", ResType::SoulStone, 3);
+        EXPECT_EQ(b.skillResValue, 3);
+        EXPECT_TRUE(b.TouchBlockHero(FirstFigure(h)));
+        EXPECT_EQ(Player().SoulStone(), 7);
+    }
+}
+
+// Tier up outlives a swipe; the new tile of that swipe, and the shield a merge spell raises meanwhile,
+// leave its price to its own tap.
+TEST(Skills, ATierUpArmedAcrossASwipeIsPaidByItsOwnTapOnly) {
+    BoardHarness h;
+    BlockManager& b = h.board();
+    h.Play();
+    h.Fill(Rows({{3, 0, 0, 5}}));
+    h.Step(3);
+    b.highValue = 5;
+    Player().SetSoulStone(4);
+    b.DoSkill("TierUp", ResType::SoulStone, 2);
+    h.Swipe(SlideDirection::Down);
+    h.Settle();
+    EXPECT_EQ(b.GetHeroActiveCount(), 3);
+    EXPECT_TRUE(b.isLevelUp);
+    EXPECT_EQ(Player().SoulStone(), 4);
+    HeroControll* low = h.cell(12).hero.get();
+    ASSERT_NE(low, nullptr);
+    EXPECT_TRUE(b.ShieldBlock(low, nullptr));
+    EXPECT_EQ(Player().SoulStone(), 4);
+    EXPECT_TRUE(b.TouchBlockHero(low));
+    EXPECT_EQ(h.cell(12).value, 4);
+    EXPECT_EQ(Player().SoulStone(), 2);
+}
+
+// A cool-down price is charged when its skill acts and never again: a later shield of a spell or a merge
+// neither restarts the Remove button's cool-down nor spends another Remove item.
+TEST(Skills, ATimePriceIsChargedOnce) {
+    struct Case {
+        int items;
+        float coolDownAfter;
+        int itemsAfter;
+    } cases[] = {{0, 7, 0}, {2, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items);
+        BoardOptions options;
+        options.skillButtons = true;
+        BoardHarness h(options);
+        BlockManager& b = h.board();
+        h.Play();
+        h.Fill(Rows({{2, 3, 4}}));
+        Own("Remove", c.items);
+        SkillButton& remove = h.button(0);
+        ASSERT_EQ(remove.costType, ResType::Time);
+        b.DoSkill("Remove", ResType::Time, remove.cost);
+        EXPECT_TRUE(b.TouchBlockHero(h.cell(0).hero.get()));
+        h.StepSeconds(3.05);
+        EXPECT_TRUE(b.ShieldBlock(h.cell(1).hero.get(), nullptr));
+        b.AddNewBlock();
+        h.Settle();
+        EXPECT_FLOAT_EQ(remove.delayTime, c.coolDownAfter);
+        EXPECT_EQ(InvenData::GetAmount("Remove"), c.itemsAfter);
+    }
 }

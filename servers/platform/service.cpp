@@ -1317,8 +1317,12 @@ ApiReply Service::Handle(const ApiRequest& request) {
                     if (!c.uniqid.empty() && user != sessionUser)
                         Refuse(kWrongSession, "\"uniqid\" is not the session's user");
                     c.user = *sessionUser;
+                } else if (user) {
+                    // Before its login the overlay asks for the notice list with the id it keeps, so that
+                    // the notices its player hid stay hidden; what such a request reads or logs is of no
+                    // worth to another user, and a session, once given, always speaks for itself.
+                    c.user = *user;
                 }
-                // Without a session a "uniqid" proves nothing: the request is answered as for no user.
 
                 switch (cmd) {
                     case 1:

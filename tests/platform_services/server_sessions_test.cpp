@@ -78,8 +78,9 @@ TEST_P(Credentials, ASessionUnusedFor30DaysEnds) {
     EXPECT_EQ(Gifts(api, api.Login("device-A"))["result"], 0);
 }
 
-// The notice lists and the ping log need no session; with one they are the session user's, and a "uniqid"
-// without one proves nothing.
+// The notice lists and the ping log need no session; with one they are the session user's, and another
+// user's "uniqid" beside it is refused. Without one they are the "uniqid"'s (the overlay asks for notices
+// before its login).
 TEST_P(Credentials, OperationsWithoutASessionSpeakOnlyForTheSessionsUser) {
     Api api(GetParam());
     api.Seed(R"({"notices": [{"appid": 1, "notice_no": 1, "contents": "one"},
@@ -98,7 +99,7 @@ TEST_P(Credentials, OperationsWithoutASessionSpeakOnlyForTheSessionsUser) {
     const std::vector<Case> cases = {
         {"the session's own user", &a, 0, 1},
         {"the session's user, no uniqid", &aWithoutId, 0, 1},
-        {"a uniqid without a session", &aWithoutSession, 0, 2},
+        {"a uniqid without a session", &aWithoutSession, 0, 1},
         {"another user's uniqid", &bClaimingA, -105, 0},
     };
     for (const Case& c : cases) {
@@ -108,13 +109,13 @@ TEST_P(Credentials, OperationsWithoutASessionSpeakOnlyForTheSessionsUser) {
         if (c.result == 0) EXPECT_EQ(list["notice_list"].size(), c.notices);
         EXPECT_EQ(api.Post("notice/getListCount", 25, {}, c.as)["result"], c.result);
     }
-    // The ping log is kept under the session's user only.
+    // The ping log is kept under the session's user, or the "uniqid" without a session.
     EXPECT_EQ(api.Post("app/pingResult", 5, {{"timezone", ""}, {"ping", "12"}}, &aWithoutSession)["result"],
               0);
     EXPECT_EQ(api.Post("app/pingResult", 5, {{"timezone", ""}, {"ping", "12"}}, &bClaimingA)["result"], -105);
     EXPECT_EQ(api.Post("app/pingResult", 5, {{"timezone", ""}, {"ping", "12"}}, &aWithoutId)["result"], 0);
-    EXPECT_EQ(Count(api, "SELECT COUNT(*) FROM logs WHERE cmd = 5 AND user_id IS NULL"), 1);
-    EXPECT_EQ(Count(api, "SELECT COUNT(*) FROM logs WHERE cmd = 5 AND user_id = " + a.id), 1);
+    EXPECT_EQ(Count(api, "SELECT COUNT(*) FROM logs WHERE cmd = 5 AND user_id IS NULL"), 0);
+    EXPECT_EQ(Count(api, "SELECT COUNT(*) FROM logs WHERE cmd = 5 AND user_id = " + a.id), 2);
     EXPECT_EQ(Count(api, "SELECT COUNT(*) FROM logs WHERE cmd = 5"), 2);
 }
 

@@ -16,6 +16,7 @@
 
 #include "app/preference_setup.h"
 #include "app/push_file.h"
+#include "app/register_game.h"
 #include "engine/audio/audio.h"
 #include "engine/desktop/desktop_window.h"
 #include "engine/desktop/input_replay.h"
@@ -26,7 +27,6 @@
 #include "engine/net/device_info.h"
 #include "engine/storage/app_folders.h"
 #include "foundation/device.h"
-#include "foundation/foundation.h"
 #include "kits/services.h"
 
 namespace app {

@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "app/register_game.h"
 #include "board/block_manager.h"
 #include "board/board.h"
 #include "board/slide_rule.h"
 #include "engine/render/camera.h"
 #include "foundation/app_manager.h"
 #include "foundation/device.h"
-#include "foundation/foundation.h"
 #include "foundation/heros_data.h"
 #include "foundation/object_pooler.h"
 #include "foundation/sound_manager.h"

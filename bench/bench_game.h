@@ -8,11 +8,11 @@
 #include <memory>
 #include <string_view>
 
+#include "app/register_game.h"
 #include "combat/hero_controll.h"
 #include "engine/render/camera.h"
 #include "foundation/app_manager.h"
 #include "foundation/device.h"
-#include "foundation/foundation.h"
 #include "foundation/game_manager.h"
 #include "foundation/object_pooler.h"
 #include "foundation/sound_manager.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "app/register_game.h"
 #include "engine/ui/ui.h"
-#include "foundation/foundation.h"
 #include "foundation/heros_data.h"
 #include "foundation/inven_data.h"
 #include "screens/heros_list.h"

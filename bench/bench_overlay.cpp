@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/register_game.h"
 #include "engine/render/draw_list.h"
-#include "foundation/foundation.h"
 #include "platform_services/hvx_sdk_main.h"
 #include "platform_services/overlay_scene.h"
 #include "platform_services/ui_window_ranking.h"

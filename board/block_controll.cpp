@@ -4,13 +4,13 @@
 #include "board/tile_value.h"
 #include "combat/effects.h"
 #include "combat/move_controll.h"
+#include "foundation/game_hooks.h"
 #include "foundation/game_manager.h"
 #include "foundation/heros_data.h"
 #include "foundation/inven_data.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
 #include "foundation/stage_data.h"
-#include "modes/idle_battle_manager.h"
 
 namespace board_fx {
 
@@ -223,9 +223,7 @@ HeroControll* BlockControll::SetHero(int blockValue, int level, engine::Vector2 
     if (!row) return nullptr;
     HeroControll* figure = MakeFigure(*row, Whos::Player, blockValue, startPos, HomePosition(), 40.0f);
     if (!figure) return nullptr;
-    if (stageData->mode == StageMode::IdleBattle)
-        if (IdleBattleManager* idle = IdleBattleManager::instance())
-            idle->SpawnUnit(Whos::Player, key, level, false);
+    if (stageData->mode == StageMode::IdleBattle) GameHooks::Get().spawnIdleUnit(Whos::Player, key, level);
     if (stageData->mode != StageMode::Research) Trigger(anim, "Create");
     return figure;
 }
@@ -239,8 +237,7 @@ HeroControll* BlockControll::SetHero(std::string_view key) {
     if (!figure) return nullptr;
     value = number;
     if (stageData->mode == StageMode::IdleBattle && stageData->state == BattleState::Play)
-        if (IdleBattleManager* idle = IdleBattleManager::instance())
-            idle->SpawnUnit(Whos::Player, row->Key, 0, false);
+        GameHooks::Get().spawnIdleUnit(Whos::Player, row->Key, 0);
     if (stageData->mode != StageMode::Research) Trigger(anim, "Create");
     return figure;
 }

@@ -8,7 +8,6 @@
 #include "foundation/inven_data.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
-#include "modes/idle_battle_manager.h"
 
 namespace {
 
@@ -189,7 +188,7 @@ int BlockManager::MergeBox(int value, int index, int fromIndex, int toIndex) {
     BlockControll* behind = Cell(fromIndex);
     BlockControll* dest = Cell(toIndex);
     if (!front || !behind || !dest) return value + 1;
-    const int level = Idle(stageData) ? IdleBattleManager::stageIndex() : 1;
+    const int level = Idle(stageData) ? StageData::idleStage() : 1;
     dest->ClearHero();
     dest->SetBox(value + 1, level, front->Position());
     dest->SetAddFX();

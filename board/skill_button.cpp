@@ -8,11 +8,10 @@
 #include "board/skill.h"
 #include "engine/codec/format.h"
 #include "foundation/content.h"
+#include "foundation/game_hooks.h"
 #include "foundation/player_data.h"
 #include "foundation/stage_data.h"
-#include "screens/screen_entries.h"
-#include "screens/talk_manager.h"
-#include "screens/ui_parts.h"
+#include "foundation/ui_parts.h"
 
 namespace {
 
@@ -91,9 +90,9 @@ void SkillButton::Awake() {
 }
 
 void SkillButton::Start() {
-    TalkManager* talk = TalkManager::Instance();
-    isTutoTowerUp = talk->IsCompleted(kTutorialTowerUp);
-    isTutoLevelUp = talk->IsCompleted(kTutorialLevelUp);
+    GameHooks& talk = GameHooks::Get();
+    isTutoTowerUp = talk.talkCompleted(kTutorialTowerUp);
+    isTutoLevelUp = talk.talkCompleted(kTutorialLevelUp);
     tick_ = StartCoroutine(TickRoutine());
     isInit = true;
 }
@@ -168,12 +167,13 @@ void SkillButton::Tick() {
         Show(grayUI, true);
     } else if (isActive) {
         if (skillName == EnumName(Skill::TowerUp) && !isTutoTowerUp) {
-            TalkManager* talk = TalkManager::Instance();
-            if (talk->IsCompleted(kTutorialBeforeTowerUp))
-                isTutoTowerUp = talk->DoEvent(kTutorialTowerUp, false);
+            GameHooks& talk = GameHooks::Get();
+            if (talk.talkCompleted(kTutorialBeforeTowerUp))
+                isTutoTowerUp = talk.doTalkEvent(kTutorialTowerUp, false);
         } else if (skillName == EnumName(Skill::LevelUp) && !isTutoLevelUp) {
-            TalkManager* talk = TalkManager::Instance();
-            if (talk->IsCompleted(kTutorialTowerUp)) isTutoLevelUp = talk->DoEvent(kTutorialLevelUp, false);
+            GameHooks& talk = GameHooks::Get();
+            if (talk.talkCompleted(kTutorialTowerUp))
+                isTutoLevelUp = talk.doTalkEvent(kTutorialLevelUp, false);
         }
         Show(grayUI, isLock);
     } else {
@@ -208,7 +208,7 @@ void SkillButton::OnClick() {
     // The shop sells the skill items; a raise button on a full board has nothing to sell for.
     ShopManager* window = shop.get();
     const bool raise = skillName == EnumName(Skill::Clone) || skillName == "Random";
-    if (window && (!raise || (board && board->blankCount > 0))) window->Open(ShopType::Spell);
+    if (window && (!raise || (board && board->blankCount > 0))) GameHooks::Get().openSpellShop(window);
 }
 
 void SkillButton::OnClick(std::string key) {
@@ -322,7 +322,7 @@ void RegisterSkillButtons(engine::Engine& e) {
 namespace {
 
 SkillButton* BuildSkillButton(const SkillButtonSettings::Entry& entry, float s, BlockManager* board,
-                              engine::GameObject* canvas, ShopManager* shop) {
+                              engine::GameObject* canvas, const engine::Ref<ShopManager>& shop) {
     using engine::GameObject;
     GameObject* root = ui_parts::Box("SkillButton " + entry.skillName, canvas, {entry.x, entry.y}, {s, s});
     // Its fields are all set before it wakes.
@@ -379,7 +379,8 @@ SkillButton* BuildSkillButton(const SkillButtonSettings::Entry& entry, float s, 
 }
 
 std::vector<SkillButton*> BuildSet(const std::vector<SkillButtonSettings::Entry>& entries, float size,
-                                   BlockManager* board, engine::GameObject* parent, ShopManager* shop) {
+                                   BlockManager* board, engine::GameObject* parent,
+                                   const engine::Ref<ShopManager>& shop) {
     std::vector<SkillButton*> made;
     for (const SkillButtonSettings::Entry& entry : entries)
         made.push_back(BuildSkillButton(entry, size, board, parent, shop));
@@ -389,13 +390,13 @@ std::vector<SkillButton*> BuildSet(const std::vector<SkillButtonSettings::Entry>
 }  // namespace
 
 std::vector<SkillButton*> BuildSkillButtons(BlockManager* board, engine::GameObject* canvas,
-                                            ShopManager* shop) {
+                                            const engine::Ref<ShopManager>& shop) {
     const SkillButtonSettings::Values& settings = SkillButtonSettings::Get();
     return BuildSet(settings.buttons, settings.size, board, canvas, shop);
 }
 
 std::vector<SkillButton*> BuildSkillButtons(BlockManager* board, engine::GameObject* parent,
-                                            ShopManager* shop, std::string_view scene) {
+                                            const engine::Ref<ShopManager>& shop, std::string_view scene) {
     const SkillButtonSettings::SceneSet* set = SkillButtonSettings::Find(scene);
     if (!set) return {};
     return BuildSet(set->buttons, set->size, board, parent, shop);

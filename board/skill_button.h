@@ -138,7 +138,7 @@ void RegisterSkillButtons(engine::Engine& e);
 // The skill buttons of the board's own set on `canvas`, in their order, handed to the board
 // (`skillButtons`); an inactive button opens `shop` when one is given.
 std::vector<SkillButton*> BuildSkillButtons(BlockManager* board, engine::GameObject* canvas,
-                                            ShopManager* shop = nullptr);
+                                            const engine::Ref<ShopManager>& shop = nullptr);
 // The same with the set of `scene`; a scene without a set of its own gets no buttons.
 std::vector<SkillButton*> BuildSkillButtons(BlockManager* board, engine::GameObject* parent,
-                                            ShopManager* shop, std::string_view scene);
+                                            const engine::Ref<ShopManager>& shop, std::string_view scene);

@@ -5,7 +5,6 @@
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
-#include "modes/idle_battle_manager.h"
 
 namespace {
 
@@ -93,7 +92,7 @@ void DropItemControll::Touch() {
             if (playerData) playerData->AddRes(ResType::Gold, itemValue, {});
             stage->rewardGold = SaturatingAdd(stage->rewardGold, itemValue);
         } else if (itemType == ResType::Box) {
-            const int boxLevel = stage->mode == StageMode::IdleBattle ? IdleBattleManager::stageIndex() : 1;
+            const int boxLevel = stage->mode == StageMode::IdleBattle ? StageData::idleStage() : 1;
             stage->AddRewardItem(itemValue, boxLevel);
         } else if (itemType == ResType::SP) {
             if (playerData) playerData->AddSP(static_cast<float>(itemValue) / 10.0f);

@@ -10,12 +10,12 @@
 #include "combat/move_controll.h"
 #include "combat/world_canvas.h"
 #include "engine/codec/format.h"
+#include "foundation/game_hooks.h"
 #include "foundation/game_manager.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
 #include "foundation/stage_data.h"
 #include "kits/network_view.h"
-#include "screens/talk_manager.h"
 
 namespace {
 
@@ -368,7 +368,7 @@ engine::Routine HeroControll::StateRoutine(CharacterState state) {
 engine::Routine HeroControll::Idle() {
     while (true) {
         co_await engine::WaitForSeconds(0.2);
-        co_await engine::WaitWhile([this] { return Paused() || TalkManager::isPlay(); });
+        co_await engine::WaitWhile([this] { return Paused() || GameHooks::Get().talkPlaying(); });
         const StageMode mode = stageData ? stageData->mode : StageMode::Research;
         if (!isBattle && data && data->Type == "Air")
             if (engine::Animator* a = anim.get()) a->SetBool("Land", true);

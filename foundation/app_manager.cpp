@@ -5,17 +5,17 @@
 #include "engine/ui/ui.h"
 #include "foundation/content.h"
 #include "foundation/fade_image.h"
+#include "foundation/game_hooks.h"
 #include "foundation/game_manager.h"
 #include "foundation/heros_data.h"
 #include "foundation/localization.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
 #include "foundation/popup_manager.h"
+#include "foundation/sdk_user_sobj.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
 #include "foundation/top_popup_manager.h"
-#include "platform_services/sdk_user_sobj.h"
-#include "screens/box_data.h"
 
 namespace {
 
@@ -148,9 +148,9 @@ engine::GameObject* BuildAppManager() {
     manager->playerData = PlayerData::Instance();
     manager->stageData = StageData::Instance();
     manager->herosData = HerosData::Instance();
-    manager->boxData = BoxData::Instance();
     manager->localization = Localization::Instance();
     manager->SDKUser = engine::FindData<SDKUserSObj>();
+    GameHooks::Get().fillAppManager(*manager);
 
     BuildPools(root);
     BuildSoundService(root);

@@ -1,20 +1,15 @@
 // The state of the battle in progress, shared by every battle mode.
-#include "combat/hero_controll.h"
+// The operations that read the units kept as castles and towers stand with the units
+// (combat/battle_units.cpp).
+#include "foundation/game_hooks.h"
 #include "foundation/int_math.h"
 #include "foundation/player_data.h"
 #include "foundation/stage_data.h"
-#include "screens/open_box.h"
-#include "screens/talk_manager.h"
 
 namespace {
 
 size_t Side(Whos whos) {
     return static_cast<size_t>(whos);
-}
-
-float Health(const engine::Ref<HeroControll>& unit) {
-    const HeroControll* u = unit.get();
-    return u ? u->health : 0.0f;
 }
 
 }  // namespace
@@ -25,7 +20,8 @@ void StageData::SetStageMode(StageMode stageMode) {
 }
 
 bool StageData::IsPause() const {
-    return isPause || TalkManager::isPlay() || OpenBoxManager::isPlay();
+    GameHooks& hooks = GameHooks::Get();
+    return isPause || hooks.talkPlaying() || hooks.boxRevealPlaying();
 }
 
 bool StageData::playerLevelUp() {
@@ -46,25 +42,6 @@ void StageData::StartScene(std::string_view sceneName) {
     stars[0] = stars[1] = 0;
 }
 
-void StageData::AddCastle(Whos whos, HeroControll* castle) {
-    if (Side(whos) >= castles.size()) return;
-    castles[Side(whos)] = castle;
-    const float full = castle ? castle->stat.maxHealth : 0.0f;
-    if (whos == Whos::Enemy) enemyMaxHealth += full;
-    if (whos == Whos::Player) playerMaxHealth += full;
-}
-
-void StageData::AddTower(Whos whos, HeroControll* tower) {
-    if (whos == Whos::NPC || !tower) return;
-    auto& places = whos == Whos::Enemy ? enemyTowers : playerTowers;
-    for (auto& place : places) {
-        if (place) continue;  // a place whose unit was destroyed reads as empty
-        place = tower;
-        (whos == Whos::Enemy ? enemyMaxHealth : playerMaxHealth) += tower->stat.maxHealth;
-        return;
-    }
-}
-
 int StageData::AddStar(Whos whos, int star) {
     if (Side(whos) >= stars.size()) stars.resize(Side(whos) + 1);
     stars[Side(whos)] = SaturatingAdd(stars[Side(whos)], star);
@@ -73,16 +50,6 @@ int StageData::AddStar(Whos whos, int star) {
 
 float StageData::GetMaxHealth(Whos whos) const {
     return whos == Whos::Enemy ? enemyMaxHealth : playerMaxHealth;
-}
-
-float StageData::GetTotalHealth(Whos whos) const {
-    float total = Side(whos) < castles.size() ? Health(castles[Side(whos)]) : 0.0f;
-    if (whos == Whos::NPC) return total;
-    for (const auto& tower : whos == Whos::Enemy ? enemyTowers : playerTowers) {
-        const HeroControll* t = tower.get();
-        if (t && t->gameObject()->activeInHierarchy()) total += t->health;
-    }
-    return total;
 }
 
 void StageData::ResetEnemyList() {

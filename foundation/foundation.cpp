@@ -2,8 +2,6 @@
 
 #include "engine/storage/settings.h"
 
-#include "board/board.h"
-#include "combat/combat.h"
 #include "foundation/app_manager.h"
 #include "foundation/content.h"
 #include "foundation/heros_data.h"
@@ -15,10 +13,6 @@
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
 #include "foundation/title_scenes.h"
-#include "modes/modes.h"
-#include "platform_services/platform_services.h"
-#include "screens/screens.h"
-#include "services/services.h"
 
 namespace {
 
@@ -119,15 +113,5 @@ void RegisterFoundation(engine::Engine& e) {
         LoadSoundTable(engine);
         LoadAppManagerSettings(engine);
     });
-    RegisterTitleScenes(e);
-}
-
-void RegisterGame(engine::Engine& e) {
-    RegisterFoundation(e);
-    RegisterCombat(e);
-    RegisterBoard(e);
-    RegisterModes(e);
-    RegisterScreens(e);
-    RegisterServices(e);
-    RegisterPlatformServices(e);
+    RegisterLoadingScene(e);
 }

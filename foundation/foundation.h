@@ -10,7 +10,5 @@
 #include "engine/core/engine.h"
 
 // Data loaders of the foundation: player.json, strings.json, levels.json, pools.json, sound.json and
-// app_manager.json (plus the stage and hero data objects).
+// app_manager.json (plus the stage and hero data objects), and the first scene, "LoadingScene".
 void RegisterFoundation(engine::Engine& e);
-// Every library of the game: foundation, screens, platform services.
-void RegisterGame(engine::Engine& e);

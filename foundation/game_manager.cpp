@@ -11,15 +11,14 @@
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_system.h"
 #include "foundation/engine_local.h"
+#include "foundation/game_hooks.h"
 #include "foundation/heros_data.h"
 #include "foundation/localization.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
 #include "foundation/popup_manager.h"
+#include "foundation/sdk_user_sobj.h"
 #include "foundation/sound_manager.h"
-#include "platform_services/sdk_user_sobj.h"
-#include "platform_services/vex_connector.h"
-#include "screens/box_data.h"
 
 namespace {
 
@@ -133,7 +132,6 @@ void GameManager::Awake() {
         return;
     }
     if (herosData) herosData->SetDB();
-    if (boxData) boxData->SetDB();
     engine::DontDestroyOnLoad(gameObject());
     InitBackKey();
 }
@@ -318,7 +316,7 @@ void GameManager::OpenHalvex() {
 }
 
 void GameManager::SetLog(LOG_ACTION, std::string_view, int, int) {
-    VexConnector::Instance();
+    GameHooks::Get().platformConnect();
 }
 
 // ---------------------------------------------------------------- pictures

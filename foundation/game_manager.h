@@ -15,7 +15,7 @@
 #include "engine/core/result.h"
 #include "engine/render/texture.h"
 #include "foundation/fade_image.h"
-#include "platform_services/global_define.h"
+#include "foundation/global_define.h"
 
 class PlayerData;
 class StageData;

@@ -3,13 +3,22 @@
 #include <algorithm>
 #include <climits>
 
-#include "board/block_manager.h"
 #include "engine/storage/preferences.h"
 #include "foundation/content.h"
+#include "foundation/game_hooks.h"
 #include "foundation/heros_data.h"
 #include "foundation/player_data.h"
 #include "foundation/stage_data.h"
-#include "modes/idle_battle_manager.h"
+
+namespace {
+struct IdleStage {
+    int stage = 1;
+};
+}  // namespace
+
+int& StageData::idleStage() {
+    return PerEngine<IdleStage>().stage;
+}
 
 void StageData::SetIdleStageIndex(int index) {
     PlayerData::SaveInt("IdleStageIndex", index);
@@ -61,13 +70,11 @@ int StageData::FindIdleQuestIndex(const IdleQuestDBData* data) const {
 }
 
 int StageData::GetReturnStageBonus() const {
-    return IdleBattleManager::stageIndex() * 10;
+    return idleStage() * 10;
 }
 
 int StageData::GetReturnTierBonus() const {
-    const IdleBattleManager* idle = IdleBattleManager::instance();
-    const BlockManager* board = idle ? idle->blockManager.get() : nullptr;
-    const int high = board ? board->highValue : 0;
+    const int high = GameHooks::Get().idleBoardHighValue();
     // Doubled one step at a time; held at the largest int rather than overflowing on a damaged board.
     int64_t bonus = 1;
     for (int i = 0; i < high && bonus < INT_MAX; ++i)

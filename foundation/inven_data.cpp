@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "engine/storage/preferences.h"
+#include "foundation/game_hooks.h"
 #include "foundation/game_manager.h"
 #include "foundation/heros_data.h"
 #include "foundation/int_math.h"
 #include "foundation/json_helper.h"
 #include "foundation/player_data.h"
 #include "foundation/unreadable_value.h"
-#include "screens/talk_manager.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ void FirstArrival(std::string_view key) {
         {"Clone", 18, CHECKBADGE::Clone}};
     for (const auto& [item, event, badge] : kIntroductions) {
         if (item != key) continue;
-        TalkManager::Instance()->DoEvent(event, false);
+        GameHooks::Get().doTalkEvent(event, false);
         if (PlayerData* player = PlayerData::Instance()) player->SetBadge(badge);
     }
 }

@@ -7,14 +7,13 @@
 #include "engine/storage/preferences.h"
 #include "foundation/content.h"
 #include "foundation/device.h"
+#include "foundation/game_hooks.h"
 #include "foundation/game_manager.h"
 #include "foundation/heros_data.h"
 #include "foundation/int_math.h"
 #include "foundation/inven_data.h"
 #include "foundation/level_data.h"
 #include "kits/services.h"
-#include "platform_services/vex_connector.h"
-#include "services/gpg_manager.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ void PlayerData::SetUUID() {
 
 std::string PlayerData::UserID() {
     std::string id = Store().GetString("PlayerUserID", "");
-    const std::string& issued = VexConnector::Instance()->UniqID();
+    const std::string issued = GameHooks::Get().platformUniqId();
     if (!issued.empty()) {
         id = issued;
         LogIfNotStored(Store().SetString("PlayerUserID", id), "PlayerUserID");
@@ -78,12 +77,13 @@ void PlayerData::SetUserID(std::string_view value) {
 }
 
 std::string PlayerData::PhotonUserID() {
-    const std::string& issued = VexConnector::Instance()->UniqID();
+    const std::string issued = GameHooks::Get().platformUniqId();
     return photonMaskID + (issued.empty() ? UserID() : issued);
 }
 
 std::string PlayerData::NickName() {
-    _nickName = GPGManager::IsLogin() ? GPGManager::userName() : "Vaelkin" + UserID();
+    GameHooks& hooks = GameHooks::Get();
+    _nickName = hooks.gamesSignedIn() ? hooks.gamesUserName() : "Vaelkin" + UserID();
     return _nickName;
 }
 

@@ -1,11 +1,11 @@
 // Prices of every kind: checks, spends and gains of the player's currencies, and the currency log they
 // report to the platform-services server and the analytics service.
+#include "foundation/game_hooks.h"
 #include "foundation/int_math.h"
 #include "foundation/inven_data.h"
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
 #include "kits/services.h"
-#include "platform_services/vex_connector.h"
 
 namespace {
 
@@ -218,8 +218,7 @@ bool PlayerData::AddRes(ResType resType, int value, std::string_view info) {
 // ---------------------------------------------------------------- currency log
 
 void PlayerData::SetCurrencyLog(std::string_view key, int value, int total, std::string_view info) {
-    if (!key.empty() && !info.empty())
-        VexConnector::Instance()->SetCurrencyLog(Level(), key, info, value, total);
+    if (!key.empty() && !info.empty()) GameHooks::Get().platformCurrencyLog(Level(), key, info, value, total);
     namespace a = kits::analytics;
     kits::PushAnalytics& analytics = kits::Services::Get().pushAnalytics();
     if (value > 0) {

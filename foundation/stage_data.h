@@ -227,6 +227,7 @@ class StageData : public SingletonScriptableObject<StageData> {
     bool playerLevelUp();
     // Prepares a network battle.
     void StartScene(std::string_view sceneName);
+    // AddCastle, AddTower and GetTotalHealth read the units, and stand with them (combat/battle_units.cpp).
     void AddCastle(Whos whos, HeroControll* castle);
     // Into the side's first free place; nothing when there is none.
     void AddTower(Whos whos, HeroControll* tower);
@@ -244,6 +245,9 @@ class StageData : public SingletonScriptableObject<StageData> {
     void RemoveRewardItemAll() { rewardItems.clear(); }
 
     // ---- the idle run
+    // The running idle stage number (the idle run's `stageIndex`, which it writes): the board, the drops and
+    // the return pay read it here. Kept per engine.
+    static int& idleStage();
     void SetIdleStageIndex(int index);
     int GetIdleStageIndex() const;
     // The idle run cycles through the table by running number: stage n takes row ((n - 1) mod rows) + 1;

@@ -6,12 +6,12 @@
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 #include "foundation/localization.h"
+#include "foundation/ui_parts.h"
 #include "modes/block_battle_manager.h"
 #include "modes/mode_widgets.h"
 #include "screens/hero_info.h"
 #include "screens/screen_entries.h"
 #include "screens/screens.h"
-#include "screens/ui_parts.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "board/board.h"
 #include "engine/animation/skeleton.h"
 #include "engine/animation/sprite_renderer.h"
+#include "foundation/ui_parts.h"
 #include "modes/mode_widgets.h"
 #include "modes/stage_battle_manager.h"
 #include "modes/win_ui.h"
-#include "screens/ui_parts.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "engine/render/camera.h"
 #include "foundation/engine_local.h"
 #include "foundation/game_types.h"
+#include "foundation/stage_data.h"
 #include "modes/field_touch.h"
 
 class BoxInfoManager;
@@ -49,7 +50,7 @@ class IdleBattleManager : public PlayBattleManager, public FieldTouch {
     // The controller of the current idle scene; none outside it.
     static IdleBattleManager* instance();
     // From 1.
-    static int& stageIndex() { return PerEngine<Numbers>().stage; }
+    static int& stageIndex() { return StageData::idleStage(); }
     // 1 to 10.
     static int& waveIndex() { return PerEngine<Numbers>().wave; }
     // The board's highest tile value minus 1, as last seen.
@@ -212,7 +213,6 @@ class IdleBattleManager : public PlayBattleManager, public FieldTouch {
 
   private:
     struct Numbers {
-        int stage = 1;
         int wave = 1;
         int tier = 0;
         int maxTier = 12;

@@ -11,6 +11,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/ui_list_view.h"
 #include "foundation/localization.h"
+#include "foundation/ui_parts.h"
 #include "modes/field_scene.h"
 #include "modes/idle_battle_manager.h"
 #include "modes/idle_battle_ui.h"
@@ -25,7 +26,6 @@
 #include "screens/screen_entries.h"
 #include "screens/screens.h"
 #include "screens/talk_window.h"
-#include "screens/ui_parts.h"
 
 namespace {
 

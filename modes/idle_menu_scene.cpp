@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/ui/ui_list_view.h"
+#include "foundation/ui_parts.h"
 #include "modes/field_scene.h"
 #include "modes/idle_battle_manager.h"
 #include "modes/idle_battle_ui.h"
@@ -13,7 +14,6 @@
 #include "modes/mode_widgets.h"
 #include "screens/hero_info.h"
 #include "screens/screens.h"
-#include "screens/ui_parts.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
+#include "foundation/ui_parts.h"
 #include "modes/mode_widgets.h"
 #include "screens/heros_dec.h"
-#include "screens/ui_parts.h"
 #include "services/ad_manager.h"
 
 IdleModeManager::IdleModeManager() {

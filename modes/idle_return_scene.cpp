@@ -1,8 +1,8 @@
 // The idle scene's windows of the time away and of the return.
+#include "foundation/ui_parts.h"
 #include "modes/idle_battle_manager.h"
 #include "modes/idle_return_ui.h"
 #include "modes/mode_widgets.h"
-#include "screens/ui_parts.h"
 
 namespace {
 

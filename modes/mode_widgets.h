@@ -7,7 +7,7 @@
 
 #include "engine/ui/ui_graphics.h"
 #include "foundation/localization.h"
-#include "screens/ui_parts.h"
+#include "foundation/ui_parts.h"
 
 namespace mode_widgets {
 

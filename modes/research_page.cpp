@@ -5,13 +5,13 @@
 #include "board/skill_button.h"
 #include "engine/render/camera.h"
 #include "foundation/localization.h"
+#include "foundation/ui_parts.h"
 #include "modes/research_manager.h"
 #include "modes/research_select_manager.h"
 #include "modes/research_ui.h"
 #include "modes/research_windows.h"
 #include "screens/card_controll.h"
 #include "screens/screen_entries.h"
-#include "screens/ui_parts.h"
 
 namespace {
 

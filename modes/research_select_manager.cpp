@@ -6,11 +6,11 @@
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
+#include "foundation/ui_parts.h"
 #include "modes/research_ui.h"
 #include "screens/card_controll.h"
 #include "screens/open_box.h"
 #include "screens/talk_manager.h"
-#include "screens/ui_parts.h"
 #include "services/ad_manager.h"
 
 namespace {

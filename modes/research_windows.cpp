@@ -9,11 +9,11 @@
 #include "foundation/localization.h"
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
+#include "foundation/ui_parts.h"
 #include "kits/services.h"
 #include "modes/research_manager.h"
 #include "modes/research_ui.h"
 #include "screens/card_controll.h"
-#include "screens/ui_parts.h"
 #include "services/analytics_events.h"
 
 namespace {

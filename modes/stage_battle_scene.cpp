@@ -12,6 +12,7 @@
 #include "engine/render/camera.h"
 #include "foundation/heros_data.h"
 #include "foundation/localization.h"
+#include "foundation/ui_parts.h"
 #include "modes/field_scene.h"
 #include "modes/mode_widgets.h"
 #include "modes/modes.h"
@@ -21,7 +22,6 @@
 #include "screens/screen_entries.h"
 #include "screens/screens.h"
 #include "screens/talk_window.h"
-#include "screens/ui_parts.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "foundation/localization.h"
 #include "foundation/stage_data.h"
+#include "foundation/ui_parts.h"
 #include "modes/mode_widgets.h"
 #include "modes/stage_map.h"
-#include "screens/ui_parts.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "combat/sp_manager.h"
 #include "foundation/fade_image.h"
 #include "foundation/stage_data.h"
+#include "foundation/ui_parts.h"
 #include "modes/field_scene.h"
 #include "modes/mode_widgets.h"
 #include "modes/wave_battle_manager.h"
@@ -19,7 +20,6 @@
 #include "screens/screen_entries.h"
 #include "screens/screens.h"
 #include "screens/talk_window.h"
-#include "screens/ui_parts.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 // The rewards themselves are granted by OverlayGrants once the server has confirmed them, window or not:
 // the managers' gift handlers only hear of them.
 #include "engine/core/routine.h"
+#include "foundation/sdk_user_sobj.h"
 #include "platform_services/hvx_sdk_main.h"
 #include "platform_services/match_request_data.h"
-#include "platform_services/sdk_user_sobj.h"
 
 // The overlay language for the game's language: French, Korean, Portuguese and Spanish have their own,
 // every other language (Italian too) shows English.

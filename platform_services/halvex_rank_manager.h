@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/sdk_user_sobj.h"
 #include "foundation/singletons.h"
-#include "platform_services/sdk_user_sobj.h"
 #include "platform_services/ui_window_ranking.h"
 
 class HalvexRankManager : public MonoSingleton<HalvexRankManager> {

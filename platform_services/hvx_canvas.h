@@ -11,8 +11,8 @@
 //
 // When the server cannot be reached (its address is not found, or the login or the ranking gets no reply
 // within the request time-out) the canvas says so in a toast and the ranking stops its spinner.
+#include "foundation/sdk_user_sobj.h"
 #include "platform_services/hvx_sdk_main.h"
-#include "platform_services/sdk_user_sobj.h"
 #include "platform_services/ui_window_ranking.h"
 
 class HVXCanvas : public HalvexSDK::HVXSDKBehaviour {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform_services/global_define.h"
+#include "foundation/global_define.h"
+#include "foundation/sdk_user_sobj.h"
 #include "platform_services/match_request_data.h"
-#include "platform_services/sdk_user_sobj.h"
 #include "platform_services/table_rows.h"
 #include "platform_services/ui_window.h"
 #include "platform_services/ui_window_ranking.h"

@@ -10,7 +10,7 @@
 
 #include "engine/codec/json_record.h"
 #include "engine/core/result.h"
-#include "platform_services/global_define.h"
+#include "foundation/global_define.h"
 
 // The string cipher of both files: AES-128-CBC with PKCS#7 over the UTF-16LE text, key and vector derived
 // from the password with SHA-1 (100 rounds, the password's length in decimal as the salt), Base64 out. The

@@ -13,7 +13,7 @@
 #include "engine/core/routine.h"
 #include "engine/render/texture.h"
 #include "engine/ui/ui.h"
-#include "platform_services/global_define.h"
+#include "foundation/global_define.h"
 
 namespace HalvexSDK {
 

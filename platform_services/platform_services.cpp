@@ -1,10 +1,12 @@
 #include "platform_services/platform_services.h"
 
 #include "foundation/content.h"
+#include "foundation/game_hooks.h"
+#include "foundation/sdk_user_sobj.h"
 #include "platform_services/device_locale.h"
 #include "platform_services/overlay_data.h"
 #include "platform_services/overlay_scene.h"
-#include "platform_services/sdk_user_sobj.h"
+#include "platform_services/vex_connector.h"
 
 SDKUserSettings ReadSDKUserSettings(const engine::OrderedJson& json, const DeviceLocale& locale) {
     SDKUserSettings settings;
@@ -17,6 +19,13 @@ SDKUserSettings ReadSDKUserSettings(const engine::OrderedJson& json, const Devic
 }
 
 void RegisterPlatformServices(engine::Engine& e) {
+    GameHooks& hooks = GameHooks::Of(e);
+    hooks.platformUniqId = [] { return VexConnector::Instance()->UniqID(); };
+    hooks.platformCurrencyLog = [](int level, std::string_view type, std::string_view label, int value,
+                                   int total) {
+        VexConnector::Instance()->SetCurrencyLog(level, type, label, value, total);
+    };
+    hooks.platformConnect = [] { VexConnector::Instance(); };
     e.RegisterDataLoader([](engine::Engine& engine) {
         engine.data().Emplace<SDKUserSObj>(
             ReadSDKUserSettings(ReadContentJson("sdk_user.json"), CurrentDeviceLocale()));

@@ -1,8 +1,8 @@
 #pragma once
 #include "engine/codec/json_record.h"
 #include "engine/core/engine.h"
+#include "foundation/sdk_user_sobj.h"
 #include "platform_services/device_locale.h"
-#include "platform_services/sdk_user_sobj.h"
 
 // The platform-services client's data loaders, templates and scenes.
 void RegisterPlatformServices(engine::Engine& e);

@@ -2,9 +2,9 @@
 
 #include "engine/storage/settings.h"
 #include "foundation/game_manager.h"
+#include "foundation/sdk_user_sobj.h"
 #include "platform_services/overlay_data.h"
 #include "platform_services/overlay_kit.h"
-#include "platform_services/sdk_user_sobj.h"
 
 namespace HalvexSDK {
 

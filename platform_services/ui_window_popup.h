@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/ui/ui.h"
-#include "platform_services/global_define.h"
+#include "foundation/global_define.h"
 #include "platform_services/vex_connector.h"
 #include "platform_services/vex_event.h"
 #include "platform_services/vex_records.h"

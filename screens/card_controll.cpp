@@ -6,8 +6,8 @@
 #include "foundation/inven_data.h"
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
+#include "foundation/ui_parts.h"
 #include "screens/hero_info.h"
-#include "screens/ui_parts.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "foundation/localization.h"
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
+#include "foundation/ui_parts.h"
 #include "screens/card_controll.h"
 #include "screens/screen_entries.h"
 #include "screens/talk_manager.h"
-#include "screens/ui_parts.h"
 
 namespace {
 

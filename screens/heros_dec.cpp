@@ -1,6 +1,7 @@
 #include "screens/heros_dec.h"
 
 #include "engine/storage/preferences.h"
+#include "foundation/game_hooks.h"
 #include "foundation/game_manager.h"
 #include "foundation/heros_data.h"
 #include "foundation/inven_data.h"
@@ -8,13 +9,12 @@
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
+#include "foundation/ui_parts.h"
 #include "kits/services.h"
 #include "screens/card_controll.h"
 #include "screens/owned_heroes.h"
 #include "screens/screen_entries.h"
 #include "screens/talk_manager.h"
-#include "screens/ui_parts.h"
-#include "services/ad_manager.h"
 
 namespace {
 
@@ -223,7 +223,7 @@ void HerosDecManager::DoStart() {
         return;
     }
     if (engine::GameObject* wait = waitUI.get()) wait->SetActive(true);
-    ADManager::Instance()->HideBanner();
+    GameHooks::Get().hideBanner();
     if (StageData* stage = StageData::Instance()) {
         stage->mode = stageMode;
         stage->SetStageIndex(stageIndex);

@@ -6,7 +6,7 @@
 #include "foundation/inven_data.h"
 #include "foundation/localization.h"
 #include "foundation/player_data.h"
-#include "screens/ui_parts.h"
+#include "foundation/ui_parts.h"
 
 void HerosCellView::SetData(const std::vector<HeroCardData>& list, int startingIndex) {
     for (size_t i = 0; i < rowCards.size(); ++i) {

@@ -41,6 +41,3 @@ class MainMenuManager : public MonoSingleton<MainMenuManager> {
   private:
     engine::Routine PlayStart();
 };
-
-// The scene "MainMenuScene".
-void BuildMainMenuScene();

@@ -6,6 +6,7 @@
 
 #include "engine/codec/format.h"
 #include "engine/storage/preferences.h"
+#include "foundation/game_hooks.h"
 #include "foundation/game_manager.h"
 #include "foundation/heros_data.h"
 #include "foundation/int_math.h"
@@ -14,11 +15,10 @@
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
+#include "foundation/ui_parts.h"
 #include "screens/box_data.h"
 #include "screens/card_controll.h"
 #include "screens/owned_heroes.h"
-#include "screens/ui_parts.h"
-#include "services/ad_manager.h"
 
 namespace {
 
@@ -384,7 +384,7 @@ void OpenBoxManager::OpenCardList() {
     Show(ADButton, false);
     offered_ = false;
     if (isItem || isADBonus || (draw.gold <= 0 && draw.soulStone <= 0)) return;
-    offered_ = ADManager::Instance()->IsLoadRewardVideo();
+    offered_ = GameHooks::Get().rewardVideoLoaded();
     Show(ADButton, offered_);
     Show(goldIcon, draw.gold > 0);
     Show(soulIcon, draw.soulStone > 0);
@@ -392,7 +392,7 @@ void OpenBoxManager::OpenCardList() {
 
 void OpenBoxManager::ShowAD() {
     if (!offered_ || isADBonus) return;
-    if (ADManager::Instance()->ShowRewardVideo(gameObject())) isItem = true;
+    if (GameHooks::Get().showRewardVideo(gameObject())) isItem = true;
 }
 
 void OpenBoxManager::BuySuccess() {

@@ -2,8 +2,8 @@
 
 #include "engine/animation/animator.h"
 #include "foundation/localization.h"
+#include "foundation/ui_parts.h"
 #include "screens/talk_manager.h"
-#include "screens/ui_parts.h"
 
 namespace {
 

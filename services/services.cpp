@@ -2,6 +2,7 @@
 
 #include "engine/storage/settings.h"
 #include "foundation/content.h"
+#include "foundation/game_hooks.h"
 #include "kits/services.h"
 #include "services/ad_manager.h"
 #include "services/facebook_manager.h"
@@ -13,6 +14,15 @@
 #include "services/services_panel.h"
 
 void RegisterServices(engine::Engine& e) {
+    GameHooks& hooks = GameHooks::Of(e);
+    hooks.makeAds = [] { ADManager::Instance(); };
+    hooks.hideBanner = [] { ADManager::Instance()->HideBanner(); };
+    hooks.rewardVideoLoaded = [] { return ADManager::Instance()->IsLoadRewardVideo(); };
+    hooks.showRewardVideo = [](engine::GameObject* shop) {
+        return ADManager::Instance()->ShowRewardVideo(shop);
+    };
+    hooks.gamesSignedIn = [] { return GPGManager::IsLogin(); };
+    hooks.gamesUserName = [] { return GPGManager::userName(); };
     e.RegisterDataLoader([](engine::Engine& engine) {
         auto local = kits::LocalServicesSettings::FromSettings(engine::Settings::Get().json());
         if (!local) ThrowContentError("settings.json", local.error().message);

@@ -4,12 +4,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/register_game.h"
 #include "board/board.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_system.h"
 #include "foundation/app_manager.h"
 #include "foundation/device.h"
-#include "foundation/foundation.h"
 #include "foundation/heros_data.h"
 #include "foundation/object_pooler.h"
 #include "foundation/stage_data.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/register_game.h"
 #include "board/block_manager.h"
 #include "board/board.h"
 #include "engine/render/camera.h"
-#include "foundation/foundation.h"
 #include "foundation/player_data.h"
 #include "kits/kits.h"
 #include "tests/support/duel_pair.h"

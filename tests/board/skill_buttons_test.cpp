@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "foundation/foundation.h"
+#include "app/register_game.h"
 #include "foundation/inven_data.h"
 #include "foundation/player_data.h"
 #include "foundation/stage_data.h"

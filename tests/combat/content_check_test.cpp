@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/register_game.h"
 #include "combat/unit_templates.h"
 #include "engine/core/engine.h"
-#include "foundation/foundation.h"
 #include "foundation/heros_data.h"
 #include "tests/support/content_copy.h"
 #include "tests/support/temp_dir.h"

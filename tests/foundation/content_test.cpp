@@ -7,8 +7,8 @@
 #include "foundation/level_data.h"
 #include "foundation/localization.h"
 #include "foundation/player_data.h"
+#include "foundation/sdk_user_sobj.h"
 #include "modes/wave_data.h"
-#include "platform_services/sdk_user_sobj.h"
 #include "screens/box_data.h"
 #include "tests/foundation/game_fixture.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/register_game.h"
 #include "engine/audio/audio.h"
 #include "engine/storage/preferences.h"
 #include "foundation/app_manager.h"
 #include "foundation/device.h"
-#include "foundation/foundation.h"
 #include "foundation/game_manager.h"
 #include "foundation/object_pooler.h"
 #include "foundation/sound_manager.h"

@@ -5,8 +5,8 @@
 #include "foundation/localization.h"
 #include "foundation/player_data.h"
 #include "foundation/popup_manager.h"
+#include "foundation/sdk_user_sobj.h"
 #include "foundation/widgets.h"
-#include "platform_services/sdk_user_sobj.h"
 #include "tests/foundation/game_fixture.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "app/title_manager.h"
+#include "app/title_scene.h"
 #include "engine/storage/app_folders.h"
 #include "engine/storage/settings.h"
-#include "foundation/title_manager.h"
-#include "foundation/title_scenes.h"
 #include "screens/talk_manager.h"
 #include "services/gpg_manager.h"
 #include "tests/foundation/player_fixture.h"

@@ -9,11 +9,11 @@
 
 #include "engine/ui/ui_button.h"
 #include "foundation/heros_data.h"
+#include "foundation/sdk_user_sobj.h"
 #include "kits/services.h"
 #include "modes/idle_battle_ui.h"
 #include "modes/idle_popups.h"
 #include "modes/idle_quests.h"
-#include "platform_services/sdk_user_sobj.h"
 #include "tests/modes/idle_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"

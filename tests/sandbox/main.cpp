@@ -5,7 +5,7 @@
 #include "app/game_app.h"
 #include "app/options.h"
 #include "app/preference_setup.h"
-#include "foundation/foundation.h"
+#include "app/register_game.h"
 #include "tests/sandbox/board_sandbox.h"
 #include "tests/sandbox/combat_sandbox.h"
 

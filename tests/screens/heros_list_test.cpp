@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "foundation/ui_parts.h"
 #include "screens/hero_info.h"
 #include "screens/heros_list.h"
-#include "screens/ui_parts.h"
 #include "tests/screens/screens_fixture.h"
 
 using screenstest::ScreensGame;

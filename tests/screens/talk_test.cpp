@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/title_scene.h"
 #include "foundation/localization.h"
-#include "foundation/title_scenes.h"
 #include "screens/talk_manager.h"
 #include "screens/talk_window.h"
 #include "services/gpg_manager.h"

@@ -2,10 +2,10 @@
 // the save file (results, conflicts, requests waiting for a sign-in, the title's restore).
 #include <gtest/gtest.h>
 
+#include "app/title_scene.h"
 #include "engine/storage/app_folders.h"
 #include "engine/storage/settings.h"
 #include "foundation/game_manager.h"
-#include "foundation/title_scenes.h"
 #include "screens/box_data.h"
 #include "tests/services/services_fixture.h"
 

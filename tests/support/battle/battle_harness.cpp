@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "app/register_game.h"
 #include "combat/bullet_controll.h"
 #include "combat/camera_manager.h"
 #include "combat/drop_item_controll.h"
 #include "foundation/device.h"
-#include "foundation/foundation.h"
 #include "foundation/heros_data.h"
 #include "foundation/object_pooler.h"
 #include "foundation/stage_data.h"

@@ -1,5 +1,6 @@
 #include "tests/support/duel/duel_scene.h"
 
+#include "app/register_game.h"
 #include "arena/arena_battle_manager.h"
 #include "board/block_enemy_manager.h"
 #include "board/block_manager.h"
@@ -7,7 +8,6 @@
 #include "combat/camera_manager.h"
 #include "engine/ui/ui_system.h"
 #include "foundation/device.h"
-#include "foundation/foundation.h"
 #include "foundation/heros_data.h"
 #include "foundation/object_pooler.h"
 #include "foundation/stage_data.h"

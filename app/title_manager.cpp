@@ -1,4 +1,4 @@
-#include "foundation/title_manager.h"
+#include "app/title_manager.h"
 
 #include "engine/storage/preferences.h"
 #include "foundation/game_manager.h"

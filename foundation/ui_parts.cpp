@@ -1,4 +1,4 @@
-#include "screens/ui_parts.h"
+#include "foundation/ui_parts.h"
 
 namespace ui_parts {
 

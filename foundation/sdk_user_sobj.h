@@ -6,7 +6,7 @@
 
 #include "engine/codec/json_record.h"
 #include "engine/core/engine.h"
-#include "platform_services/global_define.h"
+#include "foundation/global_define.h"
 
 struct ItemData {
     int ItemID = 0;

@@ -1,0 +1,48 @@
+#pragma once
+// What the foundation, the battle units, the board and the screens ask of the libraries above them: the
+// dialogue player and the box reveal (screens), the idle run (modes), the adverts and the games service
+// (services) and the platform-services connector (platform_services). Each answering library sets its
+// slots when it is registered (its Register… function); the slots are kept per engine.
+#include <string>
+#include <string_view>
+
+#include "engine/core/engine.h"
+#include "foundation/game_types.h"
+#include "foundation/hook.h"
+
+class GameManager;
+class ShopManager;
+
+struct GameHooks {
+    // ---- screens
+    Hook<bool()> talkPlaying{"the question whether a dialogue event plays"};
+    Hook<bool(int event)> talkCompleted{"the question whether a dialogue event was completed"};
+    // Starts a dialogue event unless it was completed (always when `force`); true when it starts.
+    Hook<bool(int event, bool force)> doTalkEvent{"the call that plays a dialogue event"};
+    Hook<bool()> boxRevealPlaying{"the question whether a box reveal plays"};
+    // Gives the app manager the screens' own scene settings (the box table) as it is built.
+    Hook<void(GameManager&)> fillAppManager{"the box table of the app manager"};
+    Hook<void(ShopManager*)> openSpellShop{"the call that opens the shop's spell tab"};
+
+    // ---- modes
+    Hook<void(Whos whos, std::string_view key, int level)> spawnIdleUnit{"the idle run's unit spawn"};
+    Hook<int()> idleBoardHighValue{"the idle board's highest tile"};
+
+    // ---- services
+    Hook<void()> makeAds{"the adverts' start"};
+    Hook<void()> hideBanner{"the call that hides the advert banner"};
+    Hook<bool()> rewardVideoLoaded{"the question whether a rewarded video is ready"};
+    Hook<bool(engine::GameObject* shop)> showRewardVideo{"the call that shows a rewarded video"};
+    Hook<bool()> gamesSignedIn{"the games service's sign-in state"};
+    Hook<std::string()> gamesUserName{"the games service's player name"};
+
+    // ---- platform_services
+    Hook<std::string()> platformUniqId{"the platform services' player id"};
+    Hook<void(int level, std::string_view type, std::string_view label, int value, int total)>
+        platformCurrencyLog{"the platform services' currency log"};
+    Hook<void()> platformConnect{"the platform-services connector"};
+
+    // The hooks of the current engine, or of `e`.
+    static GameHooks& Get();
+    static GameHooks& Of(engine::Engine& e);
+};

@@ -26,6 +26,7 @@
 #include "engine/render/draw_list.h"
 #include "engine/net/device_info.h"
 #include "engine/storage/app_folders.h"
+#include "engine/storage/settings.h"
 #include "foundation/device.h"
 #include "kits/services.h"
 
@@ -33,17 +34,18 @@ namespace app {
 
 namespace {
 
-bool ReadSettings(const std::string& contentDir, nlohmann::json& out) {
-    std::ifstream in(contentDir + "/settings.json");
-    if (!in) {
+bool ReadSettings(const std::string& contentDir, engine::OrderedJson& out) {
+    auto text = engine::ReadTextFile(std::filesystem::path(contentDir) / "settings.json");
+    if (!text) {
         std::cerr << "error: cannot read " << contentDir << "/settings.json\n";
         return false;
     }
-    out = nlohmann::json::parse(in, nullptr, false);
-    if (out.is_discarded() || !out.is_object()) {
+    auto json = engine::ParseJson(*text);
+    if (!json || !json->is_object()) {
         std::cerr << "error: " << contentDir << "/settings.json is not a JSON object\n";
         return false;
     }
+    out = std::move(*json);
     return true;
 }
 
@@ -212,8 +214,8 @@ int RunLoop(engine::Engine& e, const Options& options, std::string_view firstSce
             keyScreenshot = false;
             std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
                                                            std::chrono::duration<double>(FrameInterval(e))));
-        } else if (!options.frames) {
-            // Without a frame count a headless run keeps real time.
+        } else if (!options.frames || options.realtime) {
+            // Without a frame count (or with --realtime) a headless run keeps real time.
             nextHeadless += std::chrono::microseconds(static_cast<long long>(dt * 1e6));
             std::this_thread::sleep_until(nextHeadless);
         }
@@ -248,8 +250,13 @@ engine::EngineConfig GameConfig(const Options& options, const std::string& conte
 int RunGame(const Options& options, const std::string& contentDir) {
     // From the start on, so that a signal never finds the default action that would kill the game mid-save.
     StopSignals signals;
-    nlohmann::json settings;
+    engine::OrderedJson settings;
     if (!ReadSettings(contentDir, settings)) return 1;
+    if (engine::Status changed = engine::ApplySettingOverrides(settings, options.settingOverrides);
+        !changed) {
+        std::cerr << "error: --set: " << changed.message() << "\n";
+        return 2;
+    }
     const auto named = settings.find("firstScene");
     if (named == settings.end() || !named->is_string()) {
         std::cerr << "error: " << (std::filesystem::path(contentDir) / "settings.json").string()
@@ -263,6 +270,7 @@ int RunGame(const Options& options, const std::string& contentDir) {
     if (int rc = PrepareRun(options, plan); rc != 0) return rc;
 
     engine::EngineConfig config = GameConfig(options, contentDir);
+    config.settingOverrides = options.settingOverrides;
     // The desktop stands in for the device, whose screen density is then a setting (the start checks its
     // kind).
     if (const auto dpi = settings.find("screenDpi"); dpi != settings.end() && dpi->is_number())

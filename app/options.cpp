@@ -19,6 +19,17 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             r.options.help = true;
         } else if (a == "--headless") {
             r.options.headless = true;
+        } else if (a == "--realtime") {
+            r.options.realtime = true;
+        } else if (a == "--set") {
+            const std::string* v = value("--set");
+            if (!v) return r;
+            const size_t eq = v->find('=');
+            if (eq == std::string::npos || eq == 0) {
+                r.error = "--set takes KEY=VALUE, not '" + *v + "'";
+                return r;
+            }
+            r.options.settingOverrides.emplace_back(v->substr(0, eq), v->substr(eq + 1));
         } else if (a == "--frames") {
             const std::string* v = value("--frames");
             if (!v) return r;
@@ -77,6 +88,9 @@ std::string Usage(const std::string& program) {
            "  --seed N           start the game's random numbers from N, so a replay repeats\n"
            "                     (without it every start draws a new sequence)\n"
            "  --data-dir DIR     keep saves in DIR instead of the per-user data folder\n"
+           "  --set KEY=VALUE    this run's value of a setting of settings.json (KEY.MEMBER for an\n"
+           "                     object's member; VALUE is JSON when it parses, else a text)\n"
+           "  --realtime         keep real time headless also with --frames\n"
            "  --help             show this text\n"
            "In the window: the mouse is the pointer, Escape the back key, F12 saves a screenshot.\n";
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -15,6 +16,9 @@ struct Options {
     std::string inputFile;            // timed pointer and key events to replay
     std::string screenshotFile;       // the last frame is saved here as PNG
     std::string pushFile;             // push messages the in-process push service delivers at start
+    // --set KEY=VALUE, in order: this run's settings in place of settings.json's
+    std::vector<std::pair<std::string, std::string>> settingOverrides;
+    bool realtime = false;  // headless frames keep real time also with --frames
     bool help = false;
 };
 

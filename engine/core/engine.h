@@ -9,6 +9,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/clock.h"
@@ -39,6 +40,8 @@ struct EngineConfig {
     RuntimePlatform platform = RuntimePlatform::Android;
     uint64_t randomSeed = 0x5eed;
     std::string version = "0.0.0";
+    // One run's changes of settings.json as (key, value) pairs (engine::ApplySettingOverrides).
+    std::vector<std::pair<std::string, std::string>> settingOverrides;
 };
 
 // A service the frame calls at fixed points (physics, animation, drawing, transports).

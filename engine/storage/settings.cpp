@@ -18,7 +18,37 @@ Settings::Settings(Engine& engine) : path_(engine.config().contentDir / "setting
                                  " is not JSON: " + json.error().message);
     if (!json->is_object())
         throw std::runtime_error("the settings file " + path_.string() + " is not a JSON object");
+    if (Status changed = ApplySettingOverrides(*json, engine.config().settingOverrides); !changed)
+        throw std::runtime_error(changed.message());
     json_ = std::move(*json);
+}
+
+Status ApplySettingOverrides(OrderedJson& settings,
+                             const std::vector<std::pair<std::string, std::string>>& overrides) {
+    OrderedJson changed = settings;
+    for (const auto& [key, text] : overrides) {
+        OrderedJson* at = &changed;
+        size_t from = 0;
+        while (true) {
+            const size_t dot = key.find('.', from);
+            const std::string name =
+                key.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+            auto it = at->is_object() ? at->find(name) : at->end();
+            if (name.empty() || it == at->end()) return Error{"no setting \"" + key + "\" in settings.json"};
+            at = &*it;
+            if (dot == std::string::npos) break;
+            from = dot + 1;
+        }
+        Result<OrderedJson> parsed = ParseJson(text);
+        OrderedJson value = parsed ? std::move(*parsed) : OrderedJson(text);
+        const bool sameKind = value.is_number() ? at->is_number() : value.type() == at->type();
+        if (!sameKind)
+            return Error{"the setting \"" + key + "\" is " + json_detail::TypeName(*at) + ", not " +
+                         json_detail::TypeName(value) + " ('" + text + "')"};
+        *at = std::move(value);
+    }
+    settings = std::move(changed);
+    return Status::Ok();
 }
 
 Settings& Settings::Get() {

@@ -8,11 +8,20 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/codec/json_record.h"
 #include "engine/core/engine.h"
 
 namespace engine {
+
+// One run's changes of the settings: each key names a member of the file's object, dots a member of an object
+// member ("realtime.relay"); each value is JSON when it parses as JSON, else a text. A key the file does not
+// have, or a value of another kind than the file's (any number for a number), is an error naming it; the
+// settings are then left as they were.
+Status ApplySettingOverrides(OrderedJson& settings,
+                             const std::vector<std::pair<std::string, std::string>>& overrides);
 
 class Settings final : public EngineSystem {
   public:

@@ -2,6 +2,18 @@
 
 #include "app/options.h"
 
+TEST(Options, SetTakesKeyEqualsValueInOrderAndTheValueMayHoldEqualsSigns) {
+    app::ParseResult r =
+        app::ParseOptions({"--set", "realtime.relay=127.0.0.1:9000", "--set", "appTitle=a=b", "--set", "x="});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    using Pair = std::pair<std::string, std::string>;
+    EXPECT_EQ(r.options.settingOverrides,
+              (std::vector<Pair>{{"realtime.relay", "127.0.0.1:9000"}, {"appTitle", "a=b"}, {"x", ""}}));
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--set"}, {"--set", "noequals"}, {"--set", "=1"}})
+        EXPECT_FALSE(app::ParseOptions(bad).error.empty()) << bad.back();
+}
+
 TEST(Options, CommandLines) {
     struct Case {
         std::vector<std::string> args;
@@ -58,7 +70,9 @@ TEST(Options, CommandLines) {
     }
     EXPECT_EQ(app::ParseOptions({"--push", "gifts.json"}).options.pushFile, "gifts.json");
     EXPECT_TRUE(app::ParseOptions({"--help"}).options.help);
-    for (const char* option :
-         {"--headless", "--frames", "--input", "--screenshot", "--push", "--seed", "--data-dir"})
+    EXPECT_TRUE(app::ParseOptions({"--realtime"}).options.realtime);
+    EXPECT_FALSE(app::ParseOptions({}).options.realtime);
+    for (const char* option : {"--headless", "--frames", "--input", "--screenshot", "--push", "--seed",
+                               "--data-dir", "--set", "--realtime"})
         EXPECT_NE(app::Usage("game").find(option), std::string::npos) << option;
 }

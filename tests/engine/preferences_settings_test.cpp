@@ -85,3 +85,60 @@ TEST(Settings, AMissingOrMalformedFileIsAnErrorNamingIt) {
         }
     }
 }
+
+TEST(Settings, OneRunsChangesReplaceTheFilesValuesOfTheSameKind) {
+    const std::string file =
+        R"({"name": "Boot", "count": 12, "on": true, "net": {"relay": "127.0.0.1:8640", "port": 1}, "list": [1]})";
+    struct Case {
+        std::string key, value;
+        std::string error;     // empty: taken
+        std::string expected;  // the file's JSON afterwards, when taken
+    } cases[] = {
+        {"name", "Other", "", R"("Other")"},
+        {"name", "\"quoted\"", "", R"("quoted")"},
+        {"name", "", "", R"("")"},
+        {"count", "2.5", "", "2.5"},  // any number for a number
+        {"on", "false", "", "false"},
+        {"net.relay", "", "", R"("")"},
+        {"net.port", "8641", "", "8641"},
+        {"net", R"({"relay": "x"})", "", R"({"relay":"x"})"},
+        {"list", "[2, 3]", "", "[2,3]"},
+        {"missing", "1", "no setting \"missing\"", ""},
+        {"net.missing", "1", "no setting \"net.missing\"", ""},
+        {"name.member", "1", "no setting \"name.member\"", ""},
+        {"net.", "1", "no setting \"net.\"", ""},
+        {".name", "1", "no setting \".name\"", ""},
+        {"count", "many", "the setting \"count\" is an integer, not a string", ""},
+        {"on", "1", "the setting \"on\" is a bool", ""},
+        {"name", "7", "the setting \"name\" is a string, not an integer", ""},
+        {"net", "1", "the setting \"net\" is an object", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + "=" + c.value);
+        engine::OrderedJson settings = *engine::ParseJson(file);
+        const engine::OrderedJson before = settings;
+        // An earlier change in the same list is undone with a refused one.
+        engine::Status s = engine::ApplySettingOverrides(settings, {{"count", "1"}, {c.key, c.value}});
+        if (c.error.empty()) {
+            ASSERT_TRUE(s) << s.message();
+            const engine::OrderedJson* at = &settings;
+            for (size_t from = 0, dot = 0; dot != std::string::npos; from = dot + 1) {
+                dot = c.key.find('.', from);
+                at = &(*at)[c.key.substr(from, dot == std::string::npos ? dot : dot - from)];
+            }
+            EXPECT_EQ(at->dump(), c.expected);
+        } else {
+            ASSERT_FALSE(s);
+            EXPECT_NE(s.message().find(c.error), std::string::npos) << s.message();
+            EXPECT_EQ(settings, before);
+        }
+    }
+    // The engine's settings carry the run's changes.
+    testsupport::TempDir dir;
+    Write(dir / "settings.json", file);
+    engine::EngineConfig config = ConfigWithContent(dir.path());
+    config.settingOverrides = {{"net.relay", ""}, {"count", "3"}};
+    engine::Engine e(config);
+    EXPECT_EQ(engine::Settings::Get().GetInt("count"), 3);
+    EXPECT_EQ(engine::Settings::Get().json()["net"]["relay"], "");
+}

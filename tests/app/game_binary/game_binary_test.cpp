@@ -206,6 +206,7 @@ TEST(GameBinary, ABadCommandLineIsAUsageErrorThatTouchesNothing) {
         {"--seed", "-1"},
         {"--seed", "99999999999999999999"},
         {"--frames", "ten"},
+        {"--set", "firstScene"},
     };
     for (const auto& line : lines) {
         std::vector<std::string> args = line;
@@ -216,6 +217,36 @@ TEST(GameBinary, ABadCommandLineIsAUsageErrorThatTouchesNothing) {
     }
     EXPECT_FALSE(fs::exists(dir / "data"));
     EXPECT_FALSE(fs::exists(dir / "xdg-data"));
+}
+
+TEST(GameBinary, ASettingOfTheCommandLineReplacesTheFilesAndAnUnknownOrWrongOneTouchesNothing) {
+    testsupport::TempDir dir;
+    const struct {
+        std::string set;
+        std::string message;
+    } refused[] = {
+        {"noSuchSetting=1", "no setting \"noSuchSetting\" in settings.json"},
+        {"realtime.noSuchMember=1", "no setting \"realtime.noSuchMember\""},
+        {"firstScene.member=1", "no setting \"firstScene.member\""},
+        {"screenDpi=high", "the setting \"screenDpi\" is"},
+        {"gamesServicePresent=1", "the setting \"gamesServicePresent\" is"},
+    };
+    for (const auto& c : refused) {
+        Ended run = RunToEnd(dir.path(), {"--headless", "--frames", "1", "--data-dir",
+                                          (dir / "data").string(), "--set", c.set});
+        EXPECT_EQ(run.code, 2) << c.set << ": " << run.err;
+        EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "data"));
+    // The first scene is read through the setting: a scene nobody registers stops the start.
+    Ended run = RunToEnd(dir.path(), {"--headless", "--frames", "1", "--data-dir", (dir / "data").string(),
+                                      "--set", "firstScene=NoSuchScene"});
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_TRUE(Contains(run.err, "names the first scene 'NoSuchScene'")) << run.err;
+    run = RunToEnd(dir.path(),
+                   {"--headless", "--frames", "3", "--realtime", "--data-dir", (dir / "data").string(),
+                    "--set", "screenDpi=320", "--set", "appTitle=\"Merge\""});
+    EXPECT_EQ(run.code, 0) << run.err;
 }
 
 TEST(GameBinary, WithoutADisplayTheWindowIsAClearErrorAndNeverAnInvisibleOne) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/frame_ratio.h"
 #include "combat/bullet_controll.h"
 #include "foundation/sound_manager.h"
 #include "tests/support/battle/battle_harness.h"
@@ -50,6 +51,7 @@ void BM_FrameOf20UnitsASideUnderHits(benchmark::State& state) {
     for (auto _ : state)
         field.Frame(n++);
     state.SetLabel("one frame, 40 units");
+    benchframe::ReportFrameRatio(state);
 }
 BENCHMARK(BM_FrameOf20UnitsASideUnderHits)
     ->Unit(benchmark::kMicrosecond)
@@ -109,6 +111,7 @@ void BM_FrameOfABattleOf20ASide(benchmark::State& state) {
         if (b->moveSpeed > 0) ++shots;
     state.counters["shots_in_flight"] = shots;
     state.SetLabel("one frame, 40 units fighting");
+    benchframe::ReportFrameRatio(state);
 }
 BENCHMARK(BM_FrameOfABattleOf20ASide)
     ->Unit(benchmark::kMicrosecond)

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/register_game.h"
+#include "bench/frame_ratio.h"
 #include "combat/hero_controll.h"
 #include "engine/render/camera.h"
 #include "foundation/app_manager.h"
@@ -78,6 +79,7 @@ void StepFieldFrames(benchmark::State& state, Field& field) {
         field.engine->Step();
     }
     state.SetItemsProcessed(state.iterations());
+    benchframe::ReportFrameRatio(state);
 }
 
 }  // namespace benchgame

@@ -148,7 +148,12 @@ class Component : public Object {
     bool awoken_ = false;
     bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
     bool started_ = false;
-    bool startQueued_ = false;
+    bool startListed_ = false;
+    bool updateListed_ = false;
+    bool lateUpdateListed_ = false;
+    // Whether it has an Update (a LateUpdate) of its own; the frame calls only those (see AddComponent).
+    bool hasUpdate_ = true;
+    bool hasLateUpdate_ = true;
     bool swept_ = false;  // gone: callbacks done, memory freed at the end of the frame
     std::vector<Handler> handlers_;
     std::vector<RoutineFactory> routineFactories_;

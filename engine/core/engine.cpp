@@ -156,51 +156,84 @@ void Engine::Step(double dt) {
         systems_[i]->EndFrame();
 }
 
+bool Engine::Live(const Component* c) {
+    return c->enabled_ && !c->destroyMarked_ && !c->swept_ && c->gameObject_->activeInHierarchy_;
+}
+
+bool Engine::CanStart(const Component* c) {
+    return c->awoken_ && !c->started_ && Live(c);
+}
+
+bool Engine::CanUpdate(const Component* c) {
+    return c->hasUpdate_ && c->started_ && Live(c);
+}
+
+bool Engine::CanLateUpdate(const Component* c) {
+    return c->hasLateUpdate_ && c->started_ && Live(c);
+}
+
+template <bool (*Qualifies)(const Component*)>
+void Engine::Enlist(PassList& list, Component* c) {
+    if (c->*list.listed || !Qualifies(c)) return;
+    c->*list.listed = true;
+    std::vector<Component*>& items = list.items;
+    if (items.empty() || items.back()->serial_ < c->serial_) {
+        items.push_back(c);
+        return;
+    }
+    auto at = std::lower_bound(items.begin(), items.end(), c, [](const Component* a, const Component* b) {
+        return a->serial_ < b->serial_;
+    });
+    const size_t place = static_cast<size_t>(at - items.begin());
+    items.insert(at, c);
+    // Before the one being called: its turn in this pass is over.
+    if (list.at != SIZE_MAX && place <= list.at) ++list.at;
+}
+
+template <bool (*Qualifies)(const Component*), class Call>
+void Engine::Walk(PassList& list, Call call) {
+    std::vector<Component*>& items = list.items;
+    bool stale = false;
+    for (list.at = 0; list.at < items.size(); ++list.at) {
+        Component* c = items[list.at];
+        if (!Qualifies(c) || !call(c)) stale = true;
+    }
+    list.at = SIZE_MAX;
+    if (!stale) return;
+    size_t kept = 0;
+    for (Component* c : items) {
+        if (Qualifies(c))
+            items[kept++] = c;
+        else
+            c->*list.listed = false;
+    }
+    items.resize(kept);
+}
+
 void Engine::RunStarts() {
-    if (!startIncoming_.empty()) {
-        auto bySerial = [](const Component* a, const Component* b) { return a->serial_ < b->serial_; };
-        std::sort(startIncoming_.begin(), startIncoming_.end(), bySerial);
-        size_t old = startQueue_.size();
-        startQueue_.insert(startQueue_.end(), startIncoming_.begin(), startIncoming_.end());
-        startIncoming_.clear();
-        // Both halves are sorted; merge them without a scratch buffer (the queue is short).
-        if (old > 0 && startQueue_[old]->serial_ < startQueue_[old - 1]->serial_)
-            std::sort(startQueue_.begin(), startQueue_.end(), bySerial);
-    }
     const uint64_t frame = time_.frameCount;
-    const size_t n = startQueue_.size();
-    bool removed = false;
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = startQueue_[i];
-        if (!c) continue;
-        if (c->swept_ || c->destroyMarked_) {
-            startQueue_[i] = nullptr;
-            removed = true;
-            continue;
-        }
-        if (c->awakeFrame_ >= frame || !c->enabled_ || !c->gameObject_->activeInHierarchy_) continue;
-        startQueue_[i] = nullptr;
-        removed = true;
+    Walk<CanStart>(starts_, [this, frame](Component* c) {
+        if (c->awakeFrame_ >= frame) return true;  // awakened in this frame: starts in the next
         c->started_ = true;
-        c->startQueued_ = false;
+        Enlist<CanUpdate>(updates_, c);
+        Enlist<CanLateUpdate>(lateUpdates_, c);
         c->Start();
-    }
-    if (removed)
-        startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), nullptr), startQueue_.end());
+        return false;
+    });
 }
 
 void Engine::RunUpdates(bool late) {
-    const size_t n = components_.size();  // what is created during the pass updates from the next frame
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (!c->started_ || !c->enabled_ || c->destroyMarked_ || c->swept_ ||
-            !c->gameObject_->activeInHierarchy_)
-            continue;
-        if (late)
+    // What is created during the pass has not started, so it updates from the next frame.
+    if (late)
+        Walk<CanLateUpdate>(lateUpdates_, [](Component* c) {
             c->LateUpdate();
-        else
+            return true;
+        });
+    else
+        Walk<CanUpdate>(updates_, [](Component* c) {
             c->Update();
-    }
+            return true;
+        });
 }
 
 void Engine::EndOfFrame() {
@@ -234,7 +267,6 @@ void Engine::OnObjectCreated(GameObject* go, GameObject* parent) {
 
 void Engine::OnComponentAdded(Component* c) {
     c->serial_ = ++nextComponentSerial_;
-    components_.push_back(c);
     for (auto& [key, bucket] : buckets_) {
         if (!bucket.matches(c)) continue;
         auto less = [](const Component* a, const Component* b) {
@@ -294,8 +326,6 @@ void Engine::AwakeComponent(Component* c) {
     if (c->awoken_ || c->destroyMarked_ || c->swept_) return;
     c->awoken_ = true;
     c->awakeFrame_ = time_.frameCount;
-    c->startQueued_ = true;
-    startIncoming_.push_back(c);
     c->Awake();
 }
 
@@ -304,6 +334,10 @@ void Engine::EnableComponent(Component* c) {
     if (!c->gameObject_->activeInHierarchy_) return;
     c->enableCalled_ = true;
     c->OnEnable();
+    // Every way to being enabled on an active object comes through here.
+    Enlist<CanStart>(starts_, c);
+    Enlist<CanUpdate>(updates_, c);
+    Enlist<CanLateUpdate>(lateUpdates_, c);
 }
 
 void Engine::AwakenObject(GameObject* go) {
@@ -512,10 +546,8 @@ void Engine::FreeSwept() {
     if (!anySwept_) return;
     anySwept_ = false;
     auto swept = [](const Component* c) { return c == nullptr || c->swept_; };
-    components_.erase(std::remove_if(components_.begin(), components_.end(), swept), components_.end());
-    startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), swept), startQueue_.end());
-    startIncoming_.erase(std::remove_if(startIncoming_.begin(), startIncoming_.end(), swept),
-                         startIncoming_.end());
+    for (PassList* list : {&starts_, &updates_, &lateUpdates_})
+        list->items.erase(std::remove_if(list->items.begin(), list->items.end(), swept), list->items.end());
     for (auto& [key, bucket] : buckets_)
         bucket.items.erase(std::remove_if(bucket.items.begin(), bucket.items.end(), swept),
                            bucket.items.end());

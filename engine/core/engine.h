@@ -271,9 +271,31 @@ class Engine {
     GameObject* Build(std::string_view templateName, GameObject* parent,
                       const std::pair<Vector3, Quaternion>* place);
 
+    // The components one frame pass walks, in creation order: starts_ holds those that CanStart, updates_
+    // those that CanUpdate, lateUpdates_ those that CanLateUpdate. Only what can run is listed, so pooled
+    // objects waiting inactive and components with nothing to do in a pass cost the frame nothing. An entry
+    // that no longer qualifies stays until the end of its list's next pass; one that joins during its list's
+    // pass is walked in it when it comes after the one being called, as a walk of every component in creation
+    // order would.
+    struct PassList {
+        bool Component::*listed;        // the component's mark of being in the list
+        std::vector<Component*> items;  // by creation
+        size_t at = SIZE_MAX;           // during the pass: the place of the component being called
+    };
+
     // frame steps
     void RunStarts();
     void RunUpdates(bool late);
+    static bool Live(const Component* c);  // enabled on an active object and not marked for destroying
+    static bool CanStart(const Component* c);
+    static bool CanUpdate(const Component* c);
+    static bool CanLateUpdate(const Component* c);
+    // Adds c to the list when it qualifies and is not there yet.
+    template <bool (*Qualifies)(const Component*)>
+    static void Enlist(PassList& list, Component* c);
+    // Calls `call` on every entry that qualifies; `call` tells whether its entry still belongs.
+    template <bool (*Qualifies)(const Component*), class Call>
+    static void Walk(PassList& list, Call call);
     void EndOfFrame();
     void ProcessSceneLoads();
     void ActivateScene(PendingLoad& load);
@@ -309,9 +331,9 @@ class Engine {
     uint64_t transformChanges_ = 0;
     uint64_t nextComponentSerial_ = 0;
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order
-    std::vector<Component*> components_;                // creation order
-    std::vector<Component*> startQueue_;                // sorted by creation
-    std::vector<Component*> startIncoming_;
+    PassList starts_{&Component::startListed_, {}};
+    PassList updates_{&Component::updateListed_, {}};
+    PassList lateUpdates_{&Component::lateUpdateListed_, {}};
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> destroyComponentQueue_;
     std::vector<std::unique_ptr<Component>> deadComponents_;

@@ -44,17 +44,15 @@ class GameObject final : public Object {
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>, "components derive from engine::Component");
-        if constexpr (std::is_base_of_v<Transform, T>) {
-            auto t = std::make_unique<T>(std::forward<Args>(args)...);
-            T* raw = t.get();
-            ReplaceTransform(std::move(t));
-            return raw;
-        } else {
-            auto c = std::make_unique<T>(std::forward<Args>(args)...);
-            T* raw = c.get();
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        raw->hasUpdate_ = OwnUpdate<T>();
+        raw->hasLateUpdate_ = OwnLateUpdate<T>();
+        if constexpr (std::is_base_of_v<Transform, T>)
+            ReplaceTransform(std::move(c));
+        else
             Attach(std::move(c));
-            return raw;
-        }
+        return raw;
     }
 
     // Components of a type on this object (enabled or not), in the order added.
@@ -119,6 +117,22 @@ class GameObject final : public Object {
     GameObject() = default;
 
     void Attach(std::unique_ptr<Component> c);
+    // Whether T has an Update (a LateUpdate) of its own or from a base between it and Component. One that
+    // cannot be told from here (not public, or overloaded) counts as having one.
+    template <class T>
+    static constexpr bool OwnUpdate() {
+        if constexpr (requires { &T::Update; })
+            return !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+        else
+            return true;
+    }
+    template <class T>
+    static constexpr bool OwnLateUpdate() {
+        if constexpr (requires { &T::LateUpdate; })
+            return !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+        else
+            return true;
+    }
     void ReplaceTransform(std::unique_ptr<Transform> t);
     void Dispatch(std::string_view name, const std::any* arg, bool broadcast);
 

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/kdf.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -140,6 +141,106 @@ Result<Bytes> Aes256GcmOpen(ByteView key, ByteView associated, ByteView sealed) 
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kGcmTag), tag) != 1)
         return Fail("opening failed");
     if (EVP_DecryptFinal_ex(ctx.get(), out.data() + n, &tail) != 1)
+        return Fail("sealed value failed its check (wrong key, moved or damaged)");
+    return out;
+}
+
+HmacSha256Key::HmacSha256Key(ByteView key) : key_(key.begin(), key.end()) {
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    if (!mac) return;
+    ctx_ = EVP_MAC_CTX_new(mac);
+    EVP_MAC_free(mac);
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digest, 0),
+                                 OSSL_PARAM_construct_end()};
+    static const uint8_t kNoKey = 0;  // as HmacSha256: an empty key is a key of no bytes
+    if (ctx_ && EVP_MAC_init(ctx_, key.empty() ? &kNoKey : key.data(), key.size(), params) != 1) {
+        EVP_MAC_CTX_free(ctx_);
+        ctx_ = nullptr;
+    }
+}
+
+HmacSha256Key::~HmacSha256Key() {
+    EVP_MAC_CTX_free(ctx_);
+    OPENSSL_cleanse(key_.data(), key_.size());
+}
+
+Sha256Digest HmacSha256Key::Digest(ByteView data) const {
+    Sha256Digest d{};
+    size_t n = 0;
+    // A null key starts a new message under the key already taken in.
+    if (ctx_ && EVP_MAC_init(ctx_, nullptr, 0, nullptr) == 1 &&
+        EVP_MAC_update(ctx_, data.data(), data.size()) == 1 &&
+        EVP_MAC_final(ctx_, d.data(), &n, d.size()) == 1 && n == d.size())
+        return d;
+    return HmacSha256(key_, data);
+}
+
+Aes256GcmKey::Aes256GcmKey(ByteView key) : key_(key.begin(), key.end()) {
+    if (key.size() != 32) return;
+    seal_ = EVP_CIPHER_CTX_new();
+    open_ = EVP_CIPHER_CTX_new();
+    if (seal_ && EVP_EncryptInit_ex(seal_, EVP_aes_256_gcm(), nullptr, key.data(), nullptr) != 1) {
+        EVP_CIPHER_CTX_free(seal_);
+        seal_ = nullptr;
+    }
+    if (open_ && EVP_DecryptInit_ex(open_, EVP_aes_256_gcm(), nullptr, key.data(), nullptr) != 1) {
+        EVP_CIPHER_CTX_free(open_);
+        open_ = nullptr;
+    }
+}
+
+Aes256GcmKey::~Aes256GcmKey() {
+    EVP_CIPHER_CTX_free(seal_);
+    EVP_CIPHER_CTX_free(open_);
+    OPENSSL_cleanse(key_.data(), key_.size());
+    OPENSSL_cleanse(nonces_.data(), nonces_.size());
+}
+
+Result<Bytes> Aes256GcmKey::Seal(ByteView associated, ByteView plain) {
+    if (!seal_) return Aes256GcmSeal(key_, associated, plain);
+    if (!FitsInt(plain.size()) || !FitsInt(associated.size())) return Fail("text too long to seal");
+    constexpr size_t kBatch = 64;
+    if (nextNonce_ + kGcmNonce > nonces_.size()) {
+        nonces_.assign(kBatch * kGcmNonce, 0);
+        nextNonce_ = 0;
+        if (RAND_bytes(nonces_.data(), static_cast<int>(nonces_.size())) != 1) {
+            nonces_.clear();
+            return Fail("no random bytes for the nonce");
+        }
+    }
+    Bytes out(kGcmNonce + plain.size() + kGcmTag);
+    std::copy_n(nonces_.begin() + static_cast<std::ptrdiff_t>(nextNonce_), kGcmNonce, out.begin());
+    // A nonce is never used twice: it is wiped from the batch as it is taken.
+    OPENSSL_cleanse(nonces_.data() + nextNonce_, kGcmNonce);
+    nextNonce_ += kGcmNonce;
+    int n = 0, tail = 0;
+    if (EVP_EncryptInit_ex(seal_, nullptr, nullptr, nullptr, out.data()) != 1 ||
+        EVP_EncryptUpdate(seal_, nullptr, &n, associated.data(), static_cast<int>(associated.size())) != 1 ||
+        EVP_EncryptUpdate(seal_, out.data() + kGcmNonce, &n, plain.data(), static_cast<int>(plain.size())) !=
+            1 ||
+        EVP_EncryptFinal_ex(seal_, out.data() + kGcmNonce + n, &tail) != 1 ||
+        EVP_CIPHER_CTX_ctrl(seal_, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTag),
+                            out.data() + kGcmNonce + plain.size()) != 1)
+        return Fail("sealing failed");
+    return out;
+}
+
+Result<Bytes> Aes256GcmKey::Open(ByteView associated, ByteView sealed) const {
+    if (!open_) return Aes256GcmOpen(key_, associated, sealed);
+    if (sealed.size() < kGcmNonce + kGcmTag) return Fail("sealed value too short");
+    if (!FitsInt(sealed.size()) || !FitsInt(associated.size())) return Fail("sealed value too long");
+    const size_t bodyLen = sealed.size() - kGcmNonce - kGcmTag;
+    Bytes out(bodyLen);
+    uint8_t tag[kGcmTag];
+    std::copy(sealed.end() - kGcmTag, sealed.end(), tag);
+    int n = 0, tail = 0;
+    if (EVP_DecryptInit_ex(open_, nullptr, nullptr, nullptr, sealed.data()) != 1 ||
+        EVP_DecryptUpdate(open_, nullptr, &n, associated.data(), static_cast<int>(associated.size())) != 1 ||
+        EVP_DecryptUpdate(open_, out.data(), &n, sealed.data() + kGcmNonce, static_cast<int>(bodyLen)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(open_, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kGcmTag), tag) != 1)
+        return Fail("opening failed");
+    if (EVP_DecryptFinal_ex(open_, out.data() + n, &tail) != 1)
         return Fail("sealed value failed its check (wrong key, moved or damaged)");
     return out;
 }

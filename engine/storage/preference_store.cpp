@@ -429,8 +429,10 @@ Result<std::unique_ptr<SqlitePreferenceStore>, StoreError> SqlitePreferenceStore
             Wipe(keys->values);
             return Err(K::WrongSecret, path, "the secret does not match this store");
         }
-        store->nameKey_ = std::move(keys->names);
-        store->valueKey_ = std::move(keys->values);
+        store->nameKey_ = std::make_unique<HmacSha256Key>(keys->names);
+        store->valueKey_ = std::make_unique<Aes256GcmKey>(keys->values);
+        Wipe(keys->names);
+        Wipe(keys->values);
     }
 
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
@@ -449,13 +451,11 @@ SqlitePreferenceStore::~SqlitePreferenceStore() {
     for (sqlite3_stmt* s : {put_, get_, delete_, deleteAll_})
         sqlite3_finalize(s);
     if (db_) sqlite3_close_v2(db_);
-    Wipe(nameKey_);
-    Wipe(valueKey_);
 }
 
 Bytes SqlitePreferenceStore::StoredKey(std::string_view key) const {
     if (!encrypted_) return Bytes(AsBytes(key).begin(), AsBytes(key).end());
-    Sha256Digest d = HmacSha256(nameKey_, AsBytes(key));
+    Sha256Digest d = nameKey_->Digest(AsBytes(key));
     return Bytes(d.begin(), d.end());
 }
 
@@ -478,7 +478,7 @@ bool SqlitePreferenceStore::Write(std::string_view key, PreferenceKind kind, Byt
     record.insert(record.end(), payload.begin(), payload.end());
     const Bytes stored = StoredKey(key);
     if (encrypted_) {
-        auto sealed = Aes256GcmSeal(valueKey_, stored, record);
+        auto sealed = valueKey_->Seal(stored, record);
         OPENSSL_cleanse(record.data(), record.size());
         if (!sealed) {
             Log::Error("preference store " + path_.string() + ": " + sealed.error().message);
@@ -525,7 +525,7 @@ std::optional<PreferenceStore::Value> SqlitePreferenceStore::Read(std::string_vi
         return std::nullopt;
     }
     if (encrypted_) {
-        auto opened = Aes256GcmOpen(valueKey_, stored, record);
+        auto opened = valueKey_->Open(stored, record);
         if (!opened) {
             Log::Error("preference store " + path_.string() + ": a value " + opened.error().message);
             return std::nullopt;

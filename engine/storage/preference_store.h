@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/codec/crypto.h"
 #include "engine/core/bytes.h"
 #include "engine/core/result.h"
 
@@ -170,8 +171,8 @@ class SqlitePreferenceStore final : public PreferenceStore {
     sqlite3_stmt* get_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
     sqlite3_stmt* deleteAll_ = nullptr;
-    Bytes nameKey_;   // HMAC key for key names
-    Bytes valueKey_;  // AES-256-GCM key for values
+    std::unique_ptr<HmacSha256Key> nameKey_;  // for key names
+    std::unique_ptr<Aes256GcmKey> valueKey_;  // for values
 };
 
 // The encrypted store's secret from the game's settings file ("preferenceSecret"); refuses a missing or

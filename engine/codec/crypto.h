@@ -55,8 +55,8 @@ class HmacSha256Key {
 };
 
 // Aes256GcmSeal and Aes256GcmOpen under one key for many calls, in the same format: the key schedule is made
-// once, and the random nonces are drawn from the system's secure generator 64 at a time, each used once.
-// One object is used by one thread at a time.
+// once, and the random nonces are drawn from the system's secure generator 64 at a time, each used once; a
+// process forked from the owner's draws a batch of its own. One object is used by one thread at a time.
 class Aes256GcmKey {
   public:
     explicit Aes256GcmKey(ByteView key);
@@ -72,6 +72,7 @@ class Aes256GcmKey {
     Bytes key_;
     Bytes nonces_;
     size_t nextNonce_ = 0;
+    uint64_t batchForks_ = 0;  // the process's fork count when the batch was drawn
 };
 
 // Bytes from the operating system's secure generator.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -159,6 +161,35 @@ TEST(Crypto, KeyedFormsGiveWhatTheOneShotFunctionsGiveWithFreshNoncesAcrossBatch
     EXPECT_FALSE(keyed.Open(AsBytes("name"), Bytes(20)));
     // A key of the wrong size fails as the one-shot function does.
     EXPECT_FALSE(engine::Aes256GcmKey(Bytes(16, 1)).Seal(AsBytes("name"), AsBytes("value")));
+}
+
+TEST(Crypto, AForkedProcessNeverTakesANonceItsParentTakes) {
+    const Bytes key(32, 7);
+    engine::Aes256GcmKey keyed(key);
+    ASSERT_TRUE(keyed.Seal(AsBytes("name"), AsBytes("value")));  // the batch is drawn before the fork
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        auto sealed = keyed.Seal(AsBytes("name"), AsBytes("child"));
+        const bool sent = sealed && write(fds[1], sealed->data(), 12) == 12;
+        _exit(sent ? 0 : 1);
+    }
+    close(fds[1]);
+    Bytes childNonce(12);
+    const bool got = read(fds[0], childNonce.data(), 12) == 12;
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 && got);
+    // The parent goes on with its batch; the child's nonce is none of it.
+    for (int i = 0; i < 70; ++i) {
+        auto sealed = keyed.Seal(AsBytes("name"), AsBytes("parent"));
+        ASSERT_TRUE(sealed);
+        EXPECT_NE(Bytes(sealed->begin(), sealed->begin() + 12), childNonce) << "seal " << i;
+    }
 }
 
 TEST(Base64, MatchesRfc4648AndDecodesStrictly) {

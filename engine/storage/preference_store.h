@@ -130,7 +130,8 @@ struct PreferenceStoreOptions {
     }
 };
 
-// One SQLite file per store, in WAL mode, one statement (so one transaction) per change.
+// One SQLite file per store, in WAL mode, one statement (so one transaction) per change. A new store appears
+// whole; closing leaves the log ("-wal") beside the file, and the next open replays it.
 //
 // Encrypted: the file holds, per key, HMAC-SHA256 of its name and AES-256-GCM of kind + value with that hash
 // as associated data (a value cannot be moved to another key). The keys come from the secret by HKDF-SHA256

@@ -4,11 +4,16 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/kdf.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <memory>
+#include <mutex>
 
 namespace engine {
 
@@ -102,6 +107,59 @@ Result<Bytes> HkdfSha256(ByteView secret, ByteView salt, std::string_view info, 
     return out;
 }
 
+namespace {
+
+// One AES-256-GCM seal into `out` (nonce already in its first bytes) on `ctx`; `key` null reuses the key
+// schedule the context already holds.
+bool GcmSeal(EVP_CIPHER_CTX* ctx, const uint8_t* key, ByteView associated, ByteView plain, Bytes& out) {
+    int n = 0, tail = 0;
+    return EVP_EncryptInit_ex(ctx, key ? EVP_aes_256_gcm() : nullptr, nullptr, key, out.data()) == 1 &&
+           EVP_EncryptUpdate(ctx, nullptr, &n, associated.data(), static_cast<int>(associated.size())) == 1 &&
+           EVP_EncryptUpdate(ctx, out.data() + kGcmNonce, &n, plain.data(), static_cast<int>(plain.size())) ==
+               1 &&
+           EVP_EncryptFinal_ex(ctx, out.data() + kGcmNonce + n, &tail) == 1 &&
+           EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTag),
+                               out.data() + kGcmNonce + plain.size()) == 1;
+}
+
+// The opening counterpart of GcmSeal, on `ctx` (null: a context of its own).
+Result<Bytes> GcmOpen(EVP_CIPHER_CTX* ctx, const uint8_t* key, ByteView associated, ByteView sealed) {
+    if (sealed.size() < kGcmNonce + kGcmTag) return Fail("sealed value too short");
+    if (!FitsInt(sealed.size()) || !FitsInt(associated.size())) return Fail("sealed value too long");
+    CipherCtx own;
+    if (!ctx) {
+        own.reset(EVP_CIPHER_CTX_new());
+        if (!own) return Fail("opening failed");
+        ctx = own.get();
+    }
+    const size_t bodyLen = sealed.size() - kGcmNonce - kGcmTag;
+    Bytes out(bodyLen);
+    uint8_t tag[kGcmTag];
+    std::copy(sealed.end() - kGcmTag, sealed.end(), tag);
+    int n = 0, tail = 0;
+    if (EVP_DecryptInit_ex(ctx, key ? EVP_aes_256_gcm() : nullptr, nullptr, key, sealed.data()) != 1 ||
+        EVP_DecryptUpdate(ctx, nullptr, &n, associated.data(), static_cast<int>(associated.size())) != 1 ||
+        EVP_DecryptUpdate(ctx, out.data(), &n, sealed.data() + kGcmNonce, static_cast<int>(bodyLen)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kGcmTag), tag) != 1)
+        return Fail("opening failed");
+    if (EVP_DecryptFinal_ex(ctx, out.data() + n, &tail) != 1)
+        return Fail("sealed value failed its check (wrong key, moved or damaged)");
+    return out;
+}
+
+// Counts the forks this process came through. A child holds a copy of its parent's nonce batch, which the
+// parent goes on using: a batch drawn before the count changed is dropped, and the child draws its own.
+std::atomic<uint64_t> gForks{0};
+
+void CountForks() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        pthread_atfork(nullptr, nullptr, [] { gForks.fetch_add(1, std::memory_order_relaxed); });
+    });
+}
+
+}  // namespace
+
 Result<Bytes> Aes256GcmSeal(ByteView key, ByteView associated, ByteView plain) {
     if (key.size() != 32) return Fail("AES-256 needs a 32-byte key");
     if (!FitsInt(plain.size()) || !FitsInt(associated.size())) return Fail("text too long to seal");
@@ -109,39 +167,94 @@ Result<Bytes> Aes256GcmSeal(ByteView key, ByteView associated, ByteView plain) {
     if (RAND_bytes(out.data(), static_cast<int>(kGcmNonce)) != 1)
         return Fail("no random bytes for the nonce");
     CipherCtx ctx(EVP_CIPHER_CTX_new());
-    int n = 0, tail = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), out.data()) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), nullptr, &n, associated.data(), static_cast<int>(associated.size())) !=
-            1 ||
-        EVP_EncryptUpdate(ctx.get(), out.data() + kGcmNonce, &n, plain.data(),
-                          static_cast<int>(plain.size())) != 1 ||
-        EVP_EncryptFinal_ex(ctx.get(), out.data() + kGcmNonce + n, &tail) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTag),
-                            out.data() + kGcmNonce + plain.size()) != 1)
-        return Fail("sealing failed");
+    if (!ctx || !GcmSeal(ctx.get(), key.data(), associated, plain, out)) return Fail("sealing failed");
     return out;
 }
 
 Result<Bytes> Aes256GcmOpen(ByteView key, ByteView associated, ByteView sealed) {
     if (key.size() != 32) return Fail("AES-256 needs a 32-byte key");
-    if (sealed.size() < kGcmNonce + kGcmTag) return Fail("sealed value too short");
-    if (!FitsInt(sealed.size()) || !FitsInt(associated.size())) return Fail("sealed value too long");
-    const size_t bodyLen = sealed.size() - kGcmNonce - kGcmTag;
-    Bytes out(bodyLen);
-    uint8_t tag[kGcmTag];
-    std::copy(sealed.end() - kGcmTag, sealed.end(), tag);
-    CipherCtx ctx(EVP_CIPHER_CTX_new());
-    int n = 0, tail = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), sealed.data()) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), nullptr, &n, associated.data(), static_cast<int>(associated.size())) !=
-            1 ||
-        EVP_DecryptUpdate(ctx.get(), out.data(), &n, sealed.data() + kGcmNonce, static_cast<int>(bodyLen)) !=
-            1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kGcmTag), tag) != 1)
-        return Fail("opening failed");
-    if (EVP_DecryptFinal_ex(ctx.get(), out.data() + n, &tail) != 1)
-        return Fail("sealed value failed its check (wrong key, moved or damaged)");
+    return GcmOpen(nullptr, key.data(), associated, sealed);
+}
+
+HmacSha256Key::HmacSha256Key(ByteView key) : key_(key.begin(), key.end()) {
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    if (!mac) return;
+    ctx_ = EVP_MAC_CTX_new(mac);
+    EVP_MAC_free(mac);
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digest, 0),
+                                 OSSL_PARAM_construct_end()};
+    static const uint8_t kNoKey = 0;  // as HmacSha256: an empty key is a key of no bytes
+    if (ctx_ && EVP_MAC_init(ctx_, key.empty() ? &kNoKey : key.data(), key.size(), params) != 1) {
+        EVP_MAC_CTX_free(ctx_);
+        ctx_ = nullptr;
+    }
+}
+
+HmacSha256Key::~HmacSha256Key() {
+    EVP_MAC_CTX_free(ctx_);
+    OPENSSL_cleanse(key_.data(), key_.size());
+}
+
+Sha256Digest HmacSha256Key::Digest(ByteView data) const {
+    Sha256Digest d{};
+    size_t n = 0;
+    // A null key starts a new message under the key already taken in.
+    if (ctx_ && EVP_MAC_init(ctx_, nullptr, 0, nullptr) == 1 &&
+        EVP_MAC_update(ctx_, data.data(), data.size()) == 1 &&
+        EVP_MAC_final(ctx_, d.data(), &n, d.size()) == 1 && n == d.size())
+        return d;
+    return HmacSha256(key_, data);
+}
+
+Aes256GcmKey::Aes256GcmKey(ByteView key) : key_(key.begin(), key.end()) {
+    CountForks();
+    if (key.size() != 32) return;
+    seal_ = EVP_CIPHER_CTX_new();
+    open_ = EVP_CIPHER_CTX_new();
+    if (seal_ && EVP_EncryptInit_ex(seal_, EVP_aes_256_gcm(), nullptr, key.data(), nullptr) != 1) {
+        EVP_CIPHER_CTX_free(seal_);
+        seal_ = nullptr;
+    }
+    if (open_ && EVP_DecryptInit_ex(open_, EVP_aes_256_gcm(), nullptr, key.data(), nullptr) != 1) {
+        EVP_CIPHER_CTX_free(open_);
+        open_ = nullptr;
+    }
+}
+
+Aes256GcmKey::~Aes256GcmKey() {
+    EVP_CIPHER_CTX_free(seal_);
+    EVP_CIPHER_CTX_free(open_);
+    OPENSSL_cleanse(key_.data(), key_.size());
+    OPENSSL_cleanse(nonces_.data(), nonces_.size());
+}
+
+Result<Bytes> Aes256GcmKey::Seal(ByteView associated, ByteView plain) {
+    if (!seal_) return Aes256GcmSeal(key_, associated, plain);
+    if (!FitsInt(plain.size()) || !FitsInt(associated.size())) return Fail("text too long to seal");
+    constexpr size_t kBatch = 64;
+    const uint64_t forks = gForks.load(std::memory_order_relaxed);
+    if (nextNonce_ + kGcmNonce > nonces_.size() || batchForks_ != forks) {
+        nonces_.assign(kBatch * kGcmNonce, 0);
+        nextNonce_ = 0;
+        batchForks_ = forks;
+        if (RAND_bytes(nonces_.data(), static_cast<int>(nonces_.size())) != 1) {
+            nonces_.clear();
+            return Fail("no random bytes for the nonce");
+        }
+    }
+    Bytes out(kGcmNonce + plain.size() + kGcmTag);
+    std::copy_n(nonces_.begin() + static_cast<std::ptrdiff_t>(nextNonce_), kGcmNonce, out.begin());
+    // A nonce is never used twice: it is wiped from the batch as it is taken.
+    OPENSSL_cleanse(nonces_.data() + nextNonce_, kGcmNonce);
+    nextNonce_ += kGcmNonce;
+    if (!GcmSeal(seal_, nullptr, associated, plain, out)) return Fail("sealing failed");
     return out;
+}
+
+Result<Bytes> Aes256GcmKey::Open(ByteView associated, ByteView sealed) const {
+    if (!open_) return Aes256GcmOpen(key_, associated, sealed);
+    return GcmOpen(open_, nullptr, associated, sealed);
 }
 
 Result<Bytes> RandomBytes(size_t count) {

@@ -1,6 +1,6 @@
 #pragma once
-// Ciphers, digests and Base64 over OpenSSL's EVP interface. Every call is independent: no state is shared
-// between calls, so they can run on any thread.
+// Ciphers, digests and Base64 over OpenSSL's EVP interface. Every function call is independent: no state is
+// shared between calls, so they can run on any thread; the keyed classes keep a key's set-up between calls.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,10 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/result.h"
+
+// OpenSSL's context types, as its headers declare them.
+struct evp_mac_ctx_st;
+struct evp_cipher_ctx_st;
 
 namespace engine {
 
@@ -32,6 +36,44 @@ Result<Bytes> HkdfSha256(ByteView secret, ByteView salt, std::string_view info, 
 Result<Bytes> Aes256GcmSeal(ByteView key, ByteView associated, ByteView plain);
 // Fails when anything was changed, or the key or the associated bytes differ.
 Result<Bytes> Aes256GcmOpen(ByteView key, ByteView associated, ByteView sealed);
+
+// HmacSha256 under one key for many calls: the key is taken in once, and each call gives what HmacSha256
+// with that key gives. One object is used by one thread at a time.
+class HmacSha256Key {
+  public:
+    explicit HmacSha256Key(ByteView key);
+    ~HmacSha256Key();
+    HmacSha256Key(const HmacSha256Key&) = delete;
+    HmacSha256Key& operator=(const HmacSha256Key&) = delete;
+    // False when OpenSSL could not set the key up; then every digest is the one-shot function's.
+    bool ok() const { return ctx_ != nullptr; }
+    Sha256Digest Digest(ByteView data) const;
+
+  private:
+    ::evp_mac_ctx_st* ctx_ = nullptr;
+    Bytes key_;  // for the one-shot fallback; wiped with the object
+};
+
+// Aes256GcmSeal and Aes256GcmOpen under one key for many calls, in the same format: the key schedule is made
+// once, and the random nonces are drawn from the system's secure generator 64 at a time, each used once; a
+// process forked from the owner's draws a batch of its own. One object is used by one thread at a time.
+class Aes256GcmKey {
+  public:
+    explicit Aes256GcmKey(ByteView key);
+    ~Aes256GcmKey();
+    Aes256GcmKey(const Aes256GcmKey&) = delete;
+    Aes256GcmKey& operator=(const Aes256GcmKey&) = delete;
+    Result<Bytes> Seal(ByteView associated, ByteView plain);
+    Result<Bytes> Open(ByteView associated, ByteView sealed) const;
+
+  private:
+    ::evp_cipher_ctx_st* seal_ = nullptr;
+    ::evp_cipher_ctx_st* open_ = nullptr;
+    Bytes key_;
+    Bytes nonces_;
+    size_t nextNonce_ = 0;
+    uint64_t batchForks_ = 0;  // the process's fork count when the batch was drawn
+};
 
 // Bytes from the operating system's secure generator.
 Result<Bytes> RandomBytes(size_t count);

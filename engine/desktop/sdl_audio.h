@@ -1,6 +1,7 @@
 #pragma once
 // The window build's sound: SDL2_mixer plays the clips whose OGG or WAV files exist, one mixer channel per
-// sound; clips whose files are missing stay silent without complaint.
+// sound; clips whose files are missing stay silent without complaint. The mixer library (and the codecs it
+// brings) is loaded when the first sound is asked for: a run that plays nothing never loads it.
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -12,15 +13,19 @@ struct Mix_Chunk;
 
 namespace engine {
 
+struct MixerLibrary;
+
 class SdlAudioBackend final : public AudioBackend {
   public:
-    // Opens the default audio device; without one every sound is silent (see ok()), and one warning says so.
+    // Tries the default audio device; without one (or later without the mixer library) every sound is
+    // silent, and one warning says so. The mixer opens the device at the first sound.
     SdlAudioBackend();
     ~SdlAudioBackend() override;
     SdlAudioBackend(const SdlAudioBackend&) = delete;
     SdlAudioBackend& operator=(const SdlAudioBackend&) = delete;
 
-    bool ok() const { return open_; }
+    // Opens the mixer as the first sound would; false when sounds are silent.
+    bool ok() { return Ready(); }
 
     Voice Play(const AudioClip& clip, float volume, bool loop) override;
     void Stop(Voice voice) override;
@@ -33,10 +38,15 @@ class SdlAudioBackend final : public AudioBackend {
     bool IsAudible(Voice voice) const;
 
   private:
+    // Loads the mixer and opens the device the first time; whether sounds can be heard.
+    bool Ready();
     Mix_Chunk* Load(const AudioClip& clip);
     int ChannelOf(Voice voice) const;
 
-    void* alsa_ = nullptr;  // the sound library whose messages are silenced while the backend lives
+    const MixerLibrary* mix_ = nullptr;  // the mixer library's functions, once loaded
+    void* alsa_ = nullptr;      // the sound library whose messages are silenced while the backend lives
+    bool deviceFound_ = false;  // the device opened when tried at construction
+    bool mixerTried_ = false;
     bool open_ = false;
     bool subsystemStarted_ = false;
     int frequency_ = 0, channels_ = 0, bytesPerSample_ = 2;

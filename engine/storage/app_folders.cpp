@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -57,6 +58,13 @@ class Fd {
 
 fs::path FolderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// A rename or a new file is only durable once the folder's entry is on disk.
+Status FlushFolder(const fs::path& folder) {
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || ::fsync(dir.get()) != 0) return Error{ErrnoText("cannot flush the folder", folder)};
+    return Status::Ok();
 }
 
 constexpr size_t kMaxNameBytes = 255;
@@ -156,10 +164,31 @@ Status WriteFileAtomic(const fs::path& path, ByteView bytes) {
         ::unlink(tmp.c_str());
         return e;
     }
-    // The rename is only durable once the folder's entry is on disk.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0 || ::fsync(dir.get()) != 0) return Error{ErrnoText("cannot flush the folder", folder)};
-    return Status::Ok();
+    return FlushFolder(folder);
+}
+
+Result<bool> CreateFileWhole(const fs::path& path, const std::function<Status(const fs::path&)>& fill) {
+    auto tmpPath = TemporaryNameFor(path);
+    if (!tmpPath) return tmpPath.error();
+    const fs::path& tmp = *tmpPath;
+    Fd fd(::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (fd.get() < 0) return Error{ErrnoText("cannot create", tmp)};
+    struct Remove {
+        const fs::path& tmp;
+        ~Remove() { ::unlink(tmp.c_str()); }  // gone once placed, else dropped
+    } remove{tmp};
+    if (Status filled = fill(tmp); !filled) return Error{filled.message()};
+    if (::fsync(fd.get()) != 0) return Error{ErrnoText("cannot flush", tmp)};
+    if (fd.Close() != 0) return Error{ErrnoText("cannot close", tmp)};
+    // Never over a file that another process put there meanwhile: that one is kept, and this one dropped.
+    int rc = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) rc = ::link(tmp.c_str(), path.c_str());
+    if (rc != 0) {
+        if (errno == EEXIST) return false;
+        return Error{ErrnoText("cannot move a new file to", path)};
+    }
+    if (Status flushed = FlushFolder(FolderOf(path)); !flushed) return Error{flushed.message()};
+    return true;
 }
 
 Status WriteFileAtomic(const fs::path& path, std::string_view text) {

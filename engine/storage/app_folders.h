@@ -1,6 +1,7 @@
 #pragma once
 // The application's folders (persistent data, cache, pictures) and whole-file reads and atomic writes.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,12 @@ class AppFolders {
 // old file is untouched and the temporary file removed.
 Status WriteFileAtomic(const std::filesystem::path& path, ByteView bytes);
 Status WriteFileAtomic(const std::filesystem::path& path, std::string_view text);
+// Makes a new file whole before it appears at `path`: `fill` makes the content of the temporary file it is
+// given (beside `path`, created empty), which is then flushed to disk and moved to `path` unless a file is
+// there by then, and the folder flushed. True when this call made `path`, false when a file was there
+// first and was left as it was; the temporary file is gone either way.
+Result<bool> CreateFileWhole(const std::filesystem::path& path,
+                             const std::function<Status(const std::filesystem::path& tmp)>& fill);
 // Whether `path` can be written by WriteFileAtomic before the work that makes its content begins: refuses a
 // path that exists and is no regular file (a link, a folder, a device, a FIFO) and a folder in which no file
 // can be made. The check makes and removes a temporary file; nothing else is touched.

@@ -317,6 +317,46 @@ std::optional<StoreError> Create(sqlite3* db, const fs::path& path, const Prefer
     return std::nullopt;
 }
 
+// A whole new store in the empty file `tmp`, which is to become `path`. Nothing in it is flushed: the caller
+// flushes the finished file once. The file is left in WAL mode, with its log folded back and removed.
+std::optional<StoreError> BuildStore(const fs::path& tmp, const fs::path& path,
+                                     const PreferenceStoreOptions& options) {
+    using K = StoreErrorKind;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    struct Close {
+        sqlite3* db;
+        ~Close() { sqlite3_close_v2(db); }
+    } close{db};
+    if (rc != SQLITE_OK) return Err(K::CannotOpen, path, DbError(db, "cannot create the store"));
+    // An exclusive lock keeps the log's index in memory, so no "-shm" file is made for it.
+    bool wal = false;
+    {
+        Stmt mode;
+        wal = sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; PRAGMA synchronous = OFF", nullptr, nullptr,
+                           nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &mode.s, nullptr) == SQLITE_OK &&
+              sqlite3_step(mode.s) == SQLITE_ROW &&
+              std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.s, 0)), "wal") == 0;
+    }
+    if (!wal) return Err(K::CannotOpen, path, DbError(db, "no WAL journal"));
+    Contents made;
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Err(K::CannotOpen, path, DbError(db, "cannot create the store"));
+    if (auto failed = Create(db, path, options, made)) return failed;
+    // The log is folded into the file here, where a failure can still be seen: closing would fold it too,
+    // but silently.
+    if (sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Err(K::CannotOpen, path, DbError(db, "cannot create the store"));
+    if (sqlite3_close(db) != SQLITE_OK)
+        return Err(K::CannotOpen, path, DbError(db, "cannot create the store"));
+    close.db = nullptr;
+    std::error_code ec;
+    if (fs::exists(tmp.string() + "-wal", ec) || fs::exists(tmp.string() + "-shm", ec))
+        return Err(K::CannotOpen, path, "the new store kept a journal");
+    return std::nullopt;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<SqlitePreferenceStore>, StoreError> SqlitePreferenceStore::Open(
@@ -337,6 +377,18 @@ Result<std::unique_ptr<SqlitePreferenceStore>, StoreError> SqlitePreferenceStore
             return Err(K::CannotOpen, path, file.filename().string() + " is not a file");
     }
     if (::access(folder.c_str(), W_OK) != 0) return Err(K::CannotOpen, path, "the folder is not writable");
+    // A missing store is made whole in a temporary file and moved into place, flushing the file and the
+    // folder once each; made in place it would flush six times (journals, log and folder). A zero-length
+    // file is made into a store where it is, below.
+    if (!fs::exists(fs::symlink_status(path, ec))) {
+        std::optional<StoreError> failed;
+        auto made = CreateFileWhole(path, [&](const fs::path& tmp) -> Status {
+            failed = BuildStore(tmp, path, options);
+            return failed ? Status(Error{failed->message}) : Status::Ok();
+        });
+        if (failed) return *failed;
+        if (!made) return Err(K::CannotOpen, path, made.error().message);
+    }
 
     std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore());
     store->path_ = path;
@@ -429,8 +481,10 @@ Result<std::unique_ptr<SqlitePreferenceStore>, StoreError> SqlitePreferenceStore
             Wipe(keys->values);
             return Err(K::WrongSecret, path, "the secret does not match this store");
         }
-        store->nameKey_ = std::move(keys->names);
-        store->valueKey_ = std::move(keys->values);
+        store->nameKey_ = std::make_unique<HmacSha256Key>(keys->names);
+        store->valueKey_ = std::make_unique<Aes256GcmKey>(keys->values);
+        Wipe(keys->names);
+        Wipe(keys->values);
     }
 
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
@@ -442,6 +496,11 @@ Result<std::unique_ptr<SqlitePreferenceStore>, StoreError> SqlitePreferenceStore
     for (const auto& [stmt, sql] : statements)
         if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) != SQLITE_OK)
             return Err(K::CannotOpen, path, dbError("cannot prepare"));
+    // Closing leaves the log as it is rather than folding it into the file, which would flush both: every
+    // change in it is a whole committed transaction, and SQLite replays the log when the store next opens
+    // (as after a killed process). The log is folded in as it grows, by SQLite's own automatic checkpoint.
+    if (sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) != SQLITE_OK)
+        return Err(K::CannotOpen, path, dbError("cannot set the close mode"));
     return store;
 }
 
@@ -449,13 +508,11 @@ SqlitePreferenceStore::~SqlitePreferenceStore() {
     for (sqlite3_stmt* s : {put_, get_, delete_, deleteAll_})
         sqlite3_finalize(s);
     if (db_) sqlite3_close_v2(db_);
-    Wipe(nameKey_);
-    Wipe(valueKey_);
 }
 
 Bytes SqlitePreferenceStore::StoredKey(std::string_view key) const {
     if (!encrypted_) return Bytes(AsBytes(key).begin(), AsBytes(key).end());
-    Sha256Digest d = HmacSha256(nameKey_, AsBytes(key));
+    Sha256Digest d = nameKey_->Digest(AsBytes(key));
     return Bytes(d.begin(), d.end());
 }
 
@@ -478,7 +535,7 @@ bool SqlitePreferenceStore::Write(std::string_view key, PreferenceKind kind, Byt
     record.insert(record.end(), payload.begin(), payload.end());
     const Bytes stored = StoredKey(key);
     if (encrypted_) {
-        auto sealed = Aes256GcmSeal(valueKey_, stored, record);
+        auto sealed = valueKey_->Seal(stored, record);
         OPENSSL_cleanse(record.data(), record.size());
         if (!sealed) {
             Log::Error("preference store " + path_.string() + ": " + sealed.error().message);
@@ -525,7 +582,7 @@ std::optional<PreferenceStore::Value> SqlitePreferenceStore::Read(std::string_vi
         return std::nullopt;
     }
     if (encrypted_) {
-        auto opened = Aes256GcmOpen(valueKey_, stored, record);
+        auto opened = valueKey_->Open(stored, record);
         if (!opened) {
             Log::Error("preference store " + path_.string() + ": a value " + opened.error().message);
             return std::nullopt;

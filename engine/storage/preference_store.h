@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/codec/crypto.h"
 #include "engine/core/bytes.h"
 #include "engine/core/result.h"
 
@@ -129,7 +130,8 @@ struct PreferenceStoreOptions {
     }
 };
 
-// One SQLite file per store, in WAL mode, one statement (so one transaction) per change.
+// One SQLite file per store, in WAL mode, one statement (so one transaction) per change. A new store appears
+// whole; closing leaves the log ("-wal") beside the file, and the next open replays it.
 //
 // Encrypted: the file holds, per key, HMAC-SHA256 of its name and AES-256-GCM of kind + value with that hash
 // as associated data (a value cannot be moved to another key). The keys come from the secret by HKDF-SHA256
@@ -170,8 +172,8 @@ class SqlitePreferenceStore final : public PreferenceStore {
     sqlite3_stmt* get_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
     sqlite3_stmt* deleteAll_ = nullptr;
-    Bytes nameKey_;   // HMAC key for key names
-    Bytes valueKey_;  // AES-256-GCM key for values
+    std::unique_ptr<HmacSha256Key> nameKey_;  // for key names
+    std::unique_ptr<Aes256GcmKey> valueKey_;  // for values
 };
 
 // The encrypted store's secret from the game's settings file ("preferenceSecret"); refuses a missing or

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "engine/audio/audio.h"
@@ -65,7 +66,25 @@ class SdlAudio : public ::testing::Test {
     std::vector<std::string> messages_;
 };
 
+bool MixerLoaded() {
+    void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (lib) dlclose(lib);
+    return lib != nullptr;
+}
+
 }  // namespace
+
+// First in this file, so that no other test of the process has loaded the mixer yet.
+TEST_F(SdlAudio, TheMixerLibraryLoadsAtTheFirstSoundOnly) {
+    ASSERT_FALSE(MixerLoaded()) << "the mixer came with the program";
+    SdlAudioBackend b;
+    EXPECT_FALSE(MixerLoaded()) << "a backend that played nothing loaded the mixer";
+    EXPECT_LT(b.ClipLength(Clip("missing.ogg")), 0.0f);
+    EXPECT_TRUE(MixerLoaded());
+    EXPECT_TRUE(b.ok());
+    EXPECT_NE(b.Play(Clip("tone.wav"), 1.0f, false), 0u);
+    EXPECT_TRUE(messages_.empty());
+}
 
 TEST_F(SdlAudio, PlaysFilesThatExistAndStaysQuietForMissingOnes) {
     SdlAudioBackend b;

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "engine/core/engine.h"
 #include "engine/net/device_info.h"
 #include "engine/storage/app_folders.h"
@@ -103,6 +106,47 @@ TEST(Files, AtomicWriteReplacesWholeFilesAndFailsCleanly) {
     EXPECT_EQ(entries, 4);  // save.txt, bin, empty, taken
     EXPECT_FALSE(engine::ReadFile(dir / "missing"));
     EXPECT_FALSE(engine::ReadFile(dir / "taken"));
+}
+
+TEST(Files, ANewFileAppearsWholeAndNeverOverAnother) {
+    testsupport::TempDir dir;
+    const fs::path file = dir / "new.db";
+    auto write = [](const fs::path& at, std::string_view text) {
+        return [at, text](const fs::path& tmp) {
+            EXPECT_TRUE(fs::exists(tmp));
+            EXPECT_FALSE(fs::exists(at)) << "the file showed before it was whole";
+            std::ofstream(tmp, std::ios::binary) << text;
+            return engine::Status::Ok();
+        };
+    };
+    auto made = engine::CreateFileWhole(file, write(file, "whole"));
+    ASSERT_TRUE(made) << made.error().message;
+    EXPECT_TRUE(*made);
+    EXPECT_EQ(*engine::ReadTextFile(file), "whole");
+
+    // Another process puts its file there while this one is made: that one stays.
+    const fs::path raced = dir / "raced.db";
+    made = engine::CreateFileWhole(raced, [&](const fs::path& tmp) {
+        std::ofstream(tmp) << "mine";
+        std::ofstream(raced) << "theirs";
+        return engine::Status::Ok();
+    });
+    ASSERT_TRUE(made) << made.error().message;
+    EXPECT_FALSE(*made);
+    EXPECT_EQ(*engine::ReadTextFile(raced), "theirs");
+
+    // A content that cannot be made is an error, and nothing appears.
+    made = engine::CreateFileWhole(
+        dir / "failed.db", [](const fs::path&) { return engine::Status(engine::Error{"no content"}); });
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().message, "no content");
+    EXPECT_FALSE(engine::CreateFileWhole(dir / "no" / "folder.db", write(dir / "no" / "folder.db", "x")));
+
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"new.db", "raced.db"})) << "a temporary file stayed";
 }
 
 TEST(Files, WriteTargetsMustBeRegularFilesInAWritableFolder) {

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
 
 #include "engine/codec/crypto.h"
 #include "engine/codec/text_encoding.h"
@@ -123,6 +127,69 @@ TEST(Crypto, GcmSealDetectsChangesKeysAndContext) {
         EXPECT_FALSE(engine::Aes256GcmOpen(key, AsBytes("name"), changed)) << "byte " << i;
     }
     EXPECT_FALSE(engine::Aes256GcmOpen(key, AsBytes("name"), Bytes(20)));
+}
+
+TEST(Crypto, KeyedFormsGiveWhatTheOneShotFunctionsGiveWithFreshNoncesAcrossBatches) {
+    // RFC 4231 test case 2 again, and the empty key, through a key taken in once.
+    const engine::HmacSha256Key jefe(AsBytes("Jefe"));
+    ASSERT_TRUE(jefe.ok());
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(ToHex(jefe.Digest(AsBytes("what do ya want for nothing?"))),
+                  "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+    EXPECT_EQ(jefe.Digest(AsBytes("")), engine::HmacSha256(AsBytes("Jefe"), AsBytes("")));
+    const engine::HmacSha256Key none(Bytes{});
+    EXPECT_EQ(none.Digest(AsBytes("x")), engine::HmacSha256(Bytes{}, AsBytes("x")));
+
+    const Bytes key(32, 7), other(32, 8);
+    engine::Aes256GcmKey keyed(key);
+    std::set<Bytes> nonces;
+    // Past two batches of nonces: every seal has a nonce of its own and opens either way.
+    for (int i = 0; i < 200; ++i) {
+        auto sealed = keyed.Seal(AsBytes("name"), AsBytes("value"));
+        ASSERT_TRUE(sealed);
+        ASSERT_EQ(sealed->size(), 12u + 5u + 16u);
+        EXPECT_TRUE(nonces.insert(Bytes(sealed->begin(), sealed->begin() + 12)).second) << "nonce used twice";
+        EXPECT_EQ(engine::AsText(*engine::Aes256GcmOpen(key, AsBytes("name"), *sealed)), "value");
+    }
+    auto oneShot = engine::Aes256GcmSeal(key, AsBytes("name"), AsBytes("value"));
+    EXPECT_EQ(engine::AsText(*keyed.Open(AsBytes("name"), *oneShot)), "value");
+    EXPECT_FALSE(keyed.Open(AsBytes("other"), *oneShot));
+    EXPECT_FALSE(engine::Aes256GcmKey(other).Open(AsBytes("name"), *oneShot));
+    Bytes changed = *oneShot;
+    changed[13] ^= 0x40;
+    EXPECT_FALSE(keyed.Open(AsBytes("name"), changed));
+    EXPECT_FALSE(keyed.Open(AsBytes("name"), Bytes(20)));
+    // A key of the wrong size fails as the one-shot function does.
+    EXPECT_FALSE(engine::Aes256GcmKey(Bytes(16, 1)).Seal(AsBytes("name"), AsBytes("value")));
+}
+
+TEST(Crypto, AForkedProcessNeverTakesANonceItsParentTakes) {
+    const Bytes key(32, 7);
+    engine::Aes256GcmKey keyed(key);
+    ASSERT_TRUE(keyed.Seal(AsBytes("name"), AsBytes("value")));  // the batch is drawn before the fork
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        auto sealed = keyed.Seal(AsBytes("name"), AsBytes("child"));
+        const bool sent = sealed && write(fds[1], sealed->data(), 12) == 12;
+        _exit(sent ? 0 : 1);
+    }
+    close(fds[1]);
+    Bytes childNonce(12);
+    const bool got = read(fds[0], childNonce.data(), 12) == 12;
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 && got);
+    // The parent goes on with its batch; the child's nonce is none of it.
+    for (int i = 0; i < 70; ++i) {
+        auto sealed = keyed.Seal(AsBytes("name"), AsBytes("parent"));
+        ASSERT_TRUE(sealed);
+        EXPECT_NE(Bytes(sealed->begin(), sealed->begin() + 12), childNonce) << "seal " << i;
+    }
 }
 
 TEST(Base64, MatchesRfc4648AndDecodesStrictly) {

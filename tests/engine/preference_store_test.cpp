@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -157,7 +158,15 @@ TEST_P(SqliteStores, DamagedFileIsAnErrorAndIsLeftAsItWas) {
             ASSERT_TRUE(
                 s->SetString("key" + std::to_string(i), std::string(100, static_cast<char>('a' + i % 26))));
     }
-    ASSERT_FALSE(std::filesystem::exists(dir_ / "prefs.db-wal"));  // closing moved everything into the file
+    // Closing leaves the log for the next open; SQLite folds it into the file here, so that the damage
+    // below falls on the pages that hold the values.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_FALSE(std::filesystem::exists(dir_ / "prefs.db-wal"));
     std::string bytes = FileBytes(path);
     ASSERT_GT(bytes.size(), 4u * 4096);
     for (size_t i = 4096 + 100; i < 3 * 4096; ++i)
@@ -248,6 +257,32 @@ TEST_P(SqliteStores, AZeroLengthFileIsANewStore) {
     EXPECT_EQ(MustOpen(path, Options())->GetInt("a"), 5);
 }
 
+// A new store appears whole, made beside its place; closing keeps the log of the last changes, which every
+// later reader replays, SQLite's own included.
+TEST_P(SqliteStores, ANewStoreAppearsWholeAndClosingKeepsItsLog) {
+    const auto path = dir_ / "prefs.db";
+    {
+        auto s = MustOpen(path, Options());
+        ASSERT_TRUE(s);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"prefs.db", "prefs.db-shm", "prefs.db-wal"}));
+        WriteAllKinds(*s);
+    }
+    EXPECT_GT(std::filesystem::file_size(dir_ / "prefs.db-wal"), 0u);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM prefs", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 11);  // the values WriteAllKinds sets
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    CheckAllKinds(*MustOpen(path, Options()));
+}
+
 // Processes started at once on one new file: each either makes the store or finds it made, and every one of
 // them can write to it.
 TEST_P(SqliteStores, ManyProcessesOpeningOneNewStoreAtOnce) {
@@ -299,11 +334,15 @@ TEST(EncryptedPreferenceStore, FileShowsNoNameOrValueAndNeedsItsSecret) {
         ASSERT_TRUE(s->SetString("PlayerNickName", "HiddenHeroName"));
         ASSERT_TRUE(s->SetBytes("PlayerBadges", engine::AsBytes("BadgeBytesMarker")));
     }
-    // The plain file shows the texts, so the check below means something.
-    const std::string plain = FileBytes(plainPath);
+    // The plain file shows the texts, so the check below means something; the values may still be in the
+    // log beside the file.
+    auto withLog = [](const std::filesystem::path& p) {
+        return FileBytes(p) + FileBytes(p.string() + "-wal");
+    };
+    const std::string plain = withLog(plainPath);
     EXPECT_NE(plain.find("PlayerNickName"), std::string::npos);
     EXPECT_NE(plain.find("HiddenHeroName"), std::string::npos);
-    const std::string sealed = FileBytes(sealedPath);
+    const std::string sealed = withLog(sealedPath);
     for (const char* marker :
          {"PlayerNickName", "HiddenHeroName", "PlayerBadges", "BadgeBytesMarker", kSecret})
         EXPECT_EQ(sealed.find(marker), std::string::npos) << marker;
@@ -451,7 +490,7 @@ TEST_P(SqliteStores, EveryReturnedWriteSurvivesAKilledProcess) {
         }
         next = last + 1;
         if (round % 3 == 0)
-            r = SqlitePreferenceStore::Open(path, options);  // sometimes close (checkpoint) first
+            r = SqlitePreferenceStore::Open(path, options);  // sometimes close and reopen first
     }
     auto s = MustOpen(path, options);
     for (int k = 0; k < next; ++k)

@@ -12,8 +12,10 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +158,31 @@ bool AppearsInTime(const fs::path& file) {
         std::this_thread::sleep_for(10ms);
     }
     return true;
+}
+
+// True once a process holds an flock on `file` (from the kernel's table of locks); a game takes its lock
+// before it touches anything else of its data folder.
+bool LockedInTime(const fs::path& file) {
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0) return false;
+    const std::string inode = ":" + std::to_string(st.st_ino);
+    const auto until = std::chrono::steady_clock::now() + 120s;
+    for (;;) {
+        std::ifstream locks("/proc/locks");
+        for (std::string line; std::getline(locks, line);) {
+            std::istringstream fields(line);
+            std::string field;
+            bool flock = false;
+            while (fields >> field) {
+                flock = flock || field == "FLOCK";
+                if (flock && field.size() > inode.size() &&
+                    field.compare(field.size() - inode.size(), inode.size(), inode) == 0)
+                    return true;
+            }
+        }
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(10ms);
+    }
 }
 
 // Names, sizes and change times of everything in a folder.
@@ -309,8 +336,7 @@ TEST(GameBinary, OneGamePerDataFolder) {
 
     // Two games. Without --frames a headless run goes on in real time until it is stopped.
     Game first(dir.path(), {"--headless", "--seed", "1", "--data-dir", data});
-    ASSERT_TRUE(
-        AppearsInTime(dir / "data" / "prefs_plain.db-wal"));  // its stores are open: it holds the lock
+    ASSERT_TRUE(LockedInTime(dir / "data" / "game.lock"));
     Ended second = RunToEnd(dir.path(), oneFrame);
     EXPECT_EQ(second.code, 1);
     EXPECT_TRUE(Contains(second.err, "already running")) << second.err;
@@ -340,9 +366,11 @@ TEST(GameBinary, SigintOrSigtermEndsAHeadlessRunAsClosingTheWindowDoes) {
         EXPECT_TRUE(run.exited) << "killed by " << run.signal;
         EXPECT_EQ(run.code, 0) << run.err;
         EXPECT_TRUE(IsPngOfTheScreen(dir / "shot.png"));
-        // Closed stores fold their journals back into the files.
-        EXPECT_FALSE(fs::exists(dir / "data" / "prefs.db-wal"));
-        EXPECT_FALSE(fs::exists(dir / "data" / "prefs_plain.db-wal"));
+        // The stores were closed: the next run opens them, the lock is free, and nothing needs mending.
+        Ended next = RunToEnd(dir.path(), {"--headless", "--frames", "1", "--seed", "1", "--data-dir",
+                                           (dir / "data").string()});
+        EXPECT_EQ(next.code, 0) << next.err;
+        EXPECT_EQ(next.err, "");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "app/game_app.h"
 #include "engine/animation/sprite_renderer.h"
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/desktop/desktop_window.h"
 #include "engine/desktop/software_renderer.h"
@@ -247,6 +249,27 @@ TEST_F(Headless, ABadInputFileStopsBeforeTheGameStarts) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("bad.txt line 2: 'tap' is not an event"), std::string::npos) << err;
     EXPECT_FALSE(engine->FindObjectOfType<InputLog>());  // the first scene was never built
+}
+
+TEST_F(Headless, SoundsPlayThroughTheRecordingBackendAndTheMixerNeverLoads) {
+    app::Options o;
+    o.headless = true;
+    o.frames = 3;
+    auto beep = [](engine::GameObject& go) {
+        engine::AudioClip clip;
+        clip.name = "beep";
+        clip.length = 5.0f;
+        auto* source = go.AddComponent<engine::AudioSource>();
+        source->clip = engine::Engine::Get().System<engine::Audio>().AddClip(clip);
+        source->Play();
+    };
+    ASSERT_EQ(Run(o, 0, beep), 0);
+    engine::RecordingAudioBackend* recording = engine->System<engine::Audio>().recording();
+    ASSERT_TRUE(recording);
+    EXPECT_EQ(recording->PlayingClips(), std::vector<std::string>{"beep"});
+    void* mixer = dlopen("libSDL2_mixer-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_EQ(mixer, nullptr) << "a headless run loaded the sound mixer";
+    if (mixer) dlclose(mixer);
 }
 
 TEST_F(Headless, NoDisplayAndNoHeadlessIsAClearError) {

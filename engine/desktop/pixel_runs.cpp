@@ -6,7 +6,9 @@
 #include <cstring>
 #include <iterator>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -24,8 +26,46 @@ uint32_t BlendPixel(uint32_t src, uint32_t dst) {
     return s + d;
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// Eight pixels a step where the processor has AVX2: the same lanes, twice as wide.
+__attribute__((target("avx2"))) inline __m256i MixAvx2(__m256i s, __m256i d) {
+    const __m256i rgb = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
+    const __m256i alpha255 = _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xff), 0xff);
+    const __m256i weight = _mm256_or_si256(_mm256_and_si256(a, rgb), alpha255);
+    return _mm256_add_epi16(
+        _mm256_srli_epi16(_mm256_mullo_epi16(s, weight), 8),
+        _mm256_srli_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a)), 8));
+}
+
+__attribute__((target("avx2"))) int BlendRowAvx2(const uint32_t* src, uint32_t* dst, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i lo = MixAvx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+        const __m256i hi = MixAvx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+bool HasAvx2() {
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return avx2;
+}
+#endif
+
+}  // namespace
+
 void BlendRow(const uint32_t* src, uint32_t* dst, int n) {
     int i = 0;
+#if defined(__x86_64__)
+    if (n >= 8 && HasAvx2()) i = BlendRowAvx2(src, dst, n);
+#endif
 #if defined(__SSE2__)
     // Two pixels a register in 16-bit lanes (B G R A), four a step.
     const __m128i zero = _mm_setzero_si128();
@@ -175,6 +215,45 @@ void PixelRuns::Blit(const ArgbPixels& picture, PixelRect src, ArgbPixels& to, i
                 mirrored.assign(std::make_reverse_iterator(from + r1), std::make_reverse_iterator(from + r0));
                 BlendRow(mirrored.data(), out, n);
             }
+        }
+    }
+}
+
+void BlitResampled(const ArgbPixels& picture, int outW, int outH, PixelRect src, ArgbPixels& to, int x, int y,
+                   PixelRect clip, bool flipX, bool flipY) {
+    const PixelRect dst = Intersect({x, y, src.w, src.h}, clip);
+    if (dst.w <= 0 || dst.h <= 0 || outW <= 0 || outH <= 0) return;
+    const int n = dst.w;
+    std::vector<int> columns(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const int i = dst.x - x + k;
+        const int c = src.x + (flipX ? src.w - 1 - i : i);
+        columns[static_cast<size_t>(k)] =
+            static_cast<int>((int64_t{2} * c + 1) * picture.width / (int64_t{2} * outW));
+    }
+    std::vector<uint32_t> row(static_cast<size_t>(n));
+    for (int dy = dst.y; dy < dst.y + dst.h; ++dy) {
+        const int j = dy - y;
+        const int r = src.y + (flipY ? src.h - 1 - j : j);
+        const int sy = static_cast<int>((int64_t{2} * r + 1) * picture.height / (int64_t{2} * outH));
+        const uint32_t* from = picture.pixels + static_cast<ptrdiff_t>(sy) * picture.pitch;
+        for (int k = 0; k < n; ++k)
+            row[static_cast<size_t>(k)] = from[columns[static_cast<size_t>(k)]];
+        uint32_t* into = to.pixels + static_cast<ptrdiff_t>(dy) * to.pitch + dst.x;
+        for (int k = 0; k < n;) {
+            const uint32_t a = row[static_cast<size_t>(k)] >> 24;
+            int end = k + 1;
+            auto same = [&](int at) {
+                const uint32_t b = row[static_cast<size_t>(at)] >> 24;
+                return a == 0 || a == 255 ? b == a : b != 0 && b != 255;
+            };
+            while (end < n && same(end))
+                ++end;
+            if (a == 255)
+                std::memcpy(into + k, row.data() + k, static_cast<size_t>(end - k) * sizeof(uint32_t));
+            else if (a != 0)
+                BlendRow(row.data() + k, into + k, end - k);
+            k = end;
         }
     }
 }

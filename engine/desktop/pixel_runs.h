@@ -49,6 +49,11 @@ class PixelRuns {
     bool opaque_ = false;
 };
 
+// Blit's draw of the nearest-pixel copy of `picture` at outW x outH (each pixel the one under its centre),
+// made on the way rather than kept.
+void BlitResampled(const ArgbPixels& picture, int outW, int outH, PixelRect src, ArgbPixels& to, int x, int y,
+                   PixelRect clip, bool flipX, bool flipY);
+
 // Fills `rect` (clipped to `clip`) as a blit of a picture of one `pixel` would.
 void FillPixels(ArgbPixels& to, PixelRect rect, PixelRect clip, uint32_t pixel);
 

@@ -166,11 +166,14 @@ struct SoftwareRenderer::Impl {
     // What a quad draws: a kept picture, or for a placeholder of one colour just that pixel.
     struct Picture {
         const Kept* kept = nullptr;
-        bool tinted = false;  // the command's colour is already in the pixels
-        bool solid = false;   // no picture: every pixel would be `pixel`, at w x h
+        bool tinted = false;     // the command's colour is already in the pixels
+        bool solid = false;      // no picture: every pixel would be `pixel`, at w x h
+        bool resampled = false;  // `kept` drawn at w x h, copied on the way
         uint32_t pixel = 0;
         int w = 0, h = 0;
-        SDL_Texture* texture() const { return kept ? kept->texture.get() : nullptr; }
+        // What SDL can draw: neither a pixel nor a picture of another size.
+        SDL_Texture* texture() const { return kept && !resampled ? kept->texture.get() : nullptr; }
+        bool ownOnly() const { return solid || resampled; }
     };
     struct Cached {
         Kept picture;
@@ -202,6 +205,7 @@ struct SoftwareRenderer::Impl {
         std::vector<Sized> grid;   // untinted and tinted, at grid sizes
         std::vector<Sized> drawn;  // at the sizes drawn, the last kDrawnSizes used
         uint64_t lastUsed = 0;
+        uint64_t lastCopied = 0;  // the frame of the last copy at a drawn size
     };
     std::unordered_map<std::string, Placeholders> placeholders;
     std::unordered_map<std::string, Cached> runs;  // rendered glyph runs
@@ -510,9 +514,10 @@ struct SoftwareRenderer::Impl {
         return nullptr;
     }
 
-    // The placeholder's picture for the quad; with `solidAllowed`, only its pixel when it is one colour
-    // (a box without a border or a label), drawn as a fill where it can be.
-    Picture Placeholder(const DrawCommand& cmd, bool solidAllowed) {
+    // The placeholder's picture for the quad. With `quick`, for the own blits alone: only its pixel when it
+    // is one colour (a box without a border or a label), drawn as a fill; and while it changes size from
+    // frame to frame (a tween), its grid picture, resampled on the way instead of copied at each size.
+    Picture Placeholder(const DrawCommand& cmd, bool quick) {
         // SDL draws a rect whole pixels wide and high, the fractions cut off; a copy of that size is
         // blitted unscaled.
         const int w = std::clamp(Pixels(std::floor(cmd.rect.width)), 1, kMaxPlaceholderSide);
@@ -526,7 +531,7 @@ struct SoftwareRenderer::Impl {
         const bool written = style.label && !label.empty();
         const SDL_Color white{255, 255, 255, 255}, tint = ToSdl(cmd.color);
         // Every pixel of a box without a border is the fill: all of them lie half a pixel inside.
-        if (solidAllowed && !written && style.shape == PlaceholderShape::Rect && style.borderWidth == 0.0f) {
+        if (quick && !written && style.shape == PlaceholderShape::Rect && style.borderWidth == 0.0f) {
             Picture pic;
             pic.solid = pic.tinted = true;
             pic.pixel = TintPixel(ShapePixel(style, 1.0f, 1.0f), tint);
@@ -577,6 +582,14 @@ struct SoftwareRenderer::Impl {
             if (!source->picture.picture.texture) return {};
         }
         if (gridSize == size) return use(*source);
+        if (quick && all.lastCopied + 2 >= frames && all.lastCopied > 0) {
+            Picture pic = use(*source);
+            pic.resampled = true;
+            pic.w = w;
+            pic.h = h;
+            return pic;
+        }
+        all.lastCopied = frames;
 
         // The copy at the drawn size, in place of the one used longest ago when there are enough.
         Sized d{size, tint, {}};
@@ -737,7 +750,7 @@ struct SoftwareRenderer::Impl {
         std::vector<Vector2> poly = FillPolygon(cmd.fill, cmd.fillAmount, cmd.fillOrigin, cmd.fillClockwise);
         if (poly.size() < 3) return;
         const SDL_Color mod = pic.tinted ? SDL_Color{255, 255, 255, 255} : ToSdl(cmd.color);
-        if (pic.solid) {
+        if (pic.ownOnly()) {
             if (cmd.fill != FillMethod::Radial360 && DrawPicture(cmd, poly, pic, mod)) return;
             pic = Placeholder(cmd, false);  // where SDL has to draw it, it draws the picture
         }
@@ -805,6 +818,11 @@ struct SoftwareRenderer::Impl {
         }
         const ArgbPixels px = PixelsOf(*pic.kept);
         if (!px.pixels) return false;
+        if (pic.resampled) {
+            BlitResampled(px, pic.w, pic.h, {src.x, src.y, src.w, src.h}, frame, at.x, at.y, clipNow, flipX,
+                          flipY);
+            return true;
+        }
         pic.kept->runs.Blit(px, {src.x, src.y, src.w, src.h}, frame, at.x, at.y, clipNow, flipX, flipY);
         return true;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -615,7 +616,8 @@ std::vector<uint8_t> FrameBytes(const SoftwareRenderer& r) {
 
 TEST_F(Renderer, OwnBlitsGiveTheVeryPixelsOfSdlsBlits) {
     // Frames of every kind of quad and text, drawn by the own blits and by SDL's alone, byte for byte the
-    // same; the later frames move and resize what the first drew, so kept pictures are drawn again.
+    // same; the later frames move and resize one scene frame by frame, so kept pictures are drawn again
+    // and pictures that change size are resampled on the way.
     ASSERT_TRUE(engine::OwnBlendMatchesSdl());
     engine::SoftwareRendererConfig sdlOnly = Config();
     sdlOnly.ownBlits = false;
@@ -635,11 +637,12 @@ TEST_F(Renderer, OwnBlitsGiveTheVeryPixelsOfSdlsBlits) {
         list.height = 400;
         list.clearColor = Color(0.19f, 0.3f, 0.47f, 1);
         list.styles = &styles;
-        list.commands = Scene(seed % 4 == 0 ? 4 : seed, &runtime);
-        if (seed % 4 == 0)  // the scene of frame 4 again, a little larger and further right
+        list.commands = Scene(std::min(seed, 6u), &runtime);
+        if (seed > 6)  // the last scene again, a little larger and further right every frame, as in a tween
             for (DrawCommand& d : list.commands) {
-                d.rect.x += static_cast<float>(seed) * 0.37f;
-                d.rect.width *= 1.0f + 0.01f * static_cast<float>(seed);
+                d.rect.x += static_cast<float>(seed - 6) * 0.37f;
+                d.rect.width *= 1.0f + 0.02f * static_cast<float>(seed - 6);
+                d.rect.height *= 1.0f + 0.01f * static_cast<float>(seed - 6);
             }
         own.Render(list);
         reference.Render(list);

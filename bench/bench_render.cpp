@@ -1,5 +1,6 @@
 // Drawing frames in the software renderer: a test scene of 300 sprites (placeholders of a few styles, some
-// tinted, turned, flipped or filled) and 50 texts over a full-screen background, and a battle screen.
+// tinted, turned, flipped or filled) and 50 texts over a full-screen background, and a battle screen,
+// whose `ratio` is its drawing time over a 60 Hz frame (bound 0.1).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -167,6 +168,9 @@ void BM_BattleScreen(benchmark::State& state) {
         ++measured;
     }
     state.counters["commands"] = static_cast<double>(list.commands.size());
+    // The share of a 60 Hz frame (16.7 ms) the drawing takes: the elapsed time over the iterations' frames.
+    state.counters["ratio"] = benchmark::Counter(static_cast<double>(measured) / 60.0,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["pictures_per_frame"] = static_cast<double>(renderer.placeholderPicturesMade() - made) /
                                            static_cast<double>(std::max<int64_t>(1, measured));
 }

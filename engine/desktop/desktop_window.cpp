@@ -2,9 +2,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/core/log.h"
 #include "engine/desktop/software_renderer.h"
@@ -47,6 +50,18 @@ Vector2 WindowToScreen(float wx, float wy, const Viewport& view, int screenW, in
     float sx = (wx - static_cast<float>(view.x)) * static_cast<float>(screenW) / static_cast<float>(view.w);
     float sy = (wy - static_cast<float>(view.y)) * static_cast<float>(screenH) / static_cast<float>(view.h);
     return {sx, static_cast<float>(screenH) - sy};
+}
+
+bool GraphicsDeviceAvailable() {
+    if (const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+        soft && *soft && std::string_view(soft) != "0")
+        return false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 && access(entry.path().c_str(), R_OK | W_OK) == 0) return true;
+    }
+    return false;
 }
 
 KeyCode KeyFromSdl(int k) {
@@ -117,9 +132,18 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
         scale = std::min({1.0, 0.9 * usable.w / screenW, 0.9 * usable.h / screenH});
     int ww = std::max(1, static_cast<int>(std::lround(screenW * scale)));
     int wh = std::max(1, static_cast<int>(std::lround(screenH * scale)));
+    // Without a graphics device, OpenGL would be Mesa's software rasterizer (a thread a core and a code
+    // generator) scaling a picture our own rasterizer has drawn: the window's framebuffer takes it as it is.
+    const bool framebuffer = !GraphicsDeviceAvailable();
+    if (framebuffer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w->window_) return fail(std::string("cannot open a window: ") + SDL_GetError());
+    if (framebuffer && SDL_GetWindowSurface(w->window_)) {
+        w->framebuffer_ = true;
+        SDL_StartTextInput();
+        return w;
+    }
     w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
     if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!w->renderer_) return fail(std::string("cannot draw in the window: ") + SDL_GetError());
@@ -194,7 +218,40 @@ DesktopWindow::Polled DesktopWindow::PollEvents(InputState& input) {
     return out;
 }
 
+// The frame scaled into the window's framebuffer, smoothly where both hold 32-bit RGB pixels alike.
+void DesktopWindow::PresentToFramebuffer(SDL_Surface* s) {
+    SDL_Surface* out = SDL_GetWindowSurface(window_);
+    if (!out) return;
+    SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
+    if (s && s->w == screenW_ && s->h == screenH_) {
+        const Viewport v = FitViewport(out->w, out->h, screenW_, screenH_);
+        SDL_Rect dst{v.x, v.y, v.w, v.h};
+        SDL_Surface* from =
+            SDL_CreateRGBSurfaceWithFormatFrom(s->pixels, s->w, s->h, 32, s->pitch, SDL_PIXELFORMAT_ARGB8888);
+        const bool locked = !SDL_MUSTLOCK(out) || SDL_LockSurface(out) == 0;
+        const Uint32 f = out->format->format;
+        SDL_Surface* into = locked && (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888)
+                                ? SDL_CreateRGBSurfaceWithFormatFrom(out->pixels, out->w, out->h, 32,
+                                                                     out->pitch, SDL_PIXELFORMAT_ARGB8888)
+                                : nullptr;
+        if (from) SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+        if (from && into && (v.w != s->w || v.h != s->h))
+            SDL_SoftStretchLinear(from, nullptr, into, &dst);
+        else if (from && into)
+            SDL_BlitSurface(from, nullptr, into, &dst);
+        if (locked && SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+        if (from && !into) SDL_BlitScaled(from, nullptr, out, &dst);
+        if (into) SDL_FreeSurface(into);
+        if (from) SDL_FreeSurface(from);
+    }
+    SDL_UpdateWindowSurface(window_);
+}
+
 void DesktopWindow::Present(const SoftwareRenderer& frame) {
+    if (framebuffer_) {
+        PresentToFramebuffer(frame.surface());
+        return;
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (SDL_Surface* s = frame.surface(); s && s->w == screenW_ && s->h == screenH_) {

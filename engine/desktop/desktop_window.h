@@ -12,6 +12,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 namespace engine {
 
@@ -32,6 +33,9 @@ struct Viewport {
 Viewport FitViewport(int outW, int outH, int screenW, int screenH);
 // A window point (top-left origin) as screen pixels (bottom-left origin) through that viewport.
 Vector2 WindowToScreen(float wx, float wy, const Viewport& view, int screenW, int screenH);
+// Whether a graphics device (a DRI render node) can draw for the window; not when Mesa is told to draw in
+// software.
+bool GraphicsDeviceAvailable();
 // The key code of an SDL key, None for keys the game does not read.
 KeyCode KeyFromSdl(int sdlKeycode);
 
@@ -60,7 +64,9 @@ class DesktopWindow {
 
   private:
     DesktopWindow() = default;
+    void PresentToFramebuffer(SDL_Surface* frame);
     SDL_Window* window_ = nullptr;
+    bool framebuffer_ = false;  // presents through the window's own pixels, without a renderer
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int screenW_ = 0, screenH_ = 0;

@@ -19,6 +19,7 @@
 
 #include "engine/core/log.h"
 #include "engine/desktop/fill_geometry.h"
+#include "engine/desktop/pixel_runs.h"
 #include "engine/desktop/sprite_styles.h"
 #include "engine/desktop/text_layout.h"
 #include "engine/render/png.h"
@@ -140,36 +141,53 @@ struct SoftwareRenderer::Impl {
     int width = 0, height = 0;
     uint64_t frames = 0;
     uint64_t picturesMade = 0;
+    size_t keptBytes = 0;
     bool ttfReady = false;
+    bool ownBlits = false;  // pictures drawn by the own blit where it gives SDL's pixels
+    PixelRect clipNow;      // the clip SDL draws in, in the frame's pixels
 
     // Fonts: 0 Latin, 1 Hangul; opened per pixel size.
     std::map<std::pair<int, int>, TTF_Font*> fonts;
     bool fontMissing[2] = {false, false};
 
-    // A texture for a quad; opaque ones are copied without blending, the cheapest blit there is.
-    struct Picture {
-        SDL_Texture* texture = nullptr;
-        bool opaque = false;
-        bool tinted = false;  // the command's colour is already in the pixels
-    };
-    struct Cached {
+    // A picture kept for quads and texts: its pixels live once, in its SDL texture (the software
+    // renderer's textures are plain pixels, which a lock hands out as they are), with the runs the own
+    // blit draws it by.
+    struct Kept {
         TexturePtr texture;
         int w = 0, h = 0;
-        uint64_t lastUsed = 0;
         bool opaque = false;
-        SurfacePtr pixels;  // placeholders keep theirs to make tinted copies
+        bool dropped = false;  // let go to keep within the budget
+        PixelRuns runs;
+        size_t Bytes() const {
+            return texture ? static_cast<size_t>(w) * static_cast<size_t>(h) * 4 + runs.bytes() : 0;
+        }
+    };
+    // What a quad draws: a kept picture, or for a placeholder of one colour just that pixel.
+    struct Picture {
+        const Kept* kept = nullptr;
+        bool tinted = false;     // the command's colour is already in the pixels
+        bool solid = false;      // no picture: every pixel would be `pixel`, at w x h
+        bool resampled = false;  // `kept` drawn at w x h, copied on the way
+        uint32_t pixel = 0;
+        int w = 0, h = 0;
+        // What SDL can draw: neither a pixel nor a picture of another size.
+        SDL_Texture* texture() const { return kept && !resampled ? kept->texture.get() : nullptr; }
+        bool ownOnly() const { return solid || resampled; }
+    };
+    struct Cached {
+        Kept picture;
+        uint64_t lastUsed = 0;
     };
     struct Sprite {
-        TexturePtr texture;  // null: no picture for the name
-        bool opaque = false;
+        Kept picture;  // no texture: no picture for the name
+        uint64_t lastUsed = 0;
     };
     std::unordered_map<std::string, Sprite> sprites;
     struct Runtime {
-        TexturePtr texture;
-        int w = 0, h = 0;
+        Kept picture;
         uint64_t version = 0;
         uint64_t lastUsed = 0;
-        bool opaque = false;
     };
     std::unordered_map<uint64_t, Runtime> runtime;  // by texture instance id
     // A placeholder's pictures for one sprite name and label: made at grid sizes, tinted, and copied to
@@ -187,6 +205,7 @@ struct SoftwareRenderer::Impl {
         std::vector<Sized> grid;   // untinted and tinted, at grid sizes
         std::vector<Sized> drawn;  // at the sizes drawn, the last kDrawnSizes used
         uint64_t lastUsed = 0;
+        uint64_t lastCopied = 0;  // the frame of the last copy at a drawn size
     };
     std::unordered_map<std::string, Placeholders> placeholders;
     std::unordered_map<std::string, Cached> runs;  // rendered glyph runs
@@ -197,6 +216,7 @@ struct SoftwareRenderer::Impl {
     std::unordered_map<std::string, Layout> layouts;
 
     explicit Impl(SoftwareRendererConfig c) : config(std::move(c)) {
+        ownBlits = config.ownBlits && OwnBlendMatchesSdl();
         if (!config.contentDir.empty()) styles.Load(config.contentDir / "styles.json");
         if (TTF_Init() == 0)
             ttfReady = true;
@@ -278,22 +298,67 @@ struct SoftwareRenderer::Impl {
         SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
     }
 
-    TexturePtr TextureFromArgb(SDL_Surface* s) {
-        TexturePtr t(SDL_CreateTextureFromSurface(sdl, s));
-        if (t) Prepare(t.get());
-        return t;
+    // A picture of w x h, its pixels to be written through PixelsOf and then Seal.
+    bool NewKept(Kept& k, int w, int h) {
+        k = Kept{};
+        k.texture.reset(SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h));
+        if (!k.texture) return false;
+        Prepare(k.texture.get());
+        k.w = w;
+        k.h = h;
+        return true;
     }
 
-    // RGBA rows (top first) into an ARGB texture, the format the frame blits fastest.
-    TexturePtr TextureFromRgba(const uint8_t* rgba, int w, int h) {
-        TexturePtr t(SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h));
-        if (!t) return t;
-        std::vector<uint8_t> argb(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba, w * 4, SDL_PIXELFORMAT_ARGB8888, argb.data(),
-                          w * 4);
-        SDL_UpdateTexture(t.get(), nullptr, argb.data(), w * 4);
-        Prepare(t.get());
-        return t;
+    // The pixels of a kept picture, to read or write. The software renderer's lock hands out the
+    // texture's own pixels and its unlock does nothing, so they stay valid while the texture lives.
+    static ArgbPixels PixelsOf(const Kept& k) {
+        void* p = nullptr;
+        int pitch = 0;
+        if (!k.texture || SDL_LockTexture(k.texture.get(), nullptr, &p, &pitch) != 0) return {};
+        SDL_UnlockTexture(k.texture.get());
+        return {static_cast<uint32_t*>(p), k.w, k.h, pitch / 4};
+    }
+
+    // SDL's view of pixels, for SDL's blits into them.
+    static SurfacePtr SurfaceOf(const ArgbPixels& px) {
+        return SurfacePtr(SDL_CreateRGBSurfaceWithFormatFrom(px.pixels, px.width, px.height, 32, px.pitch * 4,
+                                                             SDL_PIXELFORMAT_ARGB8888));
+    }
+
+    // The runs of a picture whose pixels are written.
+    static void Seal(Kept& k) {
+        const ArgbPixels px = PixelsOf(k);
+        if (!px.pixels) {
+            k = Kept{};
+            return;
+        }
+        k.runs.Build(px);
+        k.opaque = k.runs.opaque();
+    }
+
+    void KeptFromSurface(Kept& k, SDL_Surface* s) {
+        if (!NewKept(k, s->w, s->h)) return;
+        const ArgbPixels px = PixelsOf(k);
+        if (!px.pixels || SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch,
+                                            SDL_PIXELFORMAT_ARGB8888, px.pixels, px.pitch * 4) != 0) {
+            k = Kept{};
+            return;
+        }
+        Seal(k);
+    }
+
+    // RGBA rows (top first) into an ARGB picture, the format the frame blits fastest.
+    void KeptFromRgba(Kept& k, const uint8_t* rgba, int w, int h) {
+        if (!k.texture || k.w != w || k.h != h)
+            if (!NewKept(k, w, h)) return;
+        const ArgbPixels px = PixelsOf(k);
+        if (!px.pixels) {
+            k = Kept{};
+            return;
+        }
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba, w * 4, SDL_PIXELFORMAT_ARGB8888, px.pixels,
+                          px.pitch * 4);
+        Seal(k);
     }
 
     // ---- fonts and texts
@@ -323,15 +388,11 @@ struct SoftwareRenderer::Impl {
         if (it == runs.end()) {
             Cached entry;
             SurfacePtr s(TTF_RenderUTF8_Blended(font, text.c_str(), {c.r, c.g, c.b, 255}));
-            if (s) {
-                entry.texture = TextureFromArgb(s.get());
-                entry.w = s->w;
-                entry.h = s->h;
-            }
+            if (s) KeptFromSurface(entry.picture, s.get());
             it = runs.emplace(std::move(key), std::move(entry)).first;
         }
         it->second.lastUsed = frames;
-        return it->second.texture ? &it->second : nullptr;
+        return it->second.picture.texture ? &it->second : nullptr;
     }
 
     const std::vector<TextLine>& LayoutOf(TTF_Font* font, int which, int size, const DrawCommand& cmd,
@@ -385,15 +446,20 @@ struct SoftwareRenderer::Impl {
                 if (piece.text.find_first_not_of(' ') == std::string::npos) continue;
                 Cached* run = Run(font, which, size, piece.text, piece.color);
                 if (!run) continue;
+                const Kept& k = run->picture;
                 SDL_FRect dst{std::floor(x + static_cast<float>(piece.x)), std::floor(y),
-                              static_cast<float>(run->w), static_cast<float>(run->h)};
-                SDL_SetTextureAlphaMod(run->texture.get(), ToByte(piece.color.a));
+                              static_cast<float>(k.w), static_cast<float>(k.h)};
+                const uint8_t alpha = ToByte(piece.color.a);
+                if (cmd.rotationDeg == 0.0f && alpha == 255 &&
+                    OwnCopy(k, {0, 0, k.w, k.h}, dst, SDL_Color{255, 255, 255, 255}))
+                    continue;
+                SDL_SetTextureAlphaMod(k.texture.get(), alpha);
                 if (cmd.rotationDeg != 0.0f) {
                     SDL_FPoint center{pivot.x - dst.x, pivot.y - dst.y};
-                    SDL_RenderCopyExF(sdl, run->texture.get(), nullptr, &dst, -cmd.rotationDeg, &center,
+                    SDL_RenderCopyExF(sdl, k.texture.get(), nullptr, &dst, -cmd.rotationDeg, &center,
                                       SDL_FLIP_NONE);
                 } else {
-                    SDL_RenderCopyF(sdl, run->texture.get(), nullptr, &dst);
+                    SDL_RenderCopyF(sdl, k.texture.get(), nullptr, &dst);
                 }
             }
             y += static_cast<float>(lineSkip);
@@ -402,56 +468,40 @@ struct SoftwareRenderer::Impl {
 
     // ---- pictures for quads
 
-    static bool OpaqueRgba(const std::vector<uint8_t>& rgba) {
-        for (size_t i = 3; i < rgba.size(); i += 4)
-            if (rgba[i] != 255) return false;
-        return true;
-    }
-
     Picture SpriteTexture(const std::string& name) {
         auto it = sprites.find(name);
-        if (it != sprites.end()) return {it->second.texture.get(), it->second.opaque};
-        Sprite sprite;
-        if (!config.contentDir.empty() && SafeSpriteName(name)) {
-            std::filesystem::path file = config.contentDir / "sprites" / (name + ".png");
-            std::ifstream in(file, std::ios::binary);
-            if (in) {
-                std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                           std::istreambuf_iterator<char>());
-                std::string error;
-                std::unique_ptr<Texture2D> png = DecodePng(bytes, &error);
-                if (png && png->width() > 0 && png->height() > 0) {
-                    sprite.texture = TextureFromRgba(png->pixels().data(), png->width(), png->height());
-                    sprite.opaque = OpaqueRgba(png->pixels());
-                } else {
-                    Log::Warning("sprites: " + file.string() + " is not a usable PNG (" + error +
-                                 "); drawn as a placeholder");
+        if (it == sprites.end()) {
+            Sprite sprite;
+            if (!config.contentDir.empty() && SafeSpriteName(name)) {
+                std::filesystem::path file = config.contentDir / "sprites" / (name + ".png");
+                std::ifstream in(file, std::ios::binary);
+                if (in) {
+                    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                               std::istreambuf_iterator<char>());
+                    std::string error;
+                    std::unique_ptr<Texture2D> png = DecodePng(bytes, &error);
+                    if (png && png->width() > 0 && png->height() > 0)
+                        KeptFromRgba(sprite.picture, png->pixels().data(), png->width(), png->height());
+                    else
+                        Log::Warning("sprites: " + file.string() + " is not a usable PNG (" + error +
+                                     "); drawn as a placeholder");
                 }
             }
+            it = sprites.emplace(name, std::move(sprite)).first;
         }
-        Picture pic{sprite.texture.get(), sprite.opaque};
-        sprites.emplace(name, std::move(sprite));
-        return pic;
+        it->second.lastUsed = frames;
+        return {it->second.picture.texture ? &it->second.picture : nullptr};
     }
 
     Picture RuntimeTexture(const Texture2D& t) {
         Runtime& r = runtime[t.GetInstanceID()];
         r.lastUsed = frames;
-        if (!r.texture || r.version != t.version() || r.w != t.width() || r.h != t.height()) {
-            if (r.texture && r.w == t.width() && r.h == t.height()) {
-                std::vector<uint8_t> argb(t.pixels().size());
-                SDL_ConvertPixels(t.width(), t.height(), SDL_PIXELFORMAT_RGBA32, t.pixels().data(),
-                                  t.width() * 4, SDL_PIXELFORMAT_ARGB8888, argb.data(), t.width() * 4);
-                SDL_UpdateTexture(r.texture.get(), nullptr, argb.data(), t.width() * 4);
-            } else {
-                r.texture = TextureFromRgba(t.pixels().data(), t.width(), t.height());
-            }
-            r.w = t.width();
-            r.h = t.height();
+        if (!r.picture.texture || r.version != t.version() || r.picture.w != t.width() ||
+            r.picture.h != t.height()) {
+            KeptFromRgba(r.picture, t.pixels().data(), t.width(), t.height());
             r.version = t.version();
-            r.opaque = OpaqueRgba(t.pixels());
         }
-        return {r.texture.get(), r.opaque};
+        return {r.picture.texture ? &r.picture : nullptr};
     }
 
     static uint32_t SizeKey(int w, int h) {
@@ -464,7 +514,10 @@ struct SoftwareRenderer::Impl {
         return nullptr;
     }
 
-    Picture Placeholder(const DrawCommand& cmd) {
+    // The placeholder's picture for the quad. With `quick`, for the own blits alone: only its pixel when it
+    // is one colour (a box without a border or a label), drawn as a fill; and while it changes size from
+    // frame to frame (a tween), its grid picture, resampled on the way instead of copied at each size.
+    Picture Placeholder(const DrawCommand& cmd, bool quick) {
         // SDL draws a rect whole pixels wide and high, the fractions cut off; a copy of that size is
         // blitted unscaled.
         const int w = std::clamp(Pixels(std::floor(cmd.rect.width)), 1, kMaxPlaceholderSide);
@@ -476,62 +529,73 @@ struct SoftwareRenderer::Impl {
         // A flipped quad flips its picture, so a label is written into it flipped the same way and reads
         // the right way round on the screen.
         const bool written = style.label && !label.empty();
+        const SDL_Color white{255, 255, 255, 255}, tint = ToSdl(cmd.color);
+        // Every pixel of a box without a border is the fill: all of them lie half a pixel inside.
+        if (quick && !written && style.shape == PlaceholderShape::Rect && style.borderWidth == 0.0f) {
+            Picture pic;
+            pic.solid = pic.tinted = true;
+            pic.pixel = TintPixel(ShapePixel(style, 1.0f, 1.0f), tint);
+            pic.w = w;
+            pic.h = h;
+            return pic;
+        }
         const bool mirrorX = written && cmd.flipX, mirrorY = written && cmd.flipY;
         std::string key = cmd.sprite + '\x1f' + label;
         if (mirrorX || mirrorY) key += mirrorX && mirrorY ? "\x1fxy" : mirrorX ? "\x1fx" : "\x1fy";
         Placeholders& all = placeholders[key];
         all.lastUsed = frames;
-        const SDL_Color white{255, 255, 255, 255}, tint = ToSdl(cmd.color);
         const uint32_t size = SizeKey(w, h);
-        if (Sized* d = FindSized(all.drawn, size, tint)) {
-            d->picture.lastUsed = frames;
-            return {d->picture.texture.get(), d->picture.opaque, true};
-        }
+        auto use = [this](Sized& e) {
+            e.picture.lastUsed = frames;
+            Picture pic;
+            pic.kept = &e.picture.picture;
+            pic.tinted = true;
+            return pic;
+        };
+        if (Sized* d = FindSized(all.drawn, size, tint)) return use(*d);
 
         const int gw = GridSide(w), gh = GridSide(h);
         const uint32_t gridSize = SizeKey(gw, gh);
         Sized* base = FindSized(all.grid, gridSize, white);
         if (!base) {
             Sized e{gridSize, white, {}};
-            e.picture.pixels = MakePlaceholder(style, label, gw, gh, mirrorX, mirrorY);
+            MakePlaceholder(e.picture.picture, style, label, gw, gh, mirrorX, mirrorY);
             ++picturesMade;
-            if (e.picture.pixels) e.picture.opaque = OpaqueArgb(e.picture.pixels.get());
             all.grid.push_back(std::move(e));
             base = &all.grid.back();
         }
         base->picture.lastUsed = frames;
-        if (!base->picture.pixels) return {};
+        if (!base->picture.picture.texture) return {};
         Sized* source = base;
         if (!base->Is(gridSize, tint)) {
             source = FindSized(all.grid, gridSize, tint);
             if (!source) {
                 Sized e{gridSize, tint, {}};
-                e.picture.pixels.reset(
-                    SDL_CreateRGBSurfaceWithFormat(0, gw, gh, 32, SDL_PIXELFORMAT_ARGB8888));
-                if (e.picture.pixels) {
-                    Tint(base->picture.pixels.get(), e.picture.pixels.get(), tint);
-                    e.picture.opaque = base->picture.opaque && tint.a == 255;
+                if (NewKept(e.picture.picture, gw, gh)) {
+                    Tint(PixelsOf(base->picture.picture), PixelsOf(e.picture.picture), tint);
+                    Seal(e.picture.picture);
                 }
                 all.grid.push_back(std::move(e));
                 source = &all.grid.back();
             }
             source->picture.lastUsed = frames;
-            if (!source->picture.pixels) return {};
+            if (!source->picture.picture.texture) return {};
         }
-        if (gridSize == size) {
-            if (!source->picture.texture)
-                source->picture.texture = TextureFromArgb(source->picture.pixels.get());
-            return {source->picture.texture.get(), source->picture.opaque, true};
+        if (gridSize == size) return use(*source);
+        if (quick && all.lastCopied + 2 >= frames && all.lastCopied > 0) {
+            Picture pic = use(*source);
+            pic.resampled = true;
+            pic.w = w;
+            pic.h = h;
+            return pic;
         }
+        all.lastCopied = frames;
 
         // The copy at the drawn size, in place of the one used longest ago when there are enough.
-        SurfacePtr copy(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-        if (!copy) return {};
-        Resample(source->picture.pixels.get(), copy.get());
         Sized d{size, tint, {}};
-        d.picture.texture = TextureFromArgb(copy.get());
-        d.picture.opaque = source->picture.opaque;
-        d.picture.lastUsed = frames;
+        if (!NewKept(d.picture.picture, w, h)) return {};
+        Resample(PixelsOf(source->picture.picture), PixelsOf(d.picture.picture));
+        Seal(d.picture.picture);
         Sized* slot = nullptr;
         if (all.drawn.size() < kDrawnSizes)
             slot = &all.drawn.emplace_back();
@@ -540,7 +604,7 @@ struct SoftwareRenderer::Impl {
                 return a.picture.lastUsed < b.picture.lastUsed;
             });
         *slot = std::move(d);
-        return {slot->picture.texture.get(), slot->picture.opaque, true};
+        return use(*slot);
     }
 
     void SweepPlaceholders() {
@@ -552,79 +616,84 @@ struct SoftwareRenderer::Impl {
             Placeholders& all = it->second;
             std::erase_if(all.grid, unusedFor(kKeepPictureFrames));
             std::erase_if(all.drawn, unusedFor(kKeepFrames));
-            it = all.lastUsed + kKeepFrames < frames || all.grid.empty() ? placeholders.erase(it)
-                                                                         : std::next(it);
+            it = all.lastUsed + kKeepFrames < frames || (all.grid.empty() && all.drawn.empty())
+                     ? placeholders.erase(it)
+                     : std::next(it);
         }
+    }
+
+    static uint32_t* Row(const ArgbPixels& px, int y) {
+        return px.pixels + static_cast<ptrdiff_t>(y) * px.pitch;
     }
 
     // A nearest-pixel copy scaled to the target's size: each target pixel takes the source pixel under
     // its centre.
-    static void Resample(const SDL_Surface* from, SDL_Surface* to) {
-        std::vector<int> columns(static_cast<size_t>(to->w));
-        for (int x = 0; x < to->w; ++x)
+    static void Resample(const ArgbPixels& from, const ArgbPixels& to) {
+        if (!from.pixels || !to.pixels) return;
+        std::vector<int> columns(static_cast<size_t>(to.width));
+        for (int x = 0; x < to.width; ++x)
             columns[static_cast<size_t>(x)] =
-                static_cast<int>((int64_t{2} * x + 1) * from->w / (int64_t{2} * to->w));
-        for (int y = 0; y < to->h; ++y) {
-            const int sy = static_cast<int>((int64_t{2} * y + 1) * from->h / (int64_t{2} * to->h));
-            auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(from->pixels) +
-                                                          sy * from->pitch);
-            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(to->pixels) + y * to->pitch);
-            for (int x = 0; x < to->w; ++x)
+                static_cast<int>((int64_t{2} * x + 1) * from.width / (int64_t{2} * to.width));
+        for (int y = 0; y < to.height; ++y) {
+            const int sy = static_cast<int>((int64_t{2} * y + 1) * from.height / (int64_t{2} * to.height));
+            const uint32_t* src = Row(from, sy);
+            uint32_t* dst = Row(to, y);
+            for (int x = 0; x < to.width; ++x)
                 dst[x] = src[columns[static_cast<size_t>(x)]];
         }
     }
 
-    static bool OpaqueArgb(const SDL_Surface* s) {
-        for (int y = 0; y < s->h; ++y) {
-            auto* row =
-                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
-            for (int x = 0; x < s->w; ++x)
-                if ((row[x] >> 24) != 255) return false;
-        }
-        return true;
-    }
-
     // Each channel times the tint's, rounded.
-    static void Tint(const SDL_Surface* from, SDL_Surface* to, SDL_Color t) {
+    static uint32_t TintPixel(uint32_t p, SDL_Color t) {
         auto mul = [](uint32_t v, uint32_t k) { return (v * k + 127) / 255; };
-        for (int y = 0; y < from->h; ++y) {
-            auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(from->pixels) +
-                                                          y * from->pitch);
-            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(to->pixels) + y * to->pitch);
-            for (int x = 0; x < from->w; ++x) {
-                uint32_t p = src[x];
-                dst[x] = (mul(p >> 24, t.a) << 24) | (mul((p >> 16) & 255, t.r) << 16) |
-                         (mul((p >> 8) & 255, t.g) << 8) | mul(p & 255, t.b);
-            }
+        return (mul(p >> 24, t.a) << 24) | (mul((p >> 16) & 255, t.r) << 16) |
+               (mul((p >> 8) & 255, t.g) << 8) | mul(p & 255, t.b);
+    }
+
+    static void Tint(const ArgbPixels& from, const ArgbPixels& to, SDL_Color t) {
+        if (!from.pixels || !to.pixels) return;
+        for (int y = 0; y < from.height; ++y) {
+            const uint32_t* src = Row(from, y);
+            uint32_t* dst = Row(to, y);
+            for (int x = 0; x < from.width; ++x)
+                dst[x] = TintPixel(src[x], t);
         }
     }
 
-    SurfacePtr MakePlaceholder(const SpriteStyle& style, const std::string& label, int w, int h, bool mirrorX,
-                               bool mirrorY) {
-        SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-        if (!s) return nullptr;
-        const float hx = static_cast<float>(w) * 0.5f, hy = static_cast<float>(h) * 0.5f;
+    // A placeholder's pixel at `outer` coverage of the shape and `inner` of the fill within the border.
+    static uint32_t ShapePixel(const SpriteStyle& style, float outer, float inner) {
         const Color f = style.fill, b = style.border;
+        // Border and fill mixed with their alphas, then cut by the outline.
+        float ab = b.a * (1 - inner), af = f.a * inner;
+        float a = ab + af;
+        Color c = a > 0 ? Color((b.r * ab + f.r * af) / a, (b.g * ab + f.g * af) / a,
+                                (b.b * ab + f.b * af) / a, a * outer)
+                        : Color::clear();
+        return (uint32_t{ToByte(c.a)} << 24) | (uint32_t{ToByte(c.r)} << 16) | (uint32_t{ToByte(c.g)} << 8) |
+               uint32_t{ToByte(c.b)};
+    }
+
+    void MakePlaceholder(Kept& k, const SpriteStyle& style, const std::string& label, int w, int h,
+                         bool mirrorX, bool mirrorY) {
+        if (!NewKept(k, w, h)) return;
+        const ArgbPixels px = PixelsOf(k);
+        if (!px.pixels) {
+            k = Kept{};
+            return;
+        }
+        const float hx = static_cast<float>(w) * 0.5f, hy = static_cast<float>(h) * 0.5f;
         for (int py = 0; py < h; ++py) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + py * s->pitch);
-            for (int px = 0; px < w; ++px) {
-                float d = ShapeDistance(style.shape, static_cast<float>(px) + 0.5f - hx,
+            uint32_t* row = Row(px, py);
+            for (int x = 0; x < w; ++x) {
+                float d = ShapeDistance(style.shape, static_cast<float>(x) + 0.5f - hx,
                                         static_cast<float>(py) + 0.5f - hy, hx, hy, style.radius);
-                float outer = std::clamp(0.5f - d, 0.0f, 1.0f);
-                float inner = std::clamp(0.5f - (d + style.borderWidth), 0.0f, 1.0f);
-                // Border and fill mixed with their alphas, then cut by the outline.
-                float ab = b.a * (1 - inner), af = f.a * inner;
-                float a = ab + af;
-                Color c = a > 0 ? Color((b.r * ab + f.r * af) / a, (b.g * ab + f.g * af) / a,
-                                        (b.b * ab + f.b * af) / a, a * outer)
-                                : Color::clear();
-                row[px] = (uint32_t{ToByte(c.a)} << 24) | (uint32_t{ToByte(c.r)} << 16) |
-                          (uint32_t{ToByte(c.g)} << 8) | uint32_t{ToByte(c.b)};
+                row[x] = ShapePixel(style, std::clamp(0.5f - d, 0.0f, 1.0f),
+                                    std::clamp(0.5f - (d + style.borderWidth), 0.0f, 1.0f));
             }
         }
         if (style.label && !label.empty() && w >= 12 && h >= 10)
-            WriteLabel(s.get(), style, label, mirrorX, mirrorY);
-        return s;
+            if (SurfacePtr s = SurfaceOf(px)) WriteLabel(s.get(), style, label, mirrorX, mirrorY);
+        Seal(k);
     }
 
     // A copy turned over along the axes asked for.
@@ -676,15 +745,19 @@ struct SoftwareRenderer::Impl {
             pic = RuntimeTexture(*t);
         else if (!cmd.sprite.empty())
             pic = SpriteTexture(cmd.sprite);
-        if (!pic.texture && !cmd.sprite.empty()) pic = Placeholder(cmd);
+        if (!pic.kept && !cmd.sprite.empty()) pic = Placeholder(cmd, ownBlits);
 
         std::vector<Vector2> poly = FillPolygon(cmd.fill, cmd.fillAmount, cmd.fillOrigin, cmd.fillClockwise);
         if (poly.size() < 3) return;
         const SDL_Color mod = pic.tinted ? SDL_Color{255, 255, 255, 255} : ToSdl(cmd.color);
+        if (pic.ownOnly()) {
+            if (cmd.fill != FillMethod::Radial360 && DrawPicture(cmd, poly, pic, mod)) return;
+            pic = Placeholder(cmd, false);  // where SDL has to draw it, it draws the picture
+        }
         // SDL's software triangles sample textures a texel off, so pictures go through its exact copy
         // (bars crop the picture); triangles draw plain shapes and the rare pictured radial fill.
-        if (!pic.texture || cmd.fill == FillMethod::Radial360)
-            DrawPolygon(cmd, poly, pic.texture, mod);
+        if (!pic.kept || cmd.fill == FillMethod::Radial360)
+            DrawPolygon(cmd, poly, pic.texture(), mod);
         else
             DrawPicture(cmd, poly, pic, mod);
     }
@@ -721,10 +794,48 @@ struct SoftwareRenderer::Impl {
         SDL_RenderGeometry(sdl, tex, verts, static_cast<int>(n), indices, count);
     }
 
-    // A picture over the part of the quad a bar fill shows (all of it without one).
-    void DrawPicture(const DrawCommand& cmd, const std::vector<Vector2>& poly, const Picture& pic,
+    // The frame's pixels, for the own blits.
+    ArgbPixels Frame() const {
+        return {static_cast<uint32_t*>(target->pixels), width, height, target->pitch / 4};
+    }
+
+    // SDL_RenderCopyF's copy of `src` of a picture to `dst`, upright and unflipped, done by the own blit
+    // (or fill, for a picture of one pixel) wherever SDL would use its plain blend: an unscaled copy without
+    // colour or alpha modulation. False, with nothing drawn, where it would not.
+    bool OwnCopy(const Picture& pic, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color mod,
+                 bool flipX = false, bool flipY = false) {
+        if (!ownBlits || (mod.r & mod.g & mod.b & mod.a) != 255) return false;
+        // SDL's software renderer cuts the rect to whole pixels towards zero, and scales when the sizes
+        // differ then.
+        const PixelRect at{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                           static_cast<int>(dst.h)};
+        if (at.w != src.w || at.h != src.h) return false;
+        ArgbPixels frame = Frame();
+        SDL_RenderFlush(sdl);
+        if (pic.solid) {
+            FillPixels(frame, at, clipNow, pic.pixel);
+            return true;
+        }
+        const ArgbPixels px = PixelsOf(*pic.kept);
+        if (!px.pixels) return false;
+        if (pic.resampled) {
+            BlitResampled(px, pic.w, pic.h, {src.x, src.y, src.w, src.h}, frame, at.x, at.y, clipNow, flipX,
+                          flipY);
+            return true;
+        }
+        pic.kept->runs.Blit(px, {src.x, src.y, src.w, src.h}, frame, at.x, at.y, clipNow, flipX, flipY);
+        return true;
+    }
+    bool OwnCopy(const Kept& k, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color mod) {
+        Picture pic;
+        pic.kept = &k;
+        return OwnCopy(pic, src, dst, mod);
+    }
+
+    // A picture over the part of the quad a bar fill shows (all of it without one). False only for a
+    // picture of one pixel that the own fill cannot draw.
+    bool DrawPicture(const DrawCommand& cmd, const std::vector<Vector2>& poly, const Picture& pic,
                      SDL_Color color) {
-        SDL_Texture* tex = pic.texture;
         float u0 = 1, v0 = 1, u1 = 0, v1 = 0;
         for (const Vector2& p : poly) {
             u0 = std::min(u0, p.x);
@@ -732,8 +843,9 @@ struct SoftwareRenderer::Impl {
             u1 = std::max(u1, p.x);
             v1 = std::max(v1, p.y);
         }
-        int tw = 0, th = 0;
-        SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+        int tw = pic.w, th = pic.h;
+        SDL_Texture* tex = pic.texture();
+        if (tex) SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
         // The texels under the shown part; texture rows run top down, and a flip mirrors the pick.
         const float su0 = cmd.flipX ? 1 - u1 : u0, su1 = cmd.flipX ? 1 - u0 : u1;
         const float sv0 = cmd.flipY ? v0 : 1 - v1, sv1 = cmd.flipY ? v1 : 1 - v0;
@@ -748,13 +860,17 @@ struct SoftwareRenderer::Impl {
         const Rect& r = cmd.rect;
         SDL_FRect dst{r.x + u0 * r.width, static_cast<float>(height) - (r.y + v1 * r.height),
                       (u1 - u0) * r.width, (v1 - v0) * r.height};
+        const int flip = (cmd.flipX ? SDL_FLIP_HORIZONTAL : 0) | (cmd.flipY ? SDL_FLIP_VERTICAL : 0);
+        const bool upright = cmd.rotationDeg == 0.0f && flip == 0;
+        // Unturned, SDL's flip is a mirrored copy of the picture in the same place.
+        if (cmd.rotationDeg == 0.0f && OwnCopy(pic, src, dst, color, cmd.flipX, cmd.flipY)) return true;
+        if (!tex) return false;
         SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
         SDL_SetTextureAlphaMod(tex, color.a);
         // A turned copy has see-through corners, so only upright opaque pictures skip blending.
-        const bool replace = pic.opaque && color.a == 255 && cmd.rotationDeg == 0.0f;
+        const bool replace = pic.kept->opaque && color.a == 255 && cmd.rotationDeg == 0.0f;
         SDL_SetTextureBlendMode(tex, replace ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        const int flip = (cmd.flipX ? SDL_FLIP_HORIZONTAL : 0) | (cmd.flipY ? SDL_FLIP_VERTICAL : 0);
-        if (cmd.rotationDeg == 0.0f && flip == 0) {
+        if (upright) {
             SDL_RenderCopyF(sdl, tex, &src, &dst);
         } else {
             const SDL_FPoint pivot{r.x + cmd.pivot.x * r.width - dst.x,
@@ -762,12 +878,14 @@ struct SoftwareRenderer::Impl {
             SDL_RenderCopyExF(sdl, tex, &src, &dst, -cmd.rotationDeg, &pivot,
                               static_cast<SDL_RendererFlip>(flip));
         }
+        return true;
     }
 
     // Screen clip in SDL's top-left pixels; false when nothing of the frame is left to draw in.
     bool ApplyClip(const Rect& clip) {
         if (!(clip.width > 0.0f) || !(clip.height > 0.0f)) {
             SDL_RenderSetClipRect(sdl, nullptr);
+            clipNow = {0, 0, width, height};
             return true;
         }
         int x0 = std::max(0, Pixels(clip.x));
@@ -777,7 +895,64 @@ struct SoftwareRenderer::Impl {
         if (x1 <= x0 || y1 <= y0) return false;
         SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
         SDL_RenderSetClipRect(sdl, &rect);
+        clipNow = {rect.x, rect.y, rect.w, rect.h};
         return true;
+    }
+
+    // Drops the pictures used longest ago while the kept ones take more than the budget. Each is made
+    // again, the same, when it is drawn again.
+    void KeepWithinBudget() {
+        size_t total = 0;
+        struct Candidate {
+            uint64_t lastUsed;
+            size_t bytes;
+            Kept* picture;
+        };
+        std::vector<Candidate> all;
+        auto add = [&](uint64_t lastUsed, Kept& k) {
+            const size_t bytes = k.Bytes();
+            total += bytes;
+            if (bytes > 0 && lastUsed < frames) all.push_back({lastUsed, bytes, &k});
+        };
+        for (auto& [key, e] : runs)
+            add(e.lastUsed, e.picture);
+        for (auto& [key, e] : runtime)
+            add(e.lastUsed, e.picture);
+        for (auto& [key, e] : sprites)
+            add(e.lastUsed, e.picture);
+        for (auto& [key, p] : placeholders) {
+            for (Sized& e : p.grid)
+                add(e.picture.lastUsed, e.picture.picture);
+            for (Sized& e : p.drawn)
+                add(e.picture.lastUsed, e.picture.picture);
+        }
+        keptBytes = total;
+        if (total <= config.pictureBudget) return;
+        std::sort(all.begin(), all.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.lastUsed < b.lastUsed; });
+        for (const Candidate& c : all) {
+            if (total <= config.pictureBudget) break;
+            total -= c.bytes;
+            *c.picture = Kept{};
+            c.picture->dropped = true;
+        }
+        keptBytes = total;
+        // Entries whose picture went are dropped whole, so the next draw makes the picture anew rather
+        // than taking the name for one without a picture.
+        auto gone = [](auto& m) {
+            for (auto it = m.begin(); it != m.end();)
+                it = it->second.picture.dropped ? m.erase(it) : std::next(it);
+        };
+        gone(runs);
+        gone(runtime);
+        gone(sprites);
+        // A placeholder drawn at one size keeps its copy at that size when its grid picture goes.
+        auto dropped = [](const Sized& e) { return e.picture.picture.dropped; };
+        for (auto it = placeholders.begin(); it != placeholders.end();) {
+            std::erase_if(it->second.grid, dropped);
+            std::erase_if(it->second.drawn, dropped);
+            it = it->second.grid.empty() && it->second.drawn.empty() ? placeholders.erase(it) : std::next(it);
+        }
     }
 
     template <class Map>
@@ -809,6 +984,7 @@ struct SoftwareRenderer::Impl {
             SweepMap(runs);
             SweepMap(layouts);
         }
+        KeepWithinBudget();
     }
 };
 
@@ -827,6 +1003,10 @@ uint64_t SoftwareRenderer::framesRendered() const {
 
 uint64_t SoftwareRenderer::placeholderPicturesMade() const {
     return impl_->picturesMade;
+}
+
+size_t SoftwareRenderer::keptPictureBytes() const {
+    return impl_->keptBytes;
 }
 
 SDL_Surface* SoftwareRenderer::surface() const {

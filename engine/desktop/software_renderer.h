@@ -1,6 +1,7 @@
 #pragma once
 // Draws a frame's draw list into pixels with SDL's software renderer. It is the one rasterizer behind the
 // window, headless screenshots and tests, so all of them see the same pixels; it needs no display.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,12 @@ struct SoftwareRendererConfig {
     std::filesystem::path contentDir;  // sprites/<name>.png and styles.json; empty: neither
     std::filesystem::path latinFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::filesystem::path hangulFont = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
+    // Kept pictures are drawn by our own blit where it gives SDL's pixels; off, every one goes through
+    // SDL's (the reference the own blit is held to).
+    bool ownBlits = true;
+    // Kept pictures (placeholders, texts, sprites) beyond this many bytes go, those used longest ago
+    // first, never one of the frame drawn: a few screens' worth, so going back and forth finds theirs.
+    size_t pictureBudget = size_t{32} << 20;
 };
 
 class SoftwareRenderer final : public Renderer {
@@ -31,6 +38,8 @@ class SoftwareRenderer final : public Renderer {
     // Placeholder pictures drawn pixel by pixel so far (shape and label); scaled and tinted copies of
     // them are not counted.
     uint64_t placeholderPicturesMade() const;
+    // The bytes of the pictures kept after the last frame.
+    size_t keptPictureBytes() const;
     // The last frame (ARGB8888), which the window presents; null before the first one.
     SDL_Surface* surface() const;
     // The last frame as opaque RGBA, row 0 at the top; a 0 x 0 texture before the first frame.

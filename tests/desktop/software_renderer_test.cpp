@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <memory>
 
 #include "engine/core/engine.h"
+#include "engine/desktop/pixel_runs.h"
 #include "engine/desktop/screenshot.h"
 #include "engine/desktop/software_renderer.h"
 #include "engine/render/png.h"
@@ -51,6 +56,9 @@ class Renderer : public ::testing::Test {
         WritePng(content / "sprites/two.png", 2, 1, {Color::red(), Color::blue()});
         WritePng(content / "sprites/white.png", 1, 1, {Color::white()});
         WritePng(content / "sprites/deep/green.png", 1, 1, {Color::green()});
+        WritePng(content / "sprites/glass.png", 3, 2,
+                 {Color(1, 0, 0, 0.5f), Color(0, 1, 0, 0), Color(0, 0, 1, 1), Color(1, 1, 1, 0.2f),
+                  Color(0.3f, 0.6f, 0.9f, 0.996f), Color(1, 1, 0, 0.004f)});
         WritePng(root / "outside.png", 1, 1, {Color::green()});
         WriteFile(content / "sprites/broken.png", {1, 2, 3, 4});
         std::ofstream(content / "styles.json") << R"({
@@ -502,4 +510,192 @@ TEST(Screenshot, FileNamesCarryTheLocalTime) {
         (engine::Clock::DaysFromCivil(2026, 1, 2) * 86400 + 3 * 3600 + 4 * 60 + 5) * 1000000LL + 678000;
     EXPECT_EQ(engine::ScreenshotFileName(utc, 9 * 3600), "screenshot-20260102-120405-678.png");
     EXPECT_EQ(engine::ScreenshotFileName(utc, -5 * 3600), "screenshot-20260101-220405-678.png");
+}
+
+namespace {
+
+// A small fixed-seed generator for scenes.
+struct Dice {
+    uint32_t state;
+    uint32_t Next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    int Int(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
+    float Real(float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(Next() % 100000) / 100000.0f;
+    }
+    bool Chance(int percent) { return Int(1, 100) <= percent; }
+};
+
+// The game's own styles for the scenes: see-through fills, round corners, rings and boxes of one colour.
+engine::RuntimeStyles SceneStyles() {
+    engine::RuntimeStyles own;
+    auto style = [&](const char* name, Color fill, Color border, float width, engine::PlaceholderShape shape,
+                     bool label) {
+        engine::SpriteStyle s;
+        s.fill = fill;
+        s.border = border;
+        s.borderWidth = width;
+        s.shape = shape;
+        s.radius = 9;
+        s.label = label;
+        own.byName[name] = s;
+    };
+    using engine::PlaceholderShape;
+    style("glass_panel", Color(0.14f, 0.2f, 0.29f, 0.9f), Color(0.06f, 0.1f, 0.15f, 1), 3,
+          PlaceholderShape::RoundRect, false);
+    style("tile_gold", Color(0.88f, 0.69f, 0.25f, 1), Color(0.48f, 0.35f, 0.06f, 1), 2,
+          PlaceholderShape::RoundRect, true);
+    style("ring", Color(0, 0, 0, 0), Color(0.9f, 0.75f, 0.4f, 1), 4, PlaceholderShape::Circle, false);
+    style("fog", Color(0.3f, 0.5f, 0.4f, 0.37f), Color(0.3f, 0.5f, 0.4f, 0.37f), 0, PlaceholderShape::Rect,
+          false);
+    style("odd_colour", Color(0.1234f, 0.5678f, 0.9012f, 0.3456f), Color::white(), 0, PlaceholderShape::Rect,
+          false);
+    own.version = 1;
+    return own;
+}
+
+// One frame of everything a quad or a text can ask for, from `seed`: placeholders of every kind, sprites
+// with and without see-through pixels, run-time textures, texts; tinted, see-through, flipped, turned,
+// filled, clipped, at fractional places, partly off the screen.
+std::vector<DrawCommand> Scene(uint32_t seed, const Texture2D* runtime) {
+    Dice dice{seed};
+    const char* sprites[] = {"box_a", "ball_b", "named_x", "plain", "glass_panel", "tile_gold",
+                             "ring",  "fog",    "two",     "glass", "odd_colour",  "named_wide"};
+    std::vector<DrawCommand> out;
+    for (int i = 0; i < 90; ++i) {
+        DrawCommand d;
+        d.rect = Rect(dice.Real(-70, 390), dice.Real(-70, 390), dice.Real(0.5f, 220), dice.Real(0.5f, 160));
+        if (dice.Chance(15)) {
+            d.kind = DrawKind::Text;
+            const char* texts[] = {"Stage 3", "<color=#FFD040>1234</color> gold", "영웅 7",
+                                   "Wrap me round please"};
+            d.text = texts[dice.Int(0, 3)];
+            d.fontSize = dice.Int(10, 40);
+            d.align = static_cast<TextAlign>(dice.Int(0, 8));
+            d.color = dice.Chance(70) ? Color::white() : Color(1, 0.8f, 0.2f, dice.Chance(50) ? 1.0f : 0.6f);
+        } else {
+            d.sprite = sprites[dice.Int(0, 11)];
+            if (runtime && dice.Chance(8)) d.texture = const_cast<Texture2D*>(runtime);
+            d.label = dice.Chance(50) ? "Lv " + std::to_string(dice.Int(1, 30)) : std::string();
+            const int tint = dice.Int(0, 9);
+            d.color = tint < 6    ? Color::white()
+                      : tint < 8  ? Color(1, 0.5f, 0.5f, 1)
+                      : tint == 8 ? Color(1, 1, 1, 0.5f)
+                                  : Color(0.2f, 0.9f, 0.7f, 0.8f);
+            d.flipX = dice.Chance(30);
+            d.flipY = dice.Chance(10);
+            const int fill = dice.Int(0, 9);
+            if (fill == 7) d.fill = FillMethod::Horizontal;
+            if (fill == 8) d.fill = FillMethod::Vertical;
+            if (fill == 9) d.fill = FillMethod::Radial360;
+            d.fillAmount = dice.Real(0.05f, 1);
+            d.fillOrigin = dice.Int(0, 1);
+        }
+        if (dice.Chance(8)) d.rotationDeg = dice.Real(-40, 40);
+        if (dice.Chance(12))
+            d.clip = Rect(dice.Real(0, 300), dice.Real(0, 300), dice.Real(1, 200), dice.Real(1, 200));
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+// The frame's pixels as the renderer holds them, alpha and all.
+std::vector<uint8_t> FrameBytes(const SoftwareRenderer& r) {
+    const SDL_Surface* s = r.surface();
+    std::vector<uint8_t> out;
+    for (int y = 0; s && y < s->h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+        out.insert(out.end(), row, row + s->w * 4);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Renderer, OwnBlitsGiveTheVeryPixelsOfSdlsBlits) {
+    // Frames of every kind of quad and text, drawn by the own blits and by SDL's alone, byte for byte the
+    // same; the later frames move and resize one scene frame by frame, so kept pictures are drawn again
+    // and pictures that change size are resampled on the way.
+    ASSERT_TRUE(engine::OwnBlendMatchesSdl());
+    engine::SoftwareRendererConfig sdlOnly = Config();
+    sdlOnly.ownBlits = false;
+    SoftwareRenderer own(Config()), reference(sdlOnly);
+    const engine::RuntimeStyles styles = SceneStyles();
+    Texture2D runtime(5, 3);
+    for (int x = 0; x < 5; ++x)
+        for (int y = 0; y < 3; ++y)
+            runtime.SetPixel(x, y,
+                             Color(0.2f * static_cast<float>(x), 0.3f * static_cast<float>(y), 0.7f,
+                                   x == 0   ? 0.0f
+                                   : x == 4 ? 1.0f
+                                            : 0.25f * static_cast<float>(x)));
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        DrawList list;
+        list.width = 400;
+        list.height = 400;
+        list.clearColor = Color(0.19f, 0.3f, 0.47f, 1);
+        list.styles = &styles;
+        list.commands = Scene(std::min(seed, 6u), &runtime);
+        if (seed > 6)  // the last scene again, a little larger and further right every frame, as in a tween
+            for (DrawCommand& d : list.commands) {
+                d.rect.x += static_cast<float>(seed - 6) * 0.37f;
+                d.rect.width *= 1.0f + 0.02f * static_cast<float>(seed - 6);
+                d.rect.height *= 1.0f + 0.01f * static_cast<float>(seed - 6);
+            }
+        own.Render(list);
+        reference.Render(list);
+        ASSERT_EQ(FrameBytes(own), FrameBytes(reference)) << "frame of seed " << seed;
+    }
+}
+
+TEST(OwnBlend, EveryRowLengthMixesAsOnePixelAtATime) {
+    // The four-pixel steps and the tail of a row agree with the one-pixel mix, on every alpha.
+    Dice dice{7};
+    for (int n = 1; n <= 19; ++n) {
+        std::vector<uint32_t> src(static_cast<size_t>(n)), dst(static_cast<size_t>(n));
+        for (int round = 0; round < 64; ++round) {
+            for (int i = 0; i < n; ++i) {
+                const uint32_t alpha = static_cast<uint32_t>(1 + (round * 19 + i * 7) % 254);
+                src[static_cast<size_t>(i)] = alpha << 24 | (dice.Next() & 0xffffff);
+                dst[static_cast<size_t>(i)] = dice.Next() << 8 | (dice.Next() & 255);
+            }
+            std::vector<uint32_t> mixed = dst;
+            engine::BlendRow(src.data(), mixed.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(mixed[static_cast<size_t>(i)],
+                          engine::BlendPixel(src[static_cast<size_t>(i)], dst[static_cast<size_t>(i)]))
+                    << "pixel " << i << " of " << n;
+        }
+    }
+}
+
+TEST_F(Renderer, KeptPicturesStayWithinTheirBudgetAndComeBackTheSame) {
+    // Screens of large labelled tiles, each screen its own, under a budget of two screens: the pictures
+    // kept never take more, and the first screen drawn again after all the others looks as it did.
+    engine::SoftwareRendererConfig config = Config();
+    config.pictureBudget = size_t{2} << 20;
+    SoftwareRenderer r(config);
+    auto screen = [](int n) {
+        std::vector<DrawCommand> tiles;
+        for (int i = 0; i < 4; ++i) {
+            DrawCommand d =
+                Quad(Rect(static_cast<float>(i % 2) * 200, static_cast<float>(i / 2) * 200, 190, 190),
+                     Color::white(), "named_tile");
+            d.label = "S" + std::to_string(n) + " T" + std::to_string(i);
+            tiles.push_back(d);
+        }
+        return tiles;
+    };
+    Draw(screen(0), &r);
+    const std::vector<uint8_t> first = shot.pixels();
+    for (int n = 1; n < 12; ++n) {
+        Draw(screen(n), &r);
+        EXPECT_LE(r.keptPictureBytes(), config.pictureBudget) << "screen " << n;
+    }
+    const uint64_t made = r.placeholderPicturesMade();
+    Draw(screen(0), &r);
+    EXPECT_EQ(shot.pixels(), first);
+    EXPECT_GT(r.placeholderPicturesMade(), made);  // made anew: they had gone
 }

@@ -397,3 +397,32 @@ TEST_F(Xvfb, TheMouseIsThePointerAndF12SavesAScreenshot) {
     ASSERT_TRUE(shot);
     ExpectTestPicture(*shot);
 }
+
+TEST_F(Xvfb, WithoutAGraphicsDeviceTheWindowsFramebufferShowsTheFrame) {
+    // The virtual server has no graphics device: the frame goes into the window's own pixels, scaled to
+    // fit, with no renderer (and no software OpenGL) in between.
+    ASSERT_FALSE(engine::GraphicsDeviceAvailable());
+    std::string error;
+    auto window = engine::DesktopWindow::Open("framebuffer", 720, 1280, &error);
+    ASSERT_TRUE(window) << error;
+    EXPECT_EQ(SDL_GetRenderer(window->sdlWindow()), nullptr);
+    engine::SoftwareRenderer renderer({});
+    engine::DrawList list;
+    list.clearColor = Color(1, 0.5f, 0, 1);
+    renderer.Render(list);
+    window->Present(renderer);
+    SDL_Surface* shown = SDL_GetWindowSurface(window->sdlWindow());
+    ASSERT_NE(shown, nullptr);
+    const engine::Viewport v = window->windowViewport();
+    Uint8 r = 0, g = 0, b = 0;
+    auto at = [&](int x, int y) {
+        const auto* row = static_cast<const Uint8*>(shown->pixels) + y * shown->pitch;
+        Uint32 p = 0;
+        std::memcpy(&p, row + x * shown->format->BytesPerPixel, shown->format->BytesPerPixel);
+        SDL_GetRGB(p, shown->format, &r, &g, &b);
+    };
+    at(v.x + v.w / 2, v.y + v.h / 2);
+    EXPECT_EQ(r, 255);
+    EXPECT_NEAR(g, 128, 1);
+    EXPECT_EQ(b, 0);
+}

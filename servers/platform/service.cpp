@@ -490,12 +490,17 @@ void NoticeLog(Call& c) {
 // ---------------------------------------------------------------- gifts and coupons
 
 void GiftList(Call& c) {
+    // The user's own gifts and those for everyone are two seeks of one index, each in gift order, merged.
     Rows r = c.tx.Run(
-        "SELECT gift_no, sender, item_id, item_count, message FROM gifts g WHERE appid = ? "
-        "AND (receiver_id = ? OR receiver_id IS NULL) "
-        "AND NOT EXISTS (SELECT 1 FROM gift_logs l WHERE l.gift_no = g.gift_no AND l.user_id = ?) ORDER BY "
-        "gift_no",
-        {c.appid, c.user, c.user});
+        "SELECT gift_no, sender, item_id, item_count, message FROM gifts g "
+        "WHERE appid = ? AND receiver_id = ? "
+        "AND NOT EXISTS (SELECT 1 FROM gift_logs l WHERE l.gift_no = g.gift_no AND l.user_id = ?) "
+        "UNION ALL "
+        "SELECT gift_no, sender, item_id, item_count, message FROM gifts g "
+        "WHERE appid = ? AND receiver_id IS NULL "
+        "AND NOT EXISTS (SELECT 1 FROM gift_logs l WHERE l.gift_no = g.gift_no AND l.user_id = ?) "
+        "ORDER BY gift_no",
+        {c.appid, c.user, c.user, c.appid, c.user});
     Json list = Json::array();
     for (size_t i = 0; i < r.size(); ++i)
         list.push_back({{"gift_no", r.Int(i, 0)},
@@ -653,13 +658,15 @@ PeriodTime Period(Call& c, int64_t period) {
 }
 
 // The zero-based position of `user` on the board, if it has a score there.
-std::optional<int64_t> Position(Call& c, const Board& b, int64_t user, int64_t* score = nullptr) {
+std::optional<int64_t> Position(Call& c, const Board& b, int64_t user, int64_t* score = nullptr,
+                                int64_t* reached = nullptr) {
     std::vector<Value> params;
     std::string where = b.Where(params);
     params.push_back(user);
     Rows mine = c.tx.Run("SELECT score, reached FROM scores WHERE " + where + " AND user_id = ?", params);
     if (mine.empty()) return std::nullopt;
     if (score) *score = mine.Int(0, 0);
+    if (reached) *reached = mine.Int(0, 1);
     params.clear();
     where = b.Where(params);
     params.insert(params.end(), {mine.Int(0, 0), mine.Int(0, 0), mine.Int(0, 1)});
@@ -669,23 +676,30 @@ std::optional<int64_t> Position(Call& c, const Board& b, int64_t user, int64_t* 
     return above.Int(0, 0);
 }
 
+constexpr const char* kRankColumns =
+    "SELECT user_id, name, country, photo_url, level, score, info FROM scores ";
+
+Json RankEntry(const Rows& r, size_t i, int64_t rank) {
+    return {{"rank", rank},
+            {"uniqid", UniqId(r.Int(i, 0))},
+            {"name", r.Text(i, 1)},
+            {"country", r.Text(i, 2)},
+            {"photo_url", r.Text(i, 3)},
+            {"level", r.Int(i, 4)},
+            {"score", r.Int(i, 5)},
+            {"info", r.Text(i, 6)}};
+}
+
 Json RankRows(Call& c, const Board& b, int64_t offset, int64_t count) {
     std::vector<Value> params;
     std::string where = b.Where(params);
     params.insert(params.end(), {count, offset});
-    Rows r = c.tx.Run("SELECT user_id, name, country, photo_url, level, score, info FROM scores WHERE " +
-                          where + " ORDER BY score DESC, reached ASC, user_id ASC LIMIT ? OFFSET ?",
+    Rows r = c.tx.Run(std::string(kRankColumns) + "WHERE " + where +
+                          " ORDER BY score DESC, reached ASC, user_id ASC LIMIT ? OFFSET ?",
                       params);
     Json list = Json::array();
     for (size_t i = 0; i < r.size(); ++i)
-        list.push_back({{"rank", offset + static_cast<int64_t>(i) + 1},
-                        {"uniqid", UniqId(r.Int(i, 0))},
-                        {"name", r.Text(i, 1)},
-                        {"country", r.Text(i, 2)},
-                        {"photo_url", r.Text(i, 3)},
-                        {"level", r.Int(i, 4)},
-                        {"score", r.Int(i, 5)},
-                        {"info", r.Text(i, 6)}});
+        list.push_back(RankEntry(r, i, offset + static_cast<int64_t>(i) + 1));
     return list;
 }
 
@@ -792,14 +806,41 @@ void RankAroundMe(Call& c) {
                        [](unsigned char ch) { return std::tolower(ch); });
         b.country = lower;
     }
-    int64_t score = 0;
-    const auto position = Position(c, b, c.user, &score);
-    std::vector<Value> params;
-    const std::string where = b.Where(params);
-    const int64_t total = c.tx.Run("SELECT COUNT(*) FROM scores WHERE " + where, params).Int(0, 0);
-    int64_t start = position ? std::max<int64_t>(0, *position - upper) : 0;
-    if (start + count > total) start = std::max<int64_t>(0, total - count);
-    RankReply(c, local, RankRows(c, b, start, count), position ? *position + 1 : 0, position ? score : 0);
+    int64_t score = 0, reached = 0;
+    const auto position = Position(c, b, c.user, &score, &reached);
+    if (!position) {
+        RankReply(c, local, RankRows(c, b, 0, count), 0, 0);
+        return;
+    }
+    // The rows are read from the user's own place in the board's order, both ways: a seek, where a count
+    // of the board and an offset from its top would walk all the rows before.
+    const int64_t pos = *position, reach = std::max(upper, count);
+    auto around = [&](const char* side, const char* order, int64_t limit) {
+        std::vector<Value> params;
+        const std::string where = b.Where(params);
+        params.insert(params.end(), {score, score, score, reached, reached, c.user, limit});
+        return c.tx.Run(
+            std::string(kRankColumns) + "WHERE " + where + side + " ORDER BY " + order + " LIMIT ?", params);
+    };
+    const Rows above = around(
+        " AND score >= ? AND (score > ? OR (score = ? AND (reached < ? OR (reached = ? AND user_id < ?))))",
+        "score ASC, reached DESC, user_id DESC", reach);  // the nearest first
+    const Rows from = around(
+        " AND score <= ? AND (score < ? OR (score = ? AND (reached > ? OR (reached = ? AND user_id >= ?))))",
+        "score DESC, reached ASC, user_id ASC", count);  // the user's own row first
+    // Fewer than `count` rows from the user's on: the board ends there, and the window keeps inside it.
+    const int64_t end = pos + static_cast<int64_t>(from.size());
+    int64_t start = std::max<int64_t>(0, pos - upper);
+    if (start + count > end) start = std::max<int64_t>(0, end - count);
+    Json list = Json::array();
+    for (int64_t at = start; at < start + count; ++at) {
+        const auto before = static_cast<size_t>(pos - 1 - at), after = static_cast<size_t>(at - pos);
+        if (at < pos && before < above.size())
+            list.push_back(RankEntry(above, before, at + 1));
+        else if (at >= pos && after < from.size())
+            list.push_back(RankEntry(from, after, at + 1));
+    }
+    RankReply(c, local, std::move(list), pos + 1, score);
 }
 
 void FriendRankList(Call& c) {

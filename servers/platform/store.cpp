@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <list>
 #include <mutex>
+#include <unordered_map>
 
 #include "engine/codec/crypto.h"
 
@@ -67,6 +69,42 @@ class Pool {
     std::vector<std::unique_ptr<Conn>> idle_;
 };
 
+// The statements one connection has prepared, by their text; past `kCapacity` the least recently used
+// goes (friend rankings make one text per number of friends), handed to the release given to Add.
+template <class Handle>
+class StatementCache {
+  public:
+    static constexpr size_t kCapacity = 128;
+
+    Handle* Find(std::string_view key) {
+        auto it = index_.find(key);
+        if (it == index_.end()) return nullptr;
+        used_.splice(used_.begin(), used_, it->second);
+        return &it->second->second;
+    }
+    template <class Release>
+    Handle& Add(std::string key, Handle handle, Release&& release) {
+        used_.emplace_front(std::move(key), std::move(handle));
+        index_.emplace(used_.front().first, used_.begin());
+        if (used_.size() > kCapacity) {
+            release(used_.back().second);
+            index_.erase(used_.back().first);
+            used_.pop_back();
+        }
+        return used_.front().second;
+    }
+    template <class F>
+    void ForEach(F&& f) {
+        for (auto& entry : used_)
+            f(entry.second);
+    }
+
+  private:
+    using Entry = std::pair<std::string, Handle>;
+    std::list<Entry> used_;  // the most recently used first
+    std::unordered_map<std::string_view, typename std::list<Entry>::iterator> index_;
+};
+
 // ---------------------------------------------------------------- SQLite
 
 class SqliteConnection {
@@ -86,7 +124,10 @@ class SqliteConnection {
         Exec("PRAGMA synchronous=NORMAL");
         Exec("PRAGMA foreign_keys=ON");
     }
-    ~SqliteConnection() { sqlite3_close(db_); }
+    ~SqliteConnection() {
+        statements_.ForEach([](sqlite3_stmt* s) { sqlite3_finalize(s); });
+        sqlite3_close(db_);
+    }
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
@@ -100,20 +141,22 @@ class SqliteConnection {
     }
 
     Rows Run(std::string_view sql, const std::vector<Value>& params) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
-            throw StoreError(name_ + ": " + sqlite3_errmsg(db_), IsBusy());
-        struct Finalize {
+        sqlite3_stmt* stmt = Prepared(sql);
+        // The statement goes back to the cache unbound and reset, holding no lock and no value.
+        struct Reset {
             sqlite3_stmt* s;
-            ~Finalize() { sqlite3_finalize(s); }
-        } finalize{stmt};
+            ~Reset() {
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+            }
+        } reset{stmt};
         for (size_t i = 0; i < params.size(); ++i) {
             const int at = static_cast<int>(i + 1);
             const Value& v = params[i];
             if (auto* n = std::get_if<int64_t>(&v))
                 sqlite3_bind_int64(stmt, at, *n);
             else if (auto* s = std::get_if<std::string>(&v))
-                sqlite3_bind_text(stmt, at, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(stmt, at, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
             else
                 sqlite3_bind_null(stmt, at);
         }
@@ -141,8 +184,17 @@ class SqliteConnection {
         const int code = sqlite3_errcode(db_) & 0xff;
         return code == SQLITE_BUSY || code == SQLITE_LOCKED;
     }
+    sqlite3_stmt* Prepared(std::string_view sql) {
+        if (sqlite3_stmt** known = statements_.Find(sql)) return *known;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                               &stmt, nullptr) != SQLITE_OK)
+            throw StoreError(name_ + ": " + sqlite3_errmsg(db_), IsBusy());
+        return statements_.Add(std::string(sql), stmt, [](sqlite3_stmt* old) { sqlite3_finalize(old); });
+    }
     sqlite3* db_ = nullptr;
     std::string name_;
+    StatementCache<sqlite3_stmt*> statements_;
 };
 
 class SqliteStore;
@@ -257,39 +309,39 @@ class PgConnection {
         return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
     }
 
+    // Transaction control, without parameters or a cached statement.
+    void Exec(const char* sql) { Check(Result(PQexec(conn_, sql)).get()); }
+
     Rows Run(std::string_view sql, const std::vector<Value>& params) {
         std::vector<Oid> types(params.size(), 0);
         std::vector<std::string> texts(params.size());
         std::vector<const char*> values(params.size(), nullptr);
+        // A statement is prepared with the types of its values (a null's is left to the server), so the
+        // same text with other kinds of values is another statement.
+        std::string key(sql);
+        key += '\0';
         for (size_t i = 0; i < params.size(); ++i) {
             if (auto* n = std::get_if<int64_t>(&params[i])) {
                 types[i] = kInt8Oid;
                 texts[i] = std::to_string(*n);
                 values[i] = texts[i].c_str();
+                key += 'i';
             } else if (auto* s = std::get_if<std::string>(&params[i])) {
                 // Texts travel as C strings: one holding a NUL would be cut there and reported stored.
                 if (s->find('\0') != std::string::npos)
                     throw StoreError(name_ + ": a text holding a NUL character cannot be stored");
                 types[i] = kTextOid;
                 values[i] = s->c_str();
+                key += 't';
+            } else {
+                key += 'n';
             }
         }
-        const std::string text = Numbered(sql);
-        PGresult* res = PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), types.data(),
-                                     values.data(), nullptr, nullptr, 0);
-        struct Clear {
-            PGresult* r;
-            ~Clear() { PQclear(r); }
-        } clear{res};
-        const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-            const std::string code = state ? state : "";
-            // Serialization failures and deadlocks: the transaction may be run again.
-            const bool retry = code == "40001" || code == "40P01";
-            throw StoreError(name_ + ": " + Trim(res ? PQresultErrorMessage(res) : PQerrorMessage(conn_)),
-                             retry);
-        }
+        const std::string& statement = Prepared(sql, std::move(key), types);
+        const Result result(PQexecPrepared(conn_, statement.c_str(), static_cast<int>(params.size()),
+                                           values.data(), nullptr, nullptr, 0));
+        PGresult* res = result.get();
+        Check(res);
         Rows rows;
         const int nrows = PQntuples(res), ncols = PQnfields(res);
         for (int r = 0; r < nrows; ++r) {
@@ -311,20 +363,53 @@ class PgConnection {
             s.pop_back();
         return s;
     }
+
+    struct Result : std::unique_ptr<PGresult, void (*)(PGresult*)> {
+        explicit Result(PGresult* r) : unique_ptr(r, PQclear) {}
+    };
+
+    // Throws for a result that is not a success.
+    void Check(const PGresult* res) {
+        const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+        const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+        const std::string code = state ? state : "";
+        // Serialization failures and deadlocks: the transaction may be run again.
+        const bool retry = code == "40001" || code == "40P01";
+        throw StoreError(name_ + ": " + Trim(res ? PQresultErrorMessage(res) : PQerrorMessage(conn_)), retry);
+    }
+
+    // The name of the connection's prepared statement for `sql` with the value types in `key`, prepared
+    // now when it is not yet. Prepared statements belong to the connection, not to the transaction: one
+    // prepared in a transaction that rolls back stays.
+    const std::string& Prepared(std::string_view sql, std::string key, const std::vector<Oid>& types) {
+        if (const std::string* known = statements_.Find(key)) return *known;
+        std::string statement = "s" + std::to_string(++prepared_);
+        Check(Result(PQprepare(conn_, statement.c_str(), Numbered(sql).c_str(),
+                               static_cast<int>(types.size()), types.data()))
+                  .get());
+        return statements_.Add(std::move(key), std::move(statement), [this](const std::string& old) {
+            // Should this fail, the old statement stays on the server until the connection ends.
+            Result(PQexec(conn_, ("DEALLOCATE " + old).c_str()));
+        });
+    }
+
     PGconn* conn_ = nullptr;
     std::string name_;
+    StatementCache<std::string> statements_;
+    uint64_t prepared_ = 0;  // statements this connection has prepared, for their names
 };
 
 class PgTransaction final : public Transaction {
   public:
     PgTransaction(Pool<PgConnection>& pool, std::unique_ptr<PgConnection> conn)
         : pool_(pool), conn_(std::move(conn)) {
-        conn_->Run("BEGIN", {});
+        conn_->Exec("BEGIN");
     }
     ~PgTransaction() override {
         if (!done_) {
             try {
-                conn_->Run("ROLLBACK", {});
+                conn_->Exec("ROLLBACK");
             } catch (const StoreError&) {
             }
         }
@@ -334,7 +419,7 @@ class PgTransaction final : public Transaction {
         return conn_->Run(sql, params);
     }
     void Commit() override {
-        conn_->Run("COMMIT", {});
+        conn_->Exec("COMMIT");
         done_ = true;
     }
 

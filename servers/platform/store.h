@@ -106,7 +106,7 @@ std::string Hex(const std::vector<uint8_t>& bytes);
 std::string Sha256Hex(std::string_view text);
 
 // The schema version this server makes and reads.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // Makes the schema in an empty store, upgrades an older one, and refuses a newer one (StoreError).
 void Migrate(Store& store);

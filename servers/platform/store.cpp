@@ -10,6 +10,7 @@
 #include <list>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/codec/crypto.h"
 
@@ -306,11 +307,22 @@ class PgConnection {
     PgConnection& operator=(const PgConnection&) = delete;
 
     bool healthy() const {
-        return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+        return !broken_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE &&
+               PQpipelineStatus(conn_) == PQ_PIPELINE_OFF;
+    }
+    bool inTransaction() const {
+        const PGTransactionStatusType status = PQtransactionStatus(conn_);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
     }
 
     // Transaction control, without parameters or a cached statement.
     void Exec(const char* sql) { Check(Result(PQexec(conn_, sql)).get()); }
+
+    // The BEGIN of a transaction travels with its first statement, in one round trip; a transaction that
+    // runs nothing sends nothing.
+    void BeginWithNext() { beginPending_ = true; }
+    // False when the BEGIN was never sent.
+    bool TakeBegun() { return !std::exchange(beginPending_, false); }
 
     Rows Run(std::string_view sql, const std::vector<Value>& params) {
         std::vector<Oid> types(params.size(), 0);
@@ -337,11 +349,8 @@ class PgConnection {
                 key += 'n';
             }
         }
-        const std::string& statement = Prepared(sql, std::move(key), types);
-        const Result result(PQexecPrepared(conn_, statement.c_str(), static_cast<int>(params.size()),
-                                           values.data(), nullptr, nullptr, 0));
+        const Result result = Execute(sql, std::move(key), types, values);
         PGresult* res = result.get();
-        Check(res);
         Rows rows;
         const int nrows = PQntuples(res), ncols = PQnfields(res);
         for (int r = 0; r < nrows; ++r) {
@@ -379,35 +388,75 @@ class PgConnection {
         throw StoreError(name_ + ": " + Trim(res ? PQresultErrorMessage(res) : PQerrorMessage(conn_)), retry);
     }
 
-    // The name of the connection's prepared statement for `sql` with the value types in `key`, prepared
-    // now when it is not yet. Prepared statements belong to the connection, not to the transaction: one
-    // prepared in a transaction that rolls back stays.
-    const std::string& Prepared(std::string_view sql, std::string key, const std::vector<Oid>& types) {
-        if (const std::string* known = statements_.Find(key)) return *known;
-        std::string statement = "s" + std::to_string(++prepared_);
-        Check(Result(PQprepare(conn_, statement.c_str(), Numbered(sql).c_str(),
-                               static_cast<int>(types.size()), types.data()))
-                  .get());
-        return statements_.Add(std::move(key), std::move(statement), [this](const std::string& old) {
-            // Should this fail, the old statement stays on the server until the connection ends.
-            Result(PQexec(conn_, ("DEALLOCATE " + old).c_str()));
-        });
+    // Runs the connection's prepared statement for `sql` with the value types in `key`. A statement not
+    // yet prepared is prepared in the same round trip, as is a BEGIN still to be sent: libpq's pipeline
+    // sends them together and answers them in order. Prepared statements belong to the connection, not to
+    // the transaction: one prepared in a transaction that rolls back stays.
+    Result Execute(std::string_view sql, std::string key, const std::vector<Oid>& types,
+                   const std::vector<const char*>& values) {
+        const int n = static_cast<int>(types.size());
+        const std::string* known = statements_.Find(key);
+        if (known && !beginPending_) {
+            Result res(PQexecPrepared(conn_, known->c_str(), n, values.data(), nullptr, nullptr, 0));
+            Check(res.get());
+            return res;
+        }
+        const bool begin = std::exchange(beginPending_, false);
+        const std::string statement = known ? *known : "s" + std::to_string(++prepared_);
+        if (!PQenterPipelineMode(conn_)) Broken();
+        if (begin && !PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0)) Broken();
+        if (!known && !PQsendPrepare(conn_, statement.c_str(), Numbered(sql).c_str(), n, types.data()))
+            Broken();
+        if (!PQsendQueryPrepared(conn_, statement.c_str(), n, values.data(), nullptr, nullptr, 0) ||
+            !PQpipelineSync(conn_))
+            Broken();
+        std::vector<Result> results;
+        for (int i = int{begin} + int{!known} + 1; i > 0; --i) {
+            Result res(PQgetResult(conn_));
+            if (!res) Broken();
+            while (PGresult* more = PQgetResult(conn_))  // up to the null that ends each command's results
+                PQclear(more);
+            results.push_back(std::move(res));
+        }
+        if (PQresultStatus(Result(PQgetResult(conn_)).get()) != PGRES_PIPELINE_SYNC ||
+            !PQexitPipelineMode(conn_))
+            Broken();
+        size_t at = 0;
+        if (begin) Check(results[at++].get());
+        if (!known) {
+            Check(results[at++].get());
+            statements_.Add(std::move(key), statement, [this](const std::string& old) {
+                // Should this fail, the old statement stays on the server until the connection ends.
+                Result(PQexec(conn_, ("DEALLOCATE " + old).c_str()));
+            });
+        }
+        Check(results[at].get());
+        return std::move(results[at]);
+    }
+
+    // The connection lost track of its pipeline: it is dropped after this transaction.
+    [[noreturn]] void Broken() {
+        broken_ = true;
+        throw StoreError(name_ + ": " + Trim(PQerrorMessage(conn_)));
     }
 
     PGconn* conn_ = nullptr;
     std::string name_;
     StatementCache<std::string> statements_;
     uint64_t prepared_ = 0;  // statements this connection has prepared, for their names
+    bool beginPending_ = false;
+    bool broken_ = false;
 };
 
 class PgTransaction final : public Transaction {
   public:
     PgTransaction(Pool<PgConnection>& pool, std::unique_ptr<PgConnection> conn)
         : pool_(pool), conn_(std::move(conn)) {
-        conn_->Exec("BEGIN");
+        conn_->BeginWithNext();
     }
     ~PgTransaction() override {
-        if (!done_) {
+        conn_->TakeBegun();
+        if (!done_ && conn_->inTransaction()) {
             try {
                 conn_->Exec("ROLLBACK");
             } catch (const StoreError&) {
@@ -419,7 +468,7 @@ class PgTransaction final : public Transaction {
         return conn_->Run(sql, params);
     }
     void Commit() override {
-        conn_->Exec("COMMIT");
+        if (conn_->TakeBegun()) conn_->Exec("COMMIT");
         done_ = true;
     }
 

@@ -323,6 +323,7 @@ TEST_P(Stores, StatementsArePreparedOncePerConnection) {
                                 &a);
         ASSERT_EQ(r["result"], 0) << r.dump();
     }
+    look();  // its own statements prepared again, so that the next look counts with them
     EXPECT_LE(look().second, 128);
     EXPECT_EQ(api.Post("gift/getList", 27, {}, &a)["result"], 0);
     EXPECT_EQ(look().first, 1);
@@ -362,6 +363,50 @@ TEST_P(Stores, AnOlderStoreGetsTheGiftIndex) {
     ASSERT_EQ(list["gift_list"].size(), 2u);
     EXPECT_EQ(list["gift_list"][0]["item_id"], 7);
     EXPECT_EQ(list["gift_list"][1]["item_id"], 8);
+}
+
+// Kept statements and transactions: a statement that fails to prepare or to run, first in its transaction
+// or later, rolls the transaction back and leaves the connection serving; one first run in a transaction
+// that rolled back runs again in the next; a transaction that runs nothing commits.
+TEST_P(Stores, AFailedStatementRollsItsTransactionBackAndTheConnectionServesOn) {
+    Api api(GetParam());
+    platform::Store& store = api.store();
+    store.Transact(
+        [](platform::Transaction& tx) { tx.Run("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT)"); });
+    const std::string insert = "INSERT INTO t (k, v) VALUES (?, ?)";
+    auto rows = [&] { return Count(api, "t"); };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::vector<platform::Value>>> steps;  // the last one fails
+    };
+    const std::vector<Case> cases = {
+        {"a broken text first", {{"SELEC nothing", {}}}},
+        {"a broken text after a write", {{insert, {int64_t{1}, std::string("a")}}, {"SELEC nothing", {}}}},
+        {"a failing run first", {{"INSERT INTO t (k, v) VALUES (1, 'x'), (1, 'y')", {}}}},
+        {"a failing run after a write",
+         {{insert, {int64_t{1}, std::string("a")}}, {insert, {int64_t{1}, std::string("b")}}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_THROW(store.Transact([&](platform::Transaction& tx) {
+            for (const auto& [sql, params] : k.steps)
+                tx.Run(sql, params);
+        }),
+                     platform::StoreError);
+        EXPECT_EQ(rows(), 0);
+    }
+    // The insert, first run in transactions that rolled back, runs from its kept statement.
+    store.Transact([&](platform::Transaction& tx) { tx.Run(insert, {int64_t{2}, std::string("b")}); });
+    EXPECT_EQ(rows(), 1);
+    auto empty = store.Begin(platform::Access::Write);
+    empty->Commit();
+    empty.reset();
+    {
+        auto rolledBack = store.Begin(platform::Access::Write);
+        rolledBack->Run(insert, {int64_t{3}, std::string("c")});
+    }
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(api.Post("gift/getList", 27, {}, nullptr)["result"], -105);  // the server's requests go on
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Stores, ::testing::Values("sqlite", "postgresql"),

@@ -244,11 +244,11 @@ Figures Ceiling(int clients) {
     for (int t = 0; t < clients; ++t)
         threads.emplace_back([&, t] {
             Client c(*bed, false, 0);
-            for (int warm = 0; warm < 50; ++warm)
+            for (int warm = 0; warm < 200; ++warm)
                 c.Call();
             std::vector<double> micros;
             const auto start = Clock::now();
-            while (Clock::now() - start < std::chrono::milliseconds(300))
+            while (Clock::now() - start < std::chrono::seconds(1))
                 if (double m = c.Call(); m >= 0) micros.push_back(m);
             if (!micros.empty()) each[static_cast<size_t>(t)] = Summarize(micros, Clock::now() - start);
         });

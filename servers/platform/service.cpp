@@ -1328,8 +1328,21 @@ ApiReply Service::Handle(const ApiRequest& request) {
                     c.number = *ParseDecimal(request.path.substr(request.path.rfind('/') + 1));
 
                 const auto appid = ParseDecimal((*body)["appid"].get<std::string>());
-                Rows app =
-                    appid ? tx->Run("SELECT password_hash FROM apps WHERE appid = ?", {*appid}) : Rows{};
+                std::string keyHash;
+                if (const std::string_view auth = request.authorization;
+                    auth.starts_with("Bearer ") && auth.size() > 7)
+                    keyHash = Sha256Hex(auth.substr(7));
+                // The app and the session the request names come in one statement: one trip to the store.
+                Rows app;
+                if (appid && keyHash.empty())
+                    app = tx->Run("SELECT password_hash FROM apps WHERE appid = ?", {*appid});
+                else if (appid)
+                    app = tx->Run(
+                        "SELECT a.password_hash, s.user_id, s.used_ms FROM apps a LEFT JOIN "
+                        "(SELECT s.user_id, s.used_ms, u.appid FROM sessions s "
+                        "JOIN users u ON u.id = s.user_id WHERE s.key_hash = ? AND s.used_ms > ?) s "
+                        "ON s.appid = a.appid WHERE a.appid = ?",
+                        {keyHash, now - kSessionIdleMs, *appid});
                 const std::string given = Sha256Hex((*body)["apppw"].get<std::string>());
                 if (app.empty() ||
                     !engine::ConstantTimeEqual(engine::AsBytes(given), engine::AsBytes(app.Text(0, 0))))
@@ -1337,19 +1350,10 @@ ApiReply Service::Handle(const ApiRequest& request) {
                 c.appid = *appid;
 
                 const auto user = AllDigits(c.uniqid) ? ParseDecimal(c.uniqid) : std::nullopt;
-                std::string keyHash;
                 std::optional<int64_t> sessionUser;
-                if (const std::string_view auth = request.authorization;
-                    auth.starts_with("Bearer ") && auth.size() > 7) {
-                    keyHash = Sha256Hex(auth.substr(7));
-                    Rows s = tx->Run(
-                        "SELECT s.user_id, s.used_ms FROM sessions s JOIN users u ON u.id = s.user_id "
-                        "WHERE s.key_hash = ? AND u.appid = ? AND s.used_ms > ?",
-                        {keyHash, c.appid, now - kSessionIdleMs});
-                    if (!s.empty()) {
-                        sessionUser = s.Int(0, 0);
-                        touch = now - s.Int(0, 1) >= kSessionTouchMs;
-                    }
+                if (!keyHash.empty() && !app.IsNull(0, 1)) {
+                    sessionUser = app.Int(0, 1);
+                    touch = now - app.Int(0, 2) >= kSessionTouchMs;
                 }
                 if (NeedsSession(cmd)) {
                     if (!user || sessionUser != user) Refuse(kWrongSession, "no session of this user");

@@ -324,6 +324,33 @@ class PgConnection {
     // False when the BEGIN was never sent.
     bool TakeBegun() { return !std::exchange(beginPending_, false); }
 
+    // A transaction that only read ends without waiting for its COMMIT: the answer is read when the
+    // connection is next taken (Settle). The COMMIT has gone out whole, so the server ends the transaction
+    // even if the connection is closed first.
+    void CommitUnawaited() {
+        if (!PQenterPipelineMode(conn_) ||
+            !PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) ||
+            !PQpipelineSync(conn_)) {
+            broken_ = true;
+            return;
+        }
+        commitPending_ = true;
+    }
+    // Reads the answer of a COMMIT not waited for; false when the connection cannot serve on.
+    bool Settle() {
+        if (!std::exchange(commitPending_, false)) return true;
+        try {
+            Check(Collect(1).front().get());
+        } catch (const StoreError&) {
+            broken_ = true;
+        }
+        return healthy();
+    }
+    // Whether the connection may go back to the pool.
+    bool reusable() const {
+        return commitPending_ ? !broken_ && PQstatus(conn_) == CONNECTION_OK : healthy();
+    }
+
     Rows Run(std::string_view sql, const std::vector<Value>& params) {
         std::vector<Oid> types(params.size(), 0);
         std::vector<std::string> texts(params.size());
@@ -410,17 +437,7 @@ class PgConnection {
         if (!PQsendQueryPrepared(conn_, statement.c_str(), n, values.data(), nullptr, nullptr, 0) ||
             !PQpipelineSync(conn_))
             Broken();
-        std::vector<Result> results;
-        for (int i = int{begin} + int{!known} + 1; i > 0; --i) {
-            Result res(PQgetResult(conn_));
-            if (!res) Broken();
-            while (PGresult* more = PQgetResult(conn_))  // up to the null that ends each command's results
-                PQclear(more);
-            results.push_back(std::move(res));
-        }
-        if (PQresultStatus(Result(PQgetResult(conn_)).get()) != PGRES_PIPELINE_SYNC ||
-            !PQexitPipelineMode(conn_))
-            Broken();
+        std::vector<Result> results = Collect(int{begin} + int{!known} + 1);
         size_t at = 0;
         if (begin) Check(results[at++].get());
         if (!known) {
@@ -434,6 +451,22 @@ class PgConnection {
         return std::move(results[at]);
     }
 
+    // The results of the pipeline's `commands`, in order, up to its end; then the pipeline is left.
+    std::vector<Result> Collect(int commands) {
+        std::vector<Result> results;
+        for (; commands > 0; --commands) {
+            Result res(PQgetResult(conn_));
+            if (!res) Broken();
+            while (PGresult* more = PQgetResult(conn_))  // up to the null that ends each command's results
+                PQclear(more);
+            results.push_back(std::move(res));
+        }
+        if (PQresultStatus(Result(PQgetResult(conn_)).get()) != PGRES_PIPELINE_SYNC ||
+            !PQexitPipelineMode(conn_))
+            Broken();
+        return results;
+    }
+
     // The connection lost track of its pipeline: it is dropped after this transaction.
     [[noreturn]] void Broken() {
         broken_ = true;
@@ -445,13 +478,14 @@ class PgConnection {
     StatementCache<std::string> statements_;
     uint64_t prepared_ = 0;  // statements this connection has prepared, for their names
     bool beginPending_ = false;
+    bool commitPending_ = false;
     bool broken_ = false;
 };
 
 class PgTransaction final : public Transaction {
   public:
-    PgTransaction(Pool<PgConnection>& pool, std::unique_ptr<PgConnection> conn)
-        : pool_(pool), conn_(std::move(conn)) {
+    PgTransaction(Pool<PgConnection>& pool, std::unique_ptr<PgConnection> conn, Access access)
+        : pool_(pool), conn_(std::move(conn)), access_(access) {
         conn_->BeginWithNext();
     }
     ~PgTransaction() override {
@@ -462,19 +496,25 @@ class PgTransaction final : public Transaction {
             } catch (const StoreError&) {
             }
         }
-        if (conn_->healthy()) pool_.Give(std::move(conn_));
+        if (conn_->reusable()) pool_.Give(std::move(conn_));
     }
     Rows Run(std::string_view sql, const std::vector<Value>& params) override {
         return conn_->Run(sql, params);
     }
     void Commit() override {
-        if (conn_->TakeBegun()) conn_->Exec("COMMIT");
+        if (conn_->TakeBegun()) {  // else nothing ran, and there is nothing to end
+            if (access_ == Access::Read)
+                conn_->CommitUnawaited();
+            else
+                conn_->Exec("COMMIT");
+        }
         done_ = true;
     }
 
   private:
     Pool<PgConnection>& pool_;
     std::unique_ptr<PgConnection> conn_;
+    Access access_;
     bool done_ = false;
 };
 
@@ -507,10 +547,12 @@ class PgStore final : public Store {
     }
     Backend backend() const override { return Backend::Postgres; }
     const std::string& name() const override { return name_; }
-    std::unique_ptr<Transaction> Begin(Access) override {
+    std::unique_ptr<Transaction> Begin(Access access) override {
         auto conn = pool_.Take();
+        while (conn && !conn->Settle())
+            conn = pool_.Take();
         if (!conn) conn = std::make_unique<PgConnection>(uri_, name_);
-        return std::make_unique<PgTransaction>(pool_, std::move(conn));
+        return std::make_unique<PgTransaction>(pool_, std::move(conn), access);
     }
 
   private:

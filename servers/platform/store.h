@@ -51,7 +51,8 @@ class StoreError : public std::runtime_error {
 
 enum class Backend { Sqlite, Postgres };
 
-// A transaction that only reads can run beside others; one that writes may wait for the other writers.
+// A transaction that only reads can run beside others, and on PostgreSQL its commit is not waited for; one
+// that writes may wait for the other writers.
 enum class Access { Read, Write };
 
 // One transaction. Ended without Commit it rolls back.

@@ -367,7 +367,8 @@ TEST_P(Stores, AnOlderStoreGetsTheGiftIndex) {
 
 // Kept statements and transactions: a statement that fails to prepare or to run, first in its transaction
 // or later, rolls the transaction back and leaves the connection serving; one first run in a transaction
-// that rolled back runs again in the next; a transaction that runs nothing commits.
+// that rolled back runs again in the next; a transaction that runs nothing commits; reads that commit
+// without waiting leave the connection to the next.
 TEST_P(Stores, AFailedStatementRollsItsTransactionBackAndTheConnectionServesOn) {
     Api api(GetParam());
     platform::Store& store = api.store();
@@ -406,6 +407,14 @@ TEST_P(Stores, AFailedStatementRollsItsTransactionBackAndTheConnectionServesOn) 
         rolledBack->Run(insert, {int64_t{3}, std::string("c")});
     }
     EXPECT_EQ(rows(), 1);
+    // Reads that commit one after another, and a write after them, on the one connection.
+    for (int i = 0; i < 3; ++i) {
+        auto read = store.Begin(platform::Access::Read);
+        EXPECT_EQ(read->Run("SELECT COUNT(*) FROM t").Int(0, 0), 1);
+        read->Commit();
+    }
+    store.Transact([&](platform::Transaction& tx) { tx.Run(insert, {int64_t{4}, std::string("d")}); });
+    EXPECT_EQ(rows(), 2);
     EXPECT_EQ(api.Post("gift/getList", 27, {}, nullptr)["result"], -105);  // the server's requests go on
 }
 

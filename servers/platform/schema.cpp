@@ -85,10 +85,17 @@ constexpr const char* kVersion2[] = {
 };
 
 // A user's gift list reads two runs of one index in gift order: the user's own gifts and those for everyone.
-// The steps may run again over a store that has them.
+// A ranking's indexes hold its whole order, ties to the user, so the rows around a place are read from there
+// without sorting what lies before. The steps may run again over a store that has them.
 constexpr const char* kVersion3[] = {
     "CREATE INDEX IF NOT EXISTS gifts_for_receiver ON gifts (appid, receiver_id, gift_no)",
     "DROP INDEX IF EXISTS gifts_by_receiver",
+    "CREATE INDEX IF NOT EXISTS scores_in_order ON scores "
+    "(appid, keyword, period, season, score DESC, reached, user_id)",
+    "DROP INDEX IF EXISTS scores_by_rank",
+    "CREATE INDEX IF NOT EXISTS scores_in_country_order ON scores "
+    "(appid, keyword, period, season, country, score DESC, reached, user_id)",
+    "DROP INDEX IF EXISTS scores_by_country",
 };
 
 std::string ForBackend(std::string sql, Backend backend) {

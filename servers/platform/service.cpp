@@ -669,10 +669,11 @@ std::optional<int64_t> Position(Call& c, const Board& b, int64_t user, int64_t* 
     if (reached) *reached = mine.Int(0, 1);
     params.clear();
     where = b.Where(params);
-    params.insert(params.end(), {mine.Int(0, 0), mine.Int(0, 0), mine.Int(0, 1)});
-    Rows above = c.tx.Run(
-        "SELECT COUNT(*) FROM scores WHERE " + where + " AND (score > ? OR (score = ? AND reached < ?))",
-        params);
+    // The bound on the score alone lets the count run over the rows above only, in the board's index.
+    params.insert(params.end(), {mine.Int(0, 0), mine.Int(0, 0), mine.Int(0, 0), mine.Int(0, 1)});
+    Rows above = c.tx.Run("SELECT COUNT(*) FROM scores WHERE " + where +
+                              " AND score >= ? AND (score > ? OR (score = ? AND reached < ?))",
+                          params);
     return above.Int(0, 0);
 }
 

@@ -329,19 +329,22 @@ TEST_P(Stores, StatementsArePreparedOncePerConnection) {
     EXPECT_EQ(look().first, 1);
 }
 
-// A store made before the gift list's index gets it when it is opened, and keeps its gifts.
-TEST_P(Stores, AnOlderStoreGetsTheGiftIndex) {
+// A store made before the gift list's and the rankings' indexes gets them when it is opened, and keeps its
+// gifts and scores.
+TEST_P(Stores, AnOlderStoreGetsTheNewIndexes) {
     Api api(GetParam());
-    const User a = api.Login("a");
+    const User a = api.Login("a"), b = api.Login("b");
     api.Seed(R"({"gifts": [{"appid": 1, "receiver": ")" + a.id +
              R"(", "sender": "GM", "item_id": 7, "item_count": 1},
                           {"appid": 1, "sender": "GM", "item_id": 8, "item_count": 1}]})");
+    Score(api, a, "rank/setScore", 33, 10);
+    Score(api, b, "rank/setScore", 33, 20);
     const std::string indexes =
         GetParam() == "sqlite"
-            ? "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'gifts' "
-              "AND name LIKE 'gifts_%' ORDER BY name"
-            : "SELECT indexname FROM pg_indexes WHERE tablename = 'gifts' "
-              "AND indexname LIKE 'gifts_%' AND indexname <> 'gifts_pkey' ORDER BY indexname";
+            ? "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name IN ('gifts', 'scores') "
+              "AND name NOT LIKE 'sqlite_%' ORDER BY name"
+            : "SELECT indexname FROM pg_indexes WHERE tablename IN ('gifts', 'scores') "
+              "AND indexname NOT LIKE '%_pkey' ORDER BY indexname";
     auto names = [&] {
         std::vector<std::string> out;
         api.store().Transact([&](platform::Transaction& tx) {
@@ -351,18 +354,33 @@ TEST_P(Stores, AnOlderStoreGetsTheGiftIndex) {
         });
         return out;
     };
-    EXPECT_EQ(names(), std::vector<std::string>{"gifts_for_receiver"});
+    const std::vector<std::string> now = {"gifts_for_receiver", "scores_in_country_order", "scores_in_order"};
+    EXPECT_EQ(names(), now);
     api.store().Transact([&](platform::Transaction& tx) {
-        tx.Run("DROP INDEX gifts_for_receiver");
+        for (const char* name : {"gifts_for_receiver", "scores_in_order", "scores_in_country_order"})
+            tx.Run(std::string("DROP INDEX ") + name);
         tx.Run("CREATE INDEX gifts_by_receiver ON gifts (appid, receiver_id)");
+        tx.Run("CREATE INDEX scores_by_rank ON scores (appid, keyword, period, season, score DESC, reached)");
+        tx.Run(
+            "CREATE INDEX scores_by_country ON scores (appid, keyword, period, season, country, score DESC, "
+            "reached)");
     });
     platform::SetSchemaVersion(api.store(), 2);
     platform::Store::Open(api.url());
-    EXPECT_EQ(names(), std::vector<std::string>{"gifts_for_receiver"});
+    EXPECT_EQ(names(), now);
     const Json list = api.Post("gift/getList", 27, {}, &a);
     ASSERT_EQ(list["gift_list"].size(), 2u);
     EXPECT_EQ(list["gift_list"][0]["item_id"], 7);
     EXPECT_EQ(list["gift_list"][1]["item_id"], 8);
+    const Json around = api.Post("rank/getListAroundMe", 36,
+                                 {{"local", "0"},
+                                  {"period", "20"},
+                                  {"keyword", "Adventure"},
+                                  {"range_upper", "1"},
+                                  {"row_count", "5"}},
+                                 &a);
+    EXPECT_EQ(Ids(around), (std::vector<std::string>{b.id, a.id}));
+    EXPECT_EQ(around["my_rank"], 2);
 }
 
 // Kept statements and transactions: a statement that fails to prepare or to run, first in its transaction

@@ -2,8 +2,9 @@
 // gift/getList and rank/getListAroundMe on each store, directly and through nginx in front of two servers
 // (scripts/serve-cluster), with 1, 8 and 50 clients, and beside 64 slow clients that send a byte every 4 s.
 // Reported: requests per second and the median and 99th-percentile latency of one request, and both as
-// ratios to a cpp-httplib server in this process that answers "hello" with as many clients (its ceiling on
-// this machine): `rps_x_hello` (higher is better) and `p99_x_hello` (lower is better).
+// ratios to the server's own HTTP front (libmicrohttpd) in this process answering "hello" with as many
+// clients, the ceiling of that stack on this machine: `ratio` (requests per second; higher is better, also
+// as `rps_x_hello`) and `p99_x_hello` (lower is better).
 //
 // The tail under load, for the figure of 50 clients over 30 s:
 //   bench_platform_server --benchmark_filter=Clients50 --benchmark_min_time=30
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "engine/codec/json_record.h"
+#include "servers/platform/http_front.h"
 #include "tests/support/platform_server.h"
 #include "tests/support/raw_http.h"
 #include "tests/support/temp_dir.h"
@@ -140,30 +142,28 @@ class ClusterBed final : public Bed {
     testsupport::PlatformCluster cluster_;
 };
 
-// The ceiling: a cpp-httplib server answering "hello" to every POST.
+// The ceiling: the server's HTTP front, with the options the program serves with, answering "hello" to
+// every request.
 class HelloBed final : public Bed {
   public:
-    HelloBed() {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
-        server_.Post("/.*", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("hello", "text/plain");
-        });
-        server_.set_tcp_nodelay(true);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    HelloBed()
+        : front_(platform::FrontOptions{}, [](const platform::HttpRequest&) {
+              platform::HttpReply reply;
+              reply.contentType = "text/plain";
+              reply.body = "hello";
+              return reply;
+          }) {
+        std::string why;
+        const int fd = platform::ListenOn("127.0.0.1", 0, port_, why);
+        if (fd < 0) throw std::runtime_error("the hello server cannot listen: " + why);
+        front_.Start(fd);
         users_.push_back({"1", "hello"});
     }
-    ~HelloBed() override {
-        server_.stop();
-        thread_.join();
-    }
+    ~HelloBed() override { front_.Stop(std::chrono::seconds(5)); }
     int port() const override { return port_; }
 
   private:
-    httplib::Server server_;
-    std::thread thread_;
+    platform::HttpFront front_;
     int port_ = 0;
 };
 
@@ -244,11 +244,11 @@ Figures Ceiling(int clients) {
     for (int t = 0; t < clients; ++t)
         threads.emplace_back([&, t] {
             Client c(*bed, false, 0);
-            for (int warm = 0; warm < 50; ++warm)
+            for (int warm = 0; warm < 200; ++warm)
                 c.Call();
             std::vector<double> micros;
             const auto start = Clock::now();
-            while (Clock::now() - start < std::chrono::milliseconds(300))
+            while (Clock::now() - start < std::chrono::seconds(1))
                 if (double m = c.Call(); m >= 0) micros.push_back(m);
             if (!micros.empty()) each[static_cast<size_t>(t)] = Summarize(micros, Clock::now() - start);
         });
@@ -285,6 +285,7 @@ void Measure(benchmark::State& state, Client& c, const Figures& ceiling, bool th
     state.counters["p99_us"] = benchmark::Counter(f.p99, each);
     state.counters["max_us"] = benchmark::Counter(micros.back(), each);
     if (ceiling.rps > 0) {
+        state.counters["ratio"] = benchmark::Counter(f.rps / ceiling.rps, each);
         state.counters["rps_x_hello"] = benchmark::Counter(f.rps / ceiling.rps, each);
         state.counters["p99_x_hello"] = benchmark::Counter(f.p99 / ceiling.p99, each);
     }

@@ -84,6 +84,20 @@ constexpr const char* kVersion2[] = {
      "WHERE score > 2147483647 OR score < -2147483648"),
 };
 
+// A user's gift list reads two runs of one index in gift order: the user's own gifts and those for everyone.
+// A ranking's indexes hold its whole order, ties to the user, so the rows around a place are read from there
+// without sorting what lies before. The steps may run again over a store that has them.
+constexpr const char* kVersion3[] = {
+    "CREATE INDEX IF NOT EXISTS gifts_for_receiver ON gifts (appid, receiver_id, gift_no)",
+    "DROP INDEX IF EXISTS gifts_by_receiver",
+    "CREATE INDEX IF NOT EXISTS scores_in_order ON scores "
+    "(appid, keyword, period, season, score DESC, reached, user_id)",
+    "DROP INDEX IF EXISTS scores_by_rank",
+    "CREATE INDEX IF NOT EXISTS scores_in_country_order ON scores "
+    "(appid, keyword, period, season, country, score DESC, reached, user_id)",
+    "DROP INDEX IF EXISTS scores_by_country",
+};
+
 std::string ForBackend(std::string sql, Backend backend) {
     auto replace = [&](std::string_view token, std::string_view with) {
         for (size_t at = sql.find(token); at != std::string::npos; at = sql.find(token, at + with.size()))
@@ -120,6 +134,9 @@ void Migrate(Store& store) {
                 tx.Run("UPDATE users SET device_key = ? WHERE id = ?",
                        {Sha256Hex(users.Text(i, 1)), users.Int(i, 0)});
         }
+        if (have < 3)
+            for (const char* sql : kVersion3)
+                tx.Run(sql);
         if (v.empty())
             tx.Run("INSERT INTO schema_version (version) VALUES (?)", {int64_t{kSchemaVersion}});
         else

@@ -490,12 +490,17 @@ void NoticeLog(Call& c) {
 // ---------------------------------------------------------------- gifts and coupons
 
 void GiftList(Call& c) {
+    // The user's own gifts and those for everyone are two seeks of one index, each in gift order, merged.
     Rows r = c.tx.Run(
-        "SELECT gift_no, sender, item_id, item_count, message FROM gifts g WHERE appid = ? "
-        "AND (receiver_id = ? OR receiver_id IS NULL) "
-        "AND NOT EXISTS (SELECT 1 FROM gift_logs l WHERE l.gift_no = g.gift_no AND l.user_id = ?) ORDER BY "
-        "gift_no",
-        {c.appid, c.user, c.user});
+        "SELECT gift_no, sender, item_id, item_count, message FROM gifts g "
+        "WHERE appid = ? AND receiver_id = ? "
+        "AND NOT EXISTS (SELECT 1 FROM gift_logs l WHERE l.gift_no = g.gift_no AND l.user_id = ?) "
+        "UNION ALL "
+        "SELECT gift_no, sender, item_id, item_count, message FROM gifts g "
+        "WHERE appid = ? AND receiver_id IS NULL "
+        "AND NOT EXISTS (SELECT 1 FROM gift_logs l WHERE l.gift_no = g.gift_no AND l.user_id = ?) "
+        "ORDER BY gift_no",
+        {c.appid, c.user, c.user, c.appid, c.user});
     Json list = Json::array();
     for (size_t i = 0; i < r.size(); ++i)
         list.push_back({{"gift_no", r.Int(i, 0)},
@@ -653,39 +658,49 @@ PeriodTime Period(Call& c, int64_t period) {
 }
 
 // The zero-based position of `user` on the board, if it has a score there.
-std::optional<int64_t> Position(Call& c, const Board& b, int64_t user, int64_t* score = nullptr) {
+std::optional<int64_t> Position(Call& c, const Board& b, int64_t user, int64_t* score = nullptr,
+                                int64_t* reached = nullptr) {
     std::vector<Value> params;
     std::string where = b.Where(params);
     params.push_back(user);
     Rows mine = c.tx.Run("SELECT score, reached FROM scores WHERE " + where + " AND user_id = ?", params);
     if (mine.empty()) return std::nullopt;
     if (score) *score = mine.Int(0, 0);
+    if (reached) *reached = mine.Int(0, 1);
     params.clear();
     where = b.Where(params);
-    params.insert(params.end(), {mine.Int(0, 0), mine.Int(0, 0), mine.Int(0, 1)});
-    Rows above = c.tx.Run(
-        "SELECT COUNT(*) FROM scores WHERE " + where + " AND (score > ? OR (score = ? AND reached < ?))",
-        params);
+    // The bound on the score alone lets the count run over the rows above only, in the board's index.
+    params.insert(params.end(), {mine.Int(0, 0), mine.Int(0, 0), mine.Int(0, 0), mine.Int(0, 1)});
+    Rows above = c.tx.Run("SELECT COUNT(*) FROM scores WHERE " + where +
+                              " AND score >= ? AND (score > ? OR (score = ? AND reached < ?))",
+                          params);
     return above.Int(0, 0);
+}
+
+constexpr const char* kRankColumns =
+    "SELECT user_id, name, country, photo_url, level, score, info FROM scores ";
+
+Json RankEntry(const Rows& r, size_t i, int64_t rank) {
+    return {{"rank", rank},
+            {"uniqid", UniqId(r.Int(i, 0))},
+            {"name", r.Text(i, 1)},
+            {"country", r.Text(i, 2)},
+            {"photo_url", r.Text(i, 3)},
+            {"level", r.Int(i, 4)},
+            {"score", r.Int(i, 5)},
+            {"info", r.Text(i, 6)}};
 }
 
 Json RankRows(Call& c, const Board& b, int64_t offset, int64_t count) {
     std::vector<Value> params;
     std::string where = b.Where(params);
     params.insert(params.end(), {count, offset});
-    Rows r = c.tx.Run("SELECT user_id, name, country, photo_url, level, score, info FROM scores WHERE " +
-                          where + " ORDER BY score DESC, reached ASC, user_id ASC LIMIT ? OFFSET ?",
+    Rows r = c.tx.Run(std::string(kRankColumns) + "WHERE " + where +
+                          " ORDER BY score DESC, reached ASC, user_id ASC LIMIT ? OFFSET ?",
                       params);
     Json list = Json::array();
     for (size_t i = 0; i < r.size(); ++i)
-        list.push_back({{"rank", offset + static_cast<int64_t>(i) + 1},
-                        {"uniqid", UniqId(r.Int(i, 0))},
-                        {"name", r.Text(i, 1)},
-                        {"country", r.Text(i, 2)},
-                        {"photo_url", r.Text(i, 3)},
-                        {"level", r.Int(i, 4)},
-                        {"score", r.Int(i, 5)},
-                        {"info", r.Text(i, 6)}});
+        list.push_back(RankEntry(r, i, offset + static_cast<int64_t>(i) + 1));
     return list;
 }
 
@@ -792,14 +807,41 @@ void RankAroundMe(Call& c) {
                        [](unsigned char ch) { return std::tolower(ch); });
         b.country = lower;
     }
-    int64_t score = 0;
-    const auto position = Position(c, b, c.user, &score);
-    std::vector<Value> params;
-    const std::string where = b.Where(params);
-    const int64_t total = c.tx.Run("SELECT COUNT(*) FROM scores WHERE " + where, params).Int(0, 0);
-    int64_t start = position ? std::max<int64_t>(0, *position - upper) : 0;
-    if (start + count > total) start = std::max<int64_t>(0, total - count);
-    RankReply(c, local, RankRows(c, b, start, count), position ? *position + 1 : 0, position ? score : 0);
+    int64_t score = 0, reached = 0;
+    const auto position = Position(c, b, c.user, &score, &reached);
+    if (!position) {
+        RankReply(c, local, RankRows(c, b, 0, count), 0, 0);
+        return;
+    }
+    // The rows are read from the user's own place in the board's order, both ways: a seek, where a count
+    // of the board and an offset from its top would walk all the rows before.
+    const int64_t pos = *position, reach = std::max(upper, count);
+    auto around = [&](const char* side, const char* order, int64_t limit) {
+        std::vector<Value> params;
+        const std::string where = b.Where(params);
+        params.insert(params.end(), {score, score, score, reached, reached, c.user, limit});
+        return c.tx.Run(
+            std::string(kRankColumns) + "WHERE " + where + side + " ORDER BY " + order + " LIMIT ?", params);
+    };
+    const Rows above = around(
+        " AND score >= ? AND (score > ? OR (score = ? AND (reached < ? OR (reached = ? AND user_id < ?))))",
+        "score ASC, reached DESC, user_id DESC", reach);  // the nearest first
+    const Rows from = around(
+        " AND score <= ? AND (score < ? OR (score = ? AND (reached > ? OR (reached = ? AND user_id >= ?))))",
+        "score DESC, reached ASC, user_id ASC", count);  // the user's own row first
+    // Fewer than `count` rows from the user's on: the board ends there, and the window keeps inside it.
+    const int64_t end = pos + static_cast<int64_t>(from.size());
+    int64_t start = std::max<int64_t>(0, pos - upper);
+    if (start + count > end) start = std::max<int64_t>(0, end - count);
+    Json list = Json::array();
+    for (int64_t at = start; at < start + count; ++at) {
+        const auto before = static_cast<size_t>(pos - 1 - at), after = static_cast<size_t>(at - pos);
+        if (at < pos && before < above.size())
+            list.push_back(RankEntry(above, before, at + 1));
+        else if (at >= pos && after < from.size())
+            list.push_back(RankEntry(from, after, at + 1));
+    }
+    RankReply(c, local, std::move(list), pos + 1, score);
 }
 
 void FriendRankList(Call& c) {
@@ -1287,8 +1329,21 @@ ApiReply Service::Handle(const ApiRequest& request) {
                     c.number = *ParseDecimal(request.path.substr(request.path.rfind('/') + 1));
 
                 const auto appid = ParseDecimal((*body)["appid"].get<std::string>());
-                Rows app =
-                    appid ? tx->Run("SELECT password_hash FROM apps WHERE appid = ?", {*appid}) : Rows{};
+                std::string keyHash;
+                if (const std::string_view auth = request.authorization;
+                    auth.starts_with("Bearer ") && auth.size() > 7)
+                    keyHash = Sha256Hex(auth.substr(7));
+                // The app and the session the request names come in one statement: one trip to the store.
+                Rows app;
+                if (appid && keyHash.empty())
+                    app = tx->Run("SELECT password_hash FROM apps WHERE appid = ?", {*appid});
+                else if (appid)
+                    app = tx->Run(
+                        "SELECT a.password_hash, s.user_id, s.used_ms FROM apps a LEFT JOIN "
+                        "(SELECT s.user_id, s.used_ms, u.appid FROM sessions s "
+                        "JOIN users u ON u.id = s.user_id WHERE s.key_hash = ? AND s.used_ms > ?) s "
+                        "ON s.appid = a.appid WHERE a.appid = ?",
+                        {keyHash, now - kSessionIdleMs, *appid});
                 const std::string given = Sha256Hex((*body)["apppw"].get<std::string>());
                 if (app.empty() ||
                     !engine::ConstantTimeEqual(engine::AsBytes(given), engine::AsBytes(app.Text(0, 0))))
@@ -1296,19 +1351,10 @@ ApiReply Service::Handle(const ApiRequest& request) {
                 c.appid = *appid;
 
                 const auto user = AllDigits(c.uniqid) ? ParseDecimal(c.uniqid) : std::nullopt;
-                std::string keyHash;
                 std::optional<int64_t> sessionUser;
-                if (const std::string_view auth = request.authorization;
-                    auth.starts_with("Bearer ") && auth.size() > 7) {
-                    keyHash = Sha256Hex(auth.substr(7));
-                    Rows s = tx->Run(
-                        "SELECT s.user_id, s.used_ms FROM sessions s JOIN users u ON u.id = s.user_id "
-                        "WHERE s.key_hash = ? AND u.appid = ? AND s.used_ms > ?",
-                        {keyHash, c.appid, now - kSessionIdleMs});
-                    if (!s.empty()) {
-                        sessionUser = s.Int(0, 0);
-                        touch = now - s.Int(0, 1) >= kSessionTouchMs;
-                    }
+                if (!keyHash.empty() && !app.IsNull(0, 1)) {
+                    sessionUser = app.Int(0, 1);
+                    touch = now - app.Int(0, 2) >= kSessionTouchMs;
                 }
                 if (NeedsSession(cmd)) {
                     if (!user || sessionUser != user) Refuse(kWrongSession, "no session of this user");

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <list>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/codec/crypto.h"
 
@@ -67,6 +70,42 @@ class Pool {
     std::vector<std::unique_ptr<Conn>> idle_;
 };
 
+// The statements one connection has prepared, by their text; past `kCapacity` the least recently used
+// goes (friend rankings make one text per number of friends), handed to the release given to Add.
+template <class Handle>
+class StatementCache {
+  public:
+    static constexpr size_t kCapacity = 128;
+
+    Handle* Find(std::string_view key) {
+        auto it = index_.find(key);
+        if (it == index_.end()) return nullptr;
+        used_.splice(used_.begin(), used_, it->second);
+        return &it->second->second;
+    }
+    template <class Release>
+    Handle& Add(std::string key, Handle handle, Release&& release) {
+        used_.emplace_front(std::move(key), std::move(handle));
+        index_.emplace(used_.front().first, used_.begin());
+        if (used_.size() > kCapacity) {
+            release(used_.back().second);
+            index_.erase(used_.back().first);
+            used_.pop_back();
+        }
+        return used_.front().second;
+    }
+    template <class F>
+    void ForEach(F&& f) {
+        for (auto& entry : used_)
+            f(entry.second);
+    }
+
+  private:
+    using Entry = std::pair<std::string, Handle>;
+    std::list<Entry> used_;  // the most recently used first
+    std::unordered_map<std::string_view, typename std::list<Entry>::iterator> index_;
+};
+
 // ---------------------------------------------------------------- SQLite
 
 class SqliteConnection {
@@ -86,7 +125,10 @@ class SqliteConnection {
         Exec("PRAGMA synchronous=NORMAL");
         Exec("PRAGMA foreign_keys=ON");
     }
-    ~SqliteConnection() { sqlite3_close(db_); }
+    ~SqliteConnection() {
+        statements_.ForEach([](sqlite3_stmt* s) { sqlite3_finalize(s); });
+        sqlite3_close(db_);
+    }
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
@@ -100,20 +142,22 @@ class SqliteConnection {
     }
 
     Rows Run(std::string_view sql, const std::vector<Value>& params) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
-            throw StoreError(name_ + ": " + sqlite3_errmsg(db_), IsBusy());
-        struct Finalize {
+        sqlite3_stmt* stmt = Prepared(sql);
+        // The statement goes back to the cache unbound and reset, holding no lock and no value.
+        struct Reset {
             sqlite3_stmt* s;
-            ~Finalize() { sqlite3_finalize(s); }
-        } finalize{stmt};
+            ~Reset() {
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+            }
+        } reset{stmt};
         for (size_t i = 0; i < params.size(); ++i) {
             const int at = static_cast<int>(i + 1);
             const Value& v = params[i];
             if (auto* n = std::get_if<int64_t>(&v))
                 sqlite3_bind_int64(stmt, at, *n);
             else if (auto* s = std::get_if<std::string>(&v))
-                sqlite3_bind_text(stmt, at, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(stmt, at, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
             else
                 sqlite3_bind_null(stmt, at);
         }
@@ -141,8 +185,17 @@ class SqliteConnection {
         const int code = sqlite3_errcode(db_) & 0xff;
         return code == SQLITE_BUSY || code == SQLITE_LOCKED;
     }
+    sqlite3_stmt* Prepared(std::string_view sql) {
+        if (sqlite3_stmt** known = statements_.Find(sql)) return *known;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                               &stmt, nullptr) != SQLITE_OK)
+            throw StoreError(name_ + ": " + sqlite3_errmsg(db_), IsBusy());
+        return statements_.Add(std::string(sql), stmt, [](sqlite3_stmt* old) { sqlite3_finalize(old); });
+    }
     sqlite3* db_ = nullptr;
     std::string name_;
+    StatementCache<sqlite3_stmt*> statements_;
 };
 
 class SqliteStore;
@@ -254,42 +307,77 @@ class PgConnection {
     PgConnection& operator=(const PgConnection&) = delete;
 
     bool healthy() const {
-        return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+        return !broken_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE &&
+               PQpipelineStatus(conn_) == PQ_PIPELINE_OFF;
+    }
+    bool inTransaction() const {
+        const PGTransactionStatusType status = PQtransactionStatus(conn_);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+    }
+
+    // Transaction control, without parameters or a cached statement.
+    void Exec(const char* sql) { Check(Result(PQexec(conn_, sql)).get()); }
+
+    // The BEGIN of a transaction travels with its first statement, in one round trip; a transaction that
+    // runs nothing sends nothing.
+    void BeginWithNext() { beginPending_ = true; }
+    // False when the BEGIN was never sent.
+    bool TakeBegun() { return !std::exchange(beginPending_, false); }
+
+    // A transaction that only read ends without waiting for its COMMIT: the answer is read when the
+    // connection is next taken (Settle). The COMMIT has gone out whole, so the server ends the transaction
+    // even if the connection is closed first.
+    void CommitUnawaited() {
+        if (!PQenterPipelineMode(conn_) ||
+            !PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) ||
+            !PQpipelineSync(conn_)) {
+            broken_ = true;
+            return;
+        }
+        commitPending_ = true;
+    }
+    // Reads the answer of a COMMIT not waited for; false when the connection cannot serve on.
+    bool Settle() {
+        if (!std::exchange(commitPending_, false)) return true;
+        try {
+            Check(Collect(1).front().get());
+        } catch (const StoreError&) {
+            broken_ = true;
+        }
+        return healthy();
+    }
+    // Whether the connection may go back to the pool.
+    bool reusable() const {
+        return commitPending_ ? !broken_ && PQstatus(conn_) == CONNECTION_OK : healthy();
     }
 
     Rows Run(std::string_view sql, const std::vector<Value>& params) {
         std::vector<Oid> types(params.size(), 0);
         std::vector<std::string> texts(params.size());
         std::vector<const char*> values(params.size(), nullptr);
+        // A statement is prepared with the types of its values (a null's is left to the server), so the
+        // same text with other kinds of values is another statement.
+        std::string key(sql);
+        key += '\0';
         for (size_t i = 0; i < params.size(); ++i) {
             if (auto* n = std::get_if<int64_t>(&params[i])) {
                 types[i] = kInt8Oid;
                 texts[i] = std::to_string(*n);
                 values[i] = texts[i].c_str();
+                key += 'i';
             } else if (auto* s = std::get_if<std::string>(&params[i])) {
                 // Texts travel as C strings: one holding a NUL would be cut there and reported stored.
                 if (s->find('\0') != std::string::npos)
                     throw StoreError(name_ + ": a text holding a NUL character cannot be stored");
                 types[i] = kTextOid;
                 values[i] = s->c_str();
+                key += 't';
+            } else {
+                key += 'n';
             }
         }
-        const std::string text = Numbered(sql);
-        PGresult* res = PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), types.data(),
-                                     values.data(), nullptr, nullptr, 0);
-        struct Clear {
-            PGresult* r;
-            ~Clear() { PQclear(r); }
-        } clear{res};
-        const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-            const std::string code = state ? state : "";
-            // Serialization failures and deadlocks: the transaction may be run again.
-            const bool retry = code == "40001" || code == "40P01";
-            throw StoreError(name_ + ": " + Trim(res ? PQresultErrorMessage(res) : PQerrorMessage(conn_)),
-                             retry);
-        }
+        const Result result = Execute(sql, std::move(key), types, values);
+        PGresult* res = result.get();
         Rows rows;
         const int nrows = PQntuples(res), ncols = PQnfields(res);
         for (int r = 0; r < nrows; ++r) {
@@ -311,36 +399,122 @@ class PgConnection {
             s.pop_back();
         return s;
     }
+
+    struct Result : std::unique_ptr<PGresult, void (*)(PGresult*)> {
+        explicit Result(PGresult* r) : unique_ptr(r, PQclear) {}
+    };
+
+    // Throws for a result that is not a success.
+    void Check(const PGresult* res) {
+        const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+        const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+        const std::string code = state ? state : "";
+        // Serialization failures and deadlocks: the transaction may be run again.
+        const bool retry = code == "40001" || code == "40P01";
+        throw StoreError(name_ + ": " + Trim(res ? PQresultErrorMessage(res) : PQerrorMessage(conn_)), retry);
+    }
+
+    // Runs the connection's prepared statement for `sql` with the value types in `key`. A statement not
+    // yet prepared is prepared in the same round trip, as is a BEGIN still to be sent: libpq's pipeline
+    // sends them together and answers them in order. Prepared statements belong to the connection, not to
+    // the transaction: one prepared in a transaction that rolls back stays.
+    Result Execute(std::string_view sql, std::string key, const std::vector<Oid>& types,
+                   const std::vector<const char*>& values) {
+        const int n = static_cast<int>(types.size());
+        const std::string* known = statements_.Find(key);
+        if (known && !beginPending_) {
+            Result res(PQexecPrepared(conn_, known->c_str(), n, values.data(), nullptr, nullptr, 0));
+            Check(res.get());
+            return res;
+        }
+        const bool begin = std::exchange(beginPending_, false);
+        const std::string statement = known ? *known : "s" + std::to_string(++prepared_);
+        if (!PQenterPipelineMode(conn_)) Broken();
+        if (begin && !PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0)) Broken();
+        if (!known && !PQsendPrepare(conn_, statement.c_str(), Numbered(sql).c_str(), n, types.data()))
+            Broken();
+        if (!PQsendQueryPrepared(conn_, statement.c_str(), n, values.data(), nullptr, nullptr, 0) ||
+            !PQpipelineSync(conn_))
+            Broken();
+        std::vector<Result> results = Collect(int{begin} + int{!known} + 1);
+        size_t at = 0;
+        if (begin) Check(results[at++].get());
+        if (!known) {
+            Check(results[at++].get());
+            statements_.Add(std::move(key), statement, [this](const std::string& old) {
+                // Should this fail, the old statement stays on the server until the connection ends.
+                Result(PQexec(conn_, ("DEALLOCATE " + old).c_str()));
+            });
+        }
+        Check(results[at].get());
+        return std::move(results[at]);
+    }
+
+    // The results of the pipeline's `commands`, in order, up to its end; then the pipeline is left.
+    std::vector<Result> Collect(int commands) {
+        std::vector<Result> results;
+        for (; commands > 0; --commands) {
+            Result res(PQgetResult(conn_));
+            if (!res) Broken();
+            while (PGresult* more = PQgetResult(conn_))  // up to the null that ends each command's results
+                PQclear(more);
+            results.push_back(std::move(res));
+        }
+        if (PQresultStatus(Result(PQgetResult(conn_)).get()) != PGRES_PIPELINE_SYNC ||
+            !PQexitPipelineMode(conn_))
+            Broken();
+        return results;
+    }
+
+    // The connection lost track of its pipeline: it is dropped after this transaction.
+    [[noreturn]] void Broken() {
+        broken_ = true;
+        throw StoreError(name_ + ": " + Trim(PQerrorMessage(conn_)));
+    }
+
     PGconn* conn_ = nullptr;
     std::string name_;
+    StatementCache<std::string> statements_;
+    uint64_t prepared_ = 0;  // statements this connection has prepared, for their names
+    bool beginPending_ = false;
+    bool commitPending_ = false;
+    bool broken_ = false;
 };
 
 class PgTransaction final : public Transaction {
   public:
-    PgTransaction(Pool<PgConnection>& pool, std::unique_ptr<PgConnection> conn)
-        : pool_(pool), conn_(std::move(conn)) {
-        conn_->Run("BEGIN", {});
+    PgTransaction(Pool<PgConnection>& pool, std::unique_ptr<PgConnection> conn, Access access)
+        : pool_(pool), conn_(std::move(conn)), access_(access) {
+        conn_->BeginWithNext();
     }
     ~PgTransaction() override {
-        if (!done_) {
+        conn_->TakeBegun();
+        if (!done_ && conn_->inTransaction()) {
             try {
-                conn_->Run("ROLLBACK", {});
+                conn_->Exec("ROLLBACK");
             } catch (const StoreError&) {
             }
         }
-        if (conn_->healthy()) pool_.Give(std::move(conn_));
+        if (conn_->reusable()) pool_.Give(std::move(conn_));
     }
     Rows Run(std::string_view sql, const std::vector<Value>& params) override {
         return conn_->Run(sql, params);
     }
     void Commit() override {
-        conn_->Run("COMMIT", {});
+        if (conn_->TakeBegun()) {  // else nothing ran, and there is nothing to end
+            if (access_ == Access::Read)
+                conn_->CommitUnawaited();
+            else
+                conn_->Exec("COMMIT");
+        }
         done_ = true;
     }
 
   private:
     Pool<PgConnection>& pool_;
     std::unique_ptr<PgConnection> conn_;
+    Access access_;
     bool done_ = false;
 };
 
@@ -373,10 +547,12 @@ class PgStore final : public Store {
     }
     Backend backend() const override { return Backend::Postgres; }
     const std::string& name() const override { return name_; }
-    std::unique_ptr<Transaction> Begin(Access) override {
+    std::unique_ptr<Transaction> Begin(Access access) override {
         auto conn = pool_.Take();
+        while (conn && !conn->Settle())
+            conn = pool_.Take();
         if (!conn) conn = std::make_unique<PgConnection>(uri_, name_);
-        return std::make_unique<PgTransaction>(pool_, std::move(conn));
+        return std::make_unique<PgTransaction>(pool_, std::move(conn), access);
     }
 
   private:

@@ -51,7 +51,8 @@ class StoreError : public std::runtime_error {
 
 enum class Backend { Sqlite, Postgres };
 
-// A transaction that only reads can run beside others; one that writes may wait for the other writers.
+// A transaction that only reads can run beside others, and on PostgreSQL its commit is not waited for; one
+// that writes may wait for the other writers.
 enum class Access { Read, Write };
 
 // One transaction. Ended without Commit it rolls back.
@@ -106,7 +107,7 @@ std::string Hex(const std::vector<uint8_t>& bytes);
 std::string Sha256Hex(std::string_view text);
 
 // The schema version this server makes and reads.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // Makes the schema in an empty store, upgrades an older one, and refuses a newer one (StoreError).
 void Migrate(Store& store);

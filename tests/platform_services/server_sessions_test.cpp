@@ -154,6 +154,33 @@ TEST_P(Credentials, ScoresPastTheIntRangeStopAtItEverywhere) {
     EXPECT_EQ(listed(), (std::pair<int64_t, int64_t>{-2147483648LL, -2147483648LL}));
 }
 
+// A session speaks for its own app only, and never stands in for the app's password.
+TEST_P(Credentials, ASessionHoldsOnlyInItsOwnAppAndBehindItsPassword) {
+    Api api(GetParam());
+    api.Seed(R"({"apps": [{"appid": 2, "password": "5678"}]})");
+    const User a = api.Login("device-A");
+    struct Case {
+        const char* appid;
+        const char* password;
+        std::string session;
+        int result;
+    };
+    const Case cases[] = {
+        {"1", "1234", a.session, 0},          {"2", "5678", a.session, -105}, {"1", "5678", a.session, -104},
+        {"3", "1234", a.session, -104},       {"x", "1234", a.session, -104}, {"1", "1234", "", -105},
+        {"1", "1234", "not-a-session", -105},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.appid) + " " + k.password + " " + k.session);
+        Json body = Api::Common(a.id);
+        body["appid"] = k.appid;
+        body["apppw"] = k.password;
+        body["cmd"] = "27";
+        const platform::ApiReply reply = api.Raw("gift/getList", body, k.session);
+        EXPECT_EQ(reply.result, k.result) << reply.body;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, Credentials, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 

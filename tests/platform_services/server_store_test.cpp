@@ -1,6 +1,7 @@
 // The server's operations on both stores: what they keep, and what racing requests leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 #include <vector>
@@ -229,6 +230,210 @@ TEST_P(Stores, ARemovedNoticeStaysAwayFromThatUserForAWeek) {
     EXPECT_EQ(api.Post("notice/getList", 24, {}, &a)["notice_list"].size(), 1u);
     api.now += 1;
     EXPECT_EQ(api.Post("notice/getList", 24, {}, &a)["notice_list"].size(), 2u);
+}
+
+// The window around a player, on the world board and on a country's, against rows of the full list: at the
+// top, at the bottom, in the middle, a window wholly above the player, one longer than the board, and none.
+TEST_P(Stores, TheRankingAroundAPlayerIsTheWindowOfTheFullList) {
+    Api api(GetParam());
+    std::vector<User> u;
+    for (int i = 0; i < 12; ++i) {
+        u.push_back(api.Login("w" + std::to_string(i)));
+        Score(api, u.back(), "rank/setScore", 33, (i * 37) % 5 * 10, 1, i % 3 ? "kr" : "us");  // ties
+    }
+    struct Case {
+        int who;
+        const char* local;
+        int upper, count;
+    };
+    const Case cases[] = {{0, "0", 2, 5},  {1, "0", 0, 3},     {2, "0", 7, 15}, {3, "0", 5, 2},
+                          {4, "0", 1, 0},  {5, "0", 100, 100}, {6, "0", 3, 4},  {7, "0", 11, 1},
+                          {1, "kr", 1, 3}, {2, "kr", 4, 2},    {4, "kr", 0, 8}, {3, "us", 1, 2},
+                          {9, "us", 2, 2}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.who) + " " + k.local + " " + std::to_string(k.upper) + " " +
+                     std::to_string(k.count));
+        const User& me = u[static_cast<size_t>(k.who)];
+        const Json full = api.Post("rank/getList", std::string(k.local) == "0" ? 35 : 37,
+                                   {{"local", k.local},
+                                    {"period", "20"},
+                                    {"keyword", "Adventure"},
+                                    {"range_min", "0"},
+                                    {"range_max", "100"}},
+                                   &me);
+        const Json around = api.Post("rank/getListAroundMe", 36,
+                                     {{"local", k.local},
+                                      {"period", "20"},
+                                      {"keyword", "Adventure"},
+                                      {"range_upper", std::to_string(k.upper)},
+                                      {"row_count", std::to_string(k.count)}},
+                                     &me);
+        const int total = static_cast<int>(full["rank_list"].size());
+        const int position = full["my_rank"];
+        int start = std::max(0, position - k.upper);
+        if (start + k.count > total) start = std::max(0, total - k.count);
+        Json window = Json::array();
+        for (int at = start; at < std::min(total, start + k.count); ++at)
+            window.push_back(full["rank_list"][static_cast<size_t>(at)]);
+        EXPECT_EQ(around["rank_list"], window);
+        EXPECT_EQ(around["my_rank"], position + 1);
+        EXPECT_EQ(around["my_point"], full["my_point"]);
+    }
+}
+
+// A statement is prepared once per connection and run from then on; past the cache's size the least used
+// ones go, and what went is prepared again when it is needed.
+TEST_P(Stores, StatementsArePreparedOncePerConnection) {
+    Api api(GetParam());
+    const bool sqlite = GetParam() == "sqlite";
+    const User a = api.Login("a");
+    // How often the connection ran its statement of the gift list, and how many statements it holds. One
+    // request at a time: the pool hands every transaction the same connection.
+    auto look = [&] {
+        auto tx = api.store().Begin(platform::Access::Read);
+        // The pattern is bound, so that this statement is not among those it finds.
+        const platform::Rows runs = tx->Run(
+            sqlite ? "SELECT run FROM sqlite_stmt WHERE sql LIKE ?"
+                   : "SELECT generic_plans + custom_plans FROM pg_prepared_statements WHERE statement LIKE ?",
+            {std::string("%FROM gifts g%")});
+        const int64_t held = tx->Run(sqlite ? "SELECT COUNT(*) FROM sqlite_stmt"
+                                            : "SELECT COUNT(*) FROM pg_prepared_statements")
+                                 .Int(0, 0);
+        return std::pair(runs.size() == 1 ? runs.Int(0, 0) : -static_cast<int64_t>(runs.size()), held);
+    };
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(api.Post("gift/getList", 27, {}, &a)["result"], 0);
+    const auto [runs, held] = look();
+    EXPECT_EQ(runs, 5);
+    for (int i = 0; i < 5; ++i)
+        api.Post("gift/getList", 27, {}, &a);
+    EXPECT_EQ(look(), std::pair(int64_t{10}, held));
+
+    // Friend rankings of 1 to 150 friends: a statement for each.
+    std::string friends;
+    for (int n = 1; n <= 150; ++n) {
+        friends += (n > 1 ? "," : "") + std::to_string(1000 + n);
+        const Json r = api.Post("rank/getFriendList", 38,
+                                {{"local", "0"},
+                                 {"period", "20"},
+                                 {"keyword", "Adventure"},
+                                 {"friend_list", friends},
+                                 {"range_min", "0"},
+                                 {"range_max", "10"}},
+                                &a);
+        ASSERT_EQ(r["result"], 0) << r.dump();
+    }
+    look();  // its own statements prepared again, so that the next look counts with them
+    EXPECT_LE(look().second, 128);
+    EXPECT_EQ(api.Post("gift/getList", 27, {}, &a)["result"], 0);
+    EXPECT_EQ(look().first, 1);
+}
+
+// A store made before the gift list's and the rankings' indexes gets them when it is opened, and keeps its
+// gifts and scores.
+TEST_P(Stores, AnOlderStoreGetsTheNewIndexes) {
+    Api api(GetParam());
+    const User a = api.Login("a"), b = api.Login("b");
+    api.Seed(R"({"gifts": [{"appid": 1, "receiver": ")" + a.id +
+             R"(", "sender": "GM", "item_id": 7, "item_count": 1},
+                          {"appid": 1, "sender": "GM", "item_id": 8, "item_count": 1}]})");
+    Score(api, a, "rank/setScore", 33, 10);
+    Score(api, b, "rank/setScore", 33, 20);
+    const std::string indexes =
+        GetParam() == "sqlite"
+            ? "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name IN ('gifts', 'scores') "
+              "AND name NOT LIKE 'sqlite_%' ORDER BY name"
+            : "SELECT indexname FROM pg_indexes WHERE tablename IN ('gifts', 'scores') "
+              "AND indexname NOT LIKE '%_pkey' ORDER BY indexname";
+    auto names = [&] {
+        std::vector<std::string> out;
+        api.store().Transact([&](platform::Transaction& tx) {
+            const platform::Rows r = tx.Run(indexes);
+            for (size_t i = 0; i < r.size(); ++i)
+                out.push_back(r.Text(i, 0));
+        });
+        return out;
+    };
+    const std::vector<std::string> now = {"gifts_for_receiver", "scores_in_country_order", "scores_in_order"};
+    EXPECT_EQ(names(), now);
+    api.store().Transact([&](platform::Transaction& tx) {
+        for (const char* name : {"gifts_for_receiver", "scores_in_order", "scores_in_country_order"})
+            tx.Run(std::string("DROP INDEX ") + name);
+        tx.Run("CREATE INDEX gifts_by_receiver ON gifts (appid, receiver_id)");
+        tx.Run("CREATE INDEX scores_by_rank ON scores (appid, keyword, period, season, score DESC, reached)");
+        tx.Run(
+            "CREATE INDEX scores_by_country ON scores (appid, keyword, period, season, country, score DESC, "
+            "reached)");
+    });
+    platform::SetSchemaVersion(api.store(), 2);
+    platform::Store::Open(api.url());
+    EXPECT_EQ(names(), now);
+    const Json list = api.Post("gift/getList", 27, {}, &a);
+    ASSERT_EQ(list["gift_list"].size(), 2u);
+    EXPECT_EQ(list["gift_list"][0]["item_id"], 7);
+    EXPECT_EQ(list["gift_list"][1]["item_id"], 8);
+    const Json around = api.Post("rank/getListAroundMe", 36,
+                                 {{"local", "0"},
+                                  {"period", "20"},
+                                  {"keyword", "Adventure"},
+                                  {"range_upper", "1"},
+                                  {"row_count", "5"}},
+                                 &a);
+    EXPECT_EQ(Ids(around), (std::vector<std::string>{b.id, a.id}));
+    EXPECT_EQ(around["my_rank"], 2);
+}
+
+// Kept statements and transactions: a statement that fails to prepare or to run, first in its transaction
+// or later, rolls the transaction back and leaves the connection serving; one first run in a transaction
+// that rolled back runs again in the next; a transaction that runs nothing commits; reads that commit
+// without waiting leave the connection to the next.
+TEST_P(Stores, AFailedStatementRollsItsTransactionBackAndTheConnectionServesOn) {
+    Api api(GetParam());
+    platform::Store& store = api.store();
+    store.Transact(
+        [](platform::Transaction& tx) { tx.Run("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT)"); });
+    const std::string insert = "INSERT INTO t (k, v) VALUES (?, ?)";
+    auto rows = [&] { return Count(api, "t"); };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::vector<platform::Value>>> steps;  // the last one fails
+    };
+    const std::vector<Case> cases = {
+        {"a broken text first", {{"SELEC nothing", {}}}},
+        {"a broken text after a write", {{insert, {int64_t{1}, std::string("a")}}, {"SELEC nothing", {}}}},
+        {"a failing run first", {{"INSERT INTO t (k, v) VALUES (1, 'x'), (1, 'y')", {}}}},
+        {"a failing run after a write",
+         {{insert, {int64_t{1}, std::string("a")}}, {insert, {int64_t{1}, std::string("b")}}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_THROW(store.Transact([&](platform::Transaction& tx) {
+            for (const auto& [sql, params] : k.steps)
+                tx.Run(sql, params);
+        }),
+                     platform::StoreError);
+        EXPECT_EQ(rows(), 0);
+    }
+    // The insert, first run in transactions that rolled back, runs from its kept statement.
+    store.Transact([&](platform::Transaction& tx) { tx.Run(insert, {int64_t{2}, std::string("b")}); });
+    EXPECT_EQ(rows(), 1);
+    auto empty = store.Begin(platform::Access::Write);
+    empty->Commit();
+    empty.reset();
+    {
+        auto rolledBack = store.Begin(platform::Access::Write);
+        rolledBack->Run(insert, {int64_t{3}, std::string("c")});
+    }
+    EXPECT_EQ(rows(), 1);
+    // Reads that commit one after another, and a write after them, on the one connection.
+    for (int i = 0; i < 3; ++i) {
+        auto read = store.Begin(platform::Access::Read);
+        EXPECT_EQ(read->Run("SELECT COUNT(*) FROM t").Int(0, 0), 1);
+        read->Commit();
+    }
+    store.Transact([&](platform::Transaction& tx) { tx.Run(insert, {int64_t{4}, std::string("d")}); });
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(api.Post("gift/getList", 27, {}, nullptr)["result"], -105);  // the server's requests go on
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Stores, ::testing::Values("sqlite", "postgresql"),

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -216,6 +217,50 @@ void BM_BitboardReferenceStep(benchmark::State& state) {
     state.SetLabel("moves");
 }
 BENCHMARK(BM_BitboardReferenceStep);
+
+// The slide alone (the rule with its step list, the bitboard's line tables) over the same boards in one
+// run, turn and turn about, so a busy machine slows both alike: `ratio` is the rule's time over the
+// bitboard's, `ratio_16int` over the bitboard's with its packing from and back to the 16 values the rule
+// takes and gives.
+void BM_SlideOverBitboard(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const Bitboard& reference = Reference();
+    const std::vector<Turn>& turns = Turns();
+    std::vector<uint64_t> packed;
+    for (const Turn& t : turns)
+        packed.push_back(Bitboard::Pack(t.values));
+    Clock::duration rule{}, bitboard{}, bitboard16{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (const Turn& t : turns) {
+            SlideResult r = Slide(t.values, t.direction, kTop, {});
+            benchmark::DoNotOptimize(r);
+        }
+        const auto t1 = Clock::now();
+        for (size_t i = 0; i < turns.size(); ++i) {
+            uint64_t b = reference.Move(packed[i], turns[i].direction);
+            benchmark::DoNotOptimize(b);
+        }
+        const auto t2 = Clock::now();
+        for (const Turn& t : turns) {
+            BoardValues grid = Bitboard::Unpack(reference.Move(Bitboard::Pack(t.values), t.direction));
+            benchmark::DoNotOptimize(grid);
+        }
+        const auto t3 = Clock::now();
+        rule += t1 - t0;
+        bitboard += t2 - t1;
+        bitboard16 += t3 - t2;
+    }
+    const double moves = static_cast<double>(state.iterations()) * static_cast<double>(turns.size());
+    state.counters["ratio"] = static_cast<double>(rule.count()) / static_cast<double>(bitboard.count());
+    state.counters["ratio_16int"] =
+        static_cast<double>(rule.count()) / static_cast<double>(bitboard16.count());
+    state.counters["rule_ns"] = std::chrono::duration<double, std::nano>(rule).count() / moves;
+    state.counters["bitboard_ns"] = std::chrono::duration<double, std::nano>(bitboard).count() / moves;
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(turns.size()));
+    state.SetLabel("slides");
+}
+BENCHMARK(BM_SlideOverBitboard);
 
 // ---------------------------------------------------------------- the board object
 

@@ -85,6 +85,10 @@ constexpr int LineCell(SlideDirection direction, int line, int position) {
 }
 
 SlideResult Slide(const BoardValues& values, SlideDirection direction, int maxValue, const RiseRule& rise);
+// The same slide with every line walked tile by tile, as lines with boxes, enemies, locked tiles or tiles
+// above the top tier always are; lines of plain tiles go by table in Slide and must come out the same.
+SlideResult SlideWalked(const BoardValues& values, SlideDirection direction, int maxValue,
+                        const RiseRule& rise);
 
 // A new tile's cell: from `start`, stepping one cell at a time forward (or backward), wrapping, the first
 // empty cell other than `avoid` (-1: none); -1 when there is none.

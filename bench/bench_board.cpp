@@ -1,6 +1,7 @@
 // The merge board: the pure slide-and-merge rule with the new tile after a changing move, in moves per
 // second, beside a table-driven 64-bit bitboard move written here (boards of hero tiles 1 to 15, what four
-// bits a cell hold); and the board object's whole swipe step with its figures.
+// bits a cell hold); the slide alone against the bitboard's move in one run, as a ratio; and the board
+// object's whole swipe step with its figures.
 #include <benchmark/benchmark.h>
 
 #include <array>

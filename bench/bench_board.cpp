@@ -1,11 +1,13 @@
 // The merge board: the pure slide-and-merge rule with the new tile after a changing move, in moves per
 // second, beside a table-driven 64-bit bitboard move written here (boards of hero tiles 1 to 15, what four
-// bits a cell hold); and the board object's whole swipe step with its figures.
+// bits a cell hold); the slide alone against the bitboard's move in one run, as a ratio; and the board
+// object's whole swipe step with its figures.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -216,6 +218,55 @@ void BM_BitboardReferenceStep(benchmark::State& state) {
     state.SetLabel("moves");
 }
 BENCHMARK(BM_BitboardReferenceStep);
+
+// This thread's processor time in nanoseconds: a busy machine that takes the processor away between the
+// two moves' turns charges neither.
+int64_t ThreadNanos() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The slide alone (the rule with its step list, the bitboard's line tables) over the same boards in one
+// run, turn and turn about: `ratio` is the rule's time over the bitboard's, `ratio_16int` over the
+// bitboard's with its packing from and back to the 16 values the rule takes and gives.
+void BM_SlideOverBitboard(benchmark::State& state) {
+    const Bitboard& reference = Reference();
+    const std::vector<Turn>& turns = Turns();
+    std::vector<uint64_t> packed;
+    for (const Turn& t : turns)
+        packed.push_back(Bitboard::Pack(t.values));
+    int64_t rule = 0, bitboard = 0, bitboard16 = 0;
+    for (auto _ : state) {
+        const int64_t t0 = ThreadNanos();
+        for (const Turn& t : turns) {
+            SlideResult r = Slide(t.values, t.direction, kTop, {});
+            benchmark::DoNotOptimize(r);
+        }
+        const int64_t t1 = ThreadNanos();
+        for (size_t i = 0; i < turns.size(); ++i) {
+            uint64_t b = reference.Move(packed[i], turns[i].direction);
+            benchmark::DoNotOptimize(b);
+        }
+        const int64_t t2 = ThreadNanos();
+        for (const Turn& t : turns) {
+            BoardValues grid = Bitboard::Unpack(reference.Move(Bitboard::Pack(t.values), t.direction));
+            benchmark::DoNotOptimize(grid);
+        }
+        const int64_t t3 = ThreadNanos();
+        rule += t1 - t0;
+        bitboard += t2 - t1;
+        bitboard16 += t3 - t2;
+    }
+    const double moves = static_cast<double>(state.iterations()) * static_cast<double>(turns.size());
+    state.counters["ratio"] = static_cast<double>(rule) / static_cast<double>(bitboard);
+    state.counters["ratio_16int"] = static_cast<double>(rule) / static_cast<double>(bitboard16);
+    state.counters["rule_ns"] = static_cast<double>(rule) / moves;
+    state.counters["bitboard_ns"] = static_cast<double>(bitboard) / moves;
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(turns.size()));
+    state.SetLabel("slides");
+}
+BENCHMARK(BM_SlideOverBitboard);
 
 // ---------------------------------------------------------------- the board object
 

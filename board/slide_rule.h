@@ -85,6 +85,11 @@ constexpr int LineCell(SlideDirection direction, int line, int position) {
 }
 
 SlideResult Slide(const BoardValues& values, SlideDirection direction, int maxValue, const RiseRule& rise);
+// The same slide with every line walked tile by tile, as Slide walks lines with boxes, enemies, locked
+// tiles, tiles above 15 or the top tier, and every line in the idle mode; its table lines must come out the
+// same.
+SlideResult SlideWalked(const BoardValues& values, SlideDirection direction, int maxValue,
+                        const RiseRule& rise);
 
 // A new tile's cell: from `start`, stepping one cell at a time forward (or backward), wrapping, the first
 // empty cell other than `avoid` (-1: none); -1 when there is none.

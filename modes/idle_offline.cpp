@@ -4,6 +4,10 @@
 #include <climits>
 #include <limits>
 
+#include "foundation/heros_data.h"
+#include "foundation/stage_data.h"
+#include "modes/idle_battle_manager.h"
+
 namespace {
 
 struct Side {
@@ -115,4 +119,53 @@ OfflineResult IdleOffline::Calculate(OfflineRun run, const OfflineWaveLookup& wa
         r.enemies.clear();
     }
     return r;
+}
+
+std::vector<OfflineFighter> OfflineWaveTable::Wave(int stage, int wave) {
+    const Stage& s = At(stage);
+    std::vector<OfflineFighter> out;
+    if (wave >= IdleOffline::kBossWave && s.boss) out.push_back(*s.boss);
+    const int n = IdleBattleManager::GetWaveEnemyCount(static_cast<int>(s.units.size()), stage, wave);
+    for (int i = 0; i < n; ++i)
+        if (const auto& f = s.units[static_cast<size_t>(i)]) out.push_back(*f);
+    return out;
+}
+
+std::vector<OfflineFighter> OfflineWaveTable::Left(int stage, int wave, std::span<const float> health) {
+    const Stage& s = At(stage);
+    std::vector<OfflineFighter> out;
+    if (wave >= IdleOffline::kBossWave && s.boss) out.push_back(*s.boss);
+    for (size_t i = 0; i < health.size() && i < s.units.size(); ++i)
+        if (health[i] > 0 && s.units[i]) out.push_back(*s.units[i]);
+    return out;
+}
+
+const OfflineWaveTable::Stage& OfflineWaveTable::At(int stage) {
+    if (cached_.stage == stage) return cached_;
+    cached_ = Stage{};
+    cached_.stage = stage;
+    const StageDBData* row = stages_.FindIdleWave(stage);
+    if (!row) return cached_;
+    const int level = IdleBattleManager::GetEnemyLevel(stage);
+    for (size_t i = 0; i < row->units.size() && i < IdleBattleManager::kSquadSlots; ++i)
+        cached_.units.push_back(Fighter(row->units[i], static_cast<int>(i), level, false, stage));
+    cached_.boss = Fighter(row->boss, 6, level, true, stage);
+    return cached_;
+}
+
+std::optional<OfflineFighter> OfflineWaveTable::Fighter(const std::string& key, int slot, int level,
+                                                        bool isBoss, int stage) const {
+    const SHeroDB* hero = heroes_.FindByKey(key);
+    // A skill acts at once and never stands on the field.
+    if (!hero || hero->Category == "Skill") return std::nullopt;
+    const HeroStat stat = HerosData::GetStat(*hero, level);
+    OfflineFighter f;
+    f.key = key;
+    f.slot = slot;
+    f.h = isBoss ? IdleBattleManager::GetEnemyBossHealth(stage, stat.maxHealth) : stat.maxHealth;
+    f.dps = stat.dps;
+    f.tier = stat.tier;
+    f.level = stat.level;
+    f.isBoss = isBoss;
+    return f;
 }

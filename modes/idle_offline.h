@@ -8,8 +8,13 @@
 // hero table reach it through one lookup.
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+class HerosData;
+class StageData;
 
 // One fighter of the calculation: its running health and damage per second; an enemy also carries the
 // squad slot it stands at and what its defeat pays.
@@ -56,4 +61,30 @@ class IdleOffline {
 
     // Under a minute away (the clock set back included), or with no living player, nothing is played.
     static OfflineResult Calculate(OfflineRun run, const OfflineWaveLookup& waves);
+};
+
+// The enemies of the stage table at a stage's level, computed once a stage: a stage's level and rows do
+// not change between its waves.
+class OfflineWaveTable {
+  public:
+    OfflineWaveTable(const StageData& stages, const HerosData& heroes) : stages_(stages), heroes_(heroes) {}
+
+    std::vector<OfflineFighter> Wave(int stage, int wave);
+    // The enemies the run left on the field: position i of the wave's list stood at slot i.
+    std::vector<OfflineFighter> Left(int stage, int wave, std::span<const float> health);
+
+  private:
+    struct Stage {
+        int stage = 0;
+        std::vector<std::optional<OfflineFighter>> units;  // by position of the row's list
+        std::optional<OfflineFighter> boss;
+    };
+
+    const Stage& At(int stage);
+    std::optional<OfflineFighter> Fighter(const std::string& key, int slot, int level, bool isBoss,
+                                          int stage) const;
+
+    const StageData& stages_;
+    const HerosData& heroes_;
+    Stage cached_;
 };

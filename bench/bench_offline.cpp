@@ -36,7 +36,7 @@ OfflineFighter Fighter(double h, double dps) {
 // The most a day can cost bout by bout: a squad that sweeps every wave of twelve in the 1-s minimum.
 void BM_OfflineWaveASecond(benchmark::State& state) {
     const std::vector<OfflineFighter> wave(12, Fighter(100, 1));
-    const OfflineWaveLookup waves = [&wave](int, int) { return wave; };
+    const OfflineWaveLookup waves = [&wave](int, int) { return OfflineWaves{&wave, INT64_MAX}; };
     OfflineResult r;
     for (auto _ : state) {
         OfflineRun run;
@@ -87,7 +87,7 @@ BENCHMARK(BM_OfflineStageTable)->ArgName("days")->Arg(1)->Arg(7)->Unit(benchmark
 // Squad and wave fall together every 10 s, wave after wave.
 void BM_OfflineTieEveryWave(benchmark::State& state) {
     const std::vector<OfflineFighter> wave{Fighter(100, 10)};
-    const OfflineWaveLookup waves = [&wave](int, int) { return wave; };
+    const OfflineWaveLookup waves = [&wave](int, int) { return OfflineWaves{&wave, INT64_MAX}; };
     OfflineResult r;
     for (auto _ : state) {
         OfflineRun run;

@@ -3,7 +3,6 @@
 // the exact healths the records are left with.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "foundation/stage_data.h"
 #include "modes/idle_offline.h"
 #include "tests/modes/idle_fixture.h"
+#include "tests/modes/offline_fixture.h"
 #include "tests/modes/scene_fixture.h"
 #include "tests/support/golden.h"
 
@@ -20,33 +20,12 @@ constexpr int64_t kHour = 3600;
 constexpr int64_t kAways[] = {kHour, 8 * kHour, 24 * kHour, 7 * 24 * kHour};
 
 OfflineFighter F(double h, double dps, int tier = 1, int level = 1) {
-    OfflineFighter f;
-    f.key = "Made";
-    f.h = h;
-    f.dps = dps;
-    f.tier = tier;
-    f.level = level;
-    return f;
+    return offlinetest::Fighter("Made", 0, h, dps, tier, level);
 }
 
 // Every wave of every stage brings `wave`.
 OfflineWaveLookup Repeating(std::vector<OfflineFighter> wave) {
-    return [wave](int, int) { return wave; };
-}
-
-std::string Trace(const std::string& name, int64_t seconds, const OfflineResult& r) {
-    char line[256];
-    std::snprintf(line, sizeof line, "%s, %lld s: ran %d stage %d wave %d gold %d bouts %lld boss %d\n",
-                  name.c_str(), static_cast<long long>(seconds), r.ran, r.stage, r.wave, r.gold,
-                  static_cast<long long>(r.bouts), r.bossPending);
-    std::string out = line;
-    for (const auto* side : {&r.players, &r.enemies})
-        for (const OfflineFighter& f : *side) {
-            std::snprintf(line, sizeof line, "  %s %s %d %a\n", side == &r.players ? "player" : "enemy",
-                          f.key.c_str(), f.slot, f.h);
-            out += line;
-        }
-    return out;
+    return [wave](int, int) { return OfflineWaves{&wave, INT64_MAX}; };
 }
 
 class IdleOfflineAway : public ::testing::Test {
@@ -117,7 +96,7 @@ TEST_F(IdleOfflineAway, LongAbsencesPayAndMoveAsRecorded) {
             run.secondsAway = seconds;
             const OfflineWaveLookup waves =
                 c.waves ? c.waves : [this](int stage, int wave) { return table.Wave(stage, wave); };
-            trace += Trace(c.name, seconds, IdleOffline::Calculate(std::move(run), waves));
+            trace += offlinetest::Trace(c.name, seconds, IdleOffline::Calculate(std::move(run), waves));
         }
     testsupport::ExpectGolden("modes", "idle_offline_away", trace);
 }

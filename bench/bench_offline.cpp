@@ -1,6 +1,7 @@
 // The offline result as a calculation alone, for a day and for a week away, against its budget of 2 ms:
-// the counter `ratio` is the time of one calculation over 2 ms (at most 1 is within budget). Read the
-// median of the repetitions.
+// the counter `ratio` is the time of one calculation over 2 ms (at most 1 is within budget; the library
+// prints it with the unit of an inverted rate, "ms" standing for thousandths). Read the median of the
+// repetitions.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -1,6 +1,6 @@
 // One frame of the idle run with a full board and both squads fighting (the squad's units topped up and
 // the enemies brought back to twelve between frames as they fall), from the scene the game loads; the
-// offline result of a day away, as a calculation alone and as the whole re-entry into the scene. Read the
+// whole re-entry into the scene after a day away (the calculation alone is in bench_offline). Read the
 // median of the repetitions.
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,6 @@
 #include "foundation/heros_data.h"
 #include "foundation/player_data.h"
 #include "modes/idle_battle_manager.h"
-#include "modes/idle_offline.h"
 
 namespace {
 
@@ -60,37 +59,6 @@ void BM_IdleBattleFrame(benchmark::State& state) {
 BENCHMARK(BM_IdleBattleFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 constexpr int kDay = 24 * 3600;
-
-OfflineFighter Fighter(double h, double dps) {
-    OfflineFighter f;
-    f.key = "Skull";
-    f.h = h;
-    f.dps = dps;
-    f.tier = 2;
-    f.level = 5;
-    return f;
-}
-
-// The most a day can cost: a squad that sweeps every wave of twelve in the 1-s minimum, 86,400 bouts.
-void BM_OfflineCalculationOneDay(benchmark::State& state) {
-    const std::vector<OfflineFighter> wave(12, Fighter(100, 1));
-    const OfflineWaveLookup waves = [&wave](int, int) { return wave; };
-    int64_t bouts = 0;
-    for (auto _ : state) {
-        OfflineRun run;
-        run.players = std::vector<OfflineFighter>(6, Fighter(1e9, 1e6));
-        run.enemies = wave;
-        run.secondsAway = kDay;
-        const OfflineResult r = IdleOffline::Calculate(std::move(run), waves);
-        bouts = r.bouts;
-        benchmark::DoNotOptimize(r.gold);
-    }
-    state.counters["bouts"] = static_cast<double>(bouts);
-}
-BENCHMARK(BM_OfflineCalculationOneDay)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
 
 // Entering the idle scene again after a day away: the scene's build, the run's load and the offline
 // result, with a squad of level 600 that wins wave after wave through some 200 stages (the enemies' level

@@ -8,8 +8,13 @@
 // hero table reach it through one lookup.
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+class HerosData;
+class StageData;
 
 // One fighter of the calculation: its running health and damage per second; an enemy also carries the
 // squad slot it stands at and what its defeat pays.
@@ -26,9 +31,16 @@ struct OfflineFighter {
     int64_t KillReward() const { return int64_t{tier} * level * 10; }
 };
 
-// The enemies of wave `wave` of stage `stage` at full health, in spawn order (wave 10: led by the stage
-// boss at boss health).
-using OfflineWaveLookup = std::function<std::vector<OfflineFighter>(int stage, int wave)>;
+// The enemies of one wave at full health, in spawn order, and for how many waves from that one on (this
+// one included, in the order the run takes them) they stay the same, so that a run of equal waves is read
+// once. The list is read until the next look-up.
+struct OfflineWaves {
+    const std::vector<OfflineFighter>* enemies = nullptr;  // none: no enemy
+    int64_t count = 1;
+};
+
+// The enemies of wave `wave` of stage `stage` (wave 10: led by the stage boss at boss health).
+using OfflineWaveLookup = std::function<OfflineWaves(int stage, int wave)>;
 
 struct OfflineRun {
     std::vector<OfflineFighter> players;
@@ -55,5 +67,41 @@ class IdleOffline {
     static constexpr int kBossWave = 10;
 
     // Under a minute away (the clock set back included), or with no living player, nothing is played.
+    // Bouts and waves that play alike are taken many at a time, with the very result of playing them one
+    // by one.
     static OfflineResult Calculate(OfflineRun run, const OfflineWaveLookup& waves);
+
+    // x after `rounds` rounds of x -= steps[0], x -= steps[1], ..., each subtraction rounded to double as
+    // a bout rounds it, for steps that are finite and not negative; a round that takes x to 0 or below
+    // ends the rounds there.
+    static double SubtractRounds(double x, std::span<const double> steps, int64_t rounds);
+};
+
+// The enemies of the stage table at a stage's level, computed once a stage: a stage's level and rows do
+// not change between its waves.
+class OfflineWaveTable {
+  public:
+    OfflineWaveTable(const StageData& stages, const HerosData& heroes) : stages_(stages), heroes_(heroes) {}
+
+    OfflineWaves Wave(int stage, int wave);
+    // The enemies the run left on the field: position i of the wave's list stood at slot i.
+    std::vector<OfflineFighter> Left(int stage, int wave, std::span<const float> health);
+
+  private:
+    struct Stage {
+        int stage = 0;
+        std::vector<std::optional<OfflineFighter>> units;  // by position of the row's list
+        std::optional<OfflineFighter> boss;
+        std::vector<std::vector<OfflineFighter>> waves;  // by wave, from 1 to the boss wave, once asked
+        std::vector<bool> built;
+    };
+
+    const Stage& At(int stage);
+    std::optional<OfflineFighter> Fighter(const std::string& key, int slot, int level, bool isBoss,
+                                          int stage) const;
+
+    const StageData& stages_;
+    const HerosData& heroes_;
+    Stage cached_;
+    std::vector<OfflineFighter> other_;  // a wave outside the stage's ten
 };

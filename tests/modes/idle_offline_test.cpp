@@ -2,7 +2,13 @@
 // defeat pays, how the waves, the boss wave and the stages follow one another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <climits>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
 
 #include "modes/idle_offline.h"
 
@@ -20,7 +26,11 @@ OfflineFighter F(double h, double dps, int tier = 1, int level = 1) {
 
 // Every wave brings `wave`; the boss wave `boss` when given.
 OfflineWaveLookup Waves(std::vector<OfflineFighter> wave, std::vector<OfflineFighter> boss = {}) {
-    return [wave, boss](int, int w) { return w >= 10 && !boss.empty() ? boss : wave; };
+    return [wave, boss](int, int w) {
+        if (boss.empty()) return OfflineWaves{&wave, INT64_MAX};
+        if (w >= 10) return OfflineWaves{&boss, 1};
+        return OfflineWaves{&wave, 10 - std::max(w, 1)};
+    };
 }
 
 struct Case {
@@ -254,6 +264,97 @@ TEST(IdleOffline, GoldIsHeldAtTheLargestInt) {
     run.secondsAway = 3600;
     const OfflineResult r = IdleOffline::Calculate(run, Waves({F(1, 0, 100000, 100000)}));
     EXPECT_EQ(r.gold, INT_MAX);
+}
+
+// The same rounds taken one by one: the reference for the quick ones.
+double SubtractOneByOne(double x, const std::vector<double>& steps, int64_t rounds) {
+    for (int64_t r = 0; r < rounds && x > 0; ++r)
+        for (const double s : steps)
+            x -= s;
+    return x;
+}
+
+TEST(IdleOffline, RoundsOfSubtractionsTakenAtOnceEndWhereTheyEndOneByOne) {
+    struct Rounds {
+        double x;
+        std::vector<double> steps;
+        int64_t rounds;
+    };
+    const double ulp52 = 1;  // the unit of [2^52, 2^53)
+    std::vector<Rounds> cases = {
+        {1e9, {2}, 1000000},
+        {604800, {1}, 604800},  // down to 0 exactly
+        {604800, {1}, 900000},  // and past it: the rounds end at 0
+        {1000.3, {0.7}, 1400},  // across ten orders of magnitude
+        {123456.789, {0.1, 0.2, 3.3}, 30000},
+        {7777.77, {1, 1e-3, 0.25}, 2500},
+        {1e12, {1e-5}, 100000},  // too small to move x at all
+        {5, {0}, 100000},
+        {0x1p52 + 1, {0.5 * ulp52}, 100000},  // halves of a unit, rounded to even
+        {0x1p52 + 3, {1.5 * ulp52}, 100000},
+        {0x1p53 - 1, {2.5 * ulp52, 0.5 * ulp52}, 100000},
+        {0x1.8p52 + 1, {0.5 * ulp52, 1.5 * ulp52}, 100000},
+        // Landing on the lower edge of an order of magnitude, under which 0.6 of a unit
+        // round otherwise.
+        {0x1p52 + 6, {0.6 * ulp52}, 20},
+        {0x1p30 + 100 * 0x1p-22, {0.6 * 0x1p-22}, 300},
+        {1e-310, {3e-320}, 5000},  // below the smallest normal double
+        {3e-308, {1e-310}, 400},
+        {0x1p-1022, {0x1p-1074}, 100000},
+    };
+    // Drawn ones, with steps of a few units of x and some of half units.
+    std::mt19937_64 rng(7);
+    auto unit = [&rng] { return static_cast<double>(rng() >> 11) * 0x1p-53; };
+    for (int i = 0; i < 60; ++i) {
+        const double x = std::ldexp(1 + unit(), static_cast<int>(rng() % 120) - 40);
+        const int64_t rounds = 1 + static_cast<int64_t>(rng() % 60000);
+        std::vector<double> steps;
+        for (int n = 1 + static_cast<int>(rng() % 3); n > 0; --n) {
+            const double ulp = std::nextafter(x, 0) - x;
+            const double s = i % 2 ? -ulp * (0.5 + static_cast<double>(rng() % 9)) : x * unit() / rounds;
+            steps.push_back(s);
+        }
+        cases.push_back({x, steps, rounds});
+    }
+    for (const Rounds& c : cases) {
+        SCOPED_TRACE(c.x);
+        SCOPED_TRACE(c.rounds);
+        const double want = SubtractOneByOne(c.x, c.steps, c.rounds);
+        const double got = IdleOffline::SubtractRounds(c.x, c.steps, c.rounds);
+        EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << got << " vs " << want;
+    }
+}
+
+// Counts the look-ups of a list that holds for `count` waves at a time.
+struct CountedWaves {
+    std::vector<OfflineFighter> wave;
+    int64_t count;
+    int lookups = 0;
+    OfflineWaveLookup Lookup() {
+        return [this](int, int) {
+            ++lookups;
+            return OfflineWaves{&wave, count};
+        };
+    }
+};
+
+TEST(IdleOffline, AListOfEnemiesIsLookedUpOnceForTheWavesItHolds) {
+    // 3,600 waves of one bout each.
+    const struct {
+        int64_t count;
+        int lookups;
+    } cases[] = {{INT64_MAX, 1}, {1000, 4}, {3, 1200}, {1, 3600}};
+    for (const auto& c : cases) {
+        CountedWaves waves{{F(100, 1)}, c.count};
+        OfflineRun run;
+        run.players = {F(1e9, 10)};
+        run.enemies = {F(100, 1)};
+        run.secondsAway = 36000;
+        const OfflineResult r = IdleOffline::Calculate(run, waves.Lookup());
+        EXPECT_EQ(r.bouts, 3600) << c.count;
+        EXPECT_EQ(r.stage, 361) << c.count;
+        EXPECT_EQ(waves.lookups, c.lookups) << c.count;
+    }
 }
 
 }  // namespace

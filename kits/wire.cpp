@@ -375,8 +375,6 @@ std::string_view DisconnectReasonName(DisconnectReason reason) {
             return "over the message rate";
         case DisconnectReason::ServerShutdown:
             return "relay shutting down";
-        case DisconnectReason::Full:
-            return "relay full";
         case DisconnectReason::Timeout:
             return "timed out";
     }

@@ -105,8 +105,7 @@ enum class DisconnectReason : uint32_t {
     UserOnline = 6,       // a user id already online
     RateLimit = 7,        // over the peer's rate
     ServerShutdown = 8,   // the relay stops
-    Full = 9,             // the relay holds its most peers
-    Timeout = 10,         // nothing heard for the peer time-out
+    Timeout = 9,          // nothing heard for too long
 };
 std::string_view DisconnectReasonName(DisconnectReason reason);
 

@@ -36,8 +36,12 @@ class EnetOutput : public relay::RelayOutput {
     void Disconnect(relay::PeerId peer, kits::wire::DisconnectReason reason) override {
         auto it = peers.find(peer);
         if (it == peers.end()) return;
-        // After what is queued for it, so it reads why.
-        enet_peer_disconnect_later(it->second, static_cast<enet_uint32>(reason));
+        // A peer cut off reads what was queued for it first. At shutdown nobody waits for acknowledgements
+        // that may never come: the queue goes and the reason is sent at once.
+        if (reason == kits::wire::DisconnectReason::ServerShutdown)
+            enet_peer_disconnect(it->second, static_cast<enet_uint32>(reason));
+        else
+            enet_peer_disconnect_later(it->second, static_cast<enet_uint32>(reason));
         peers.erase(it);
     }
 
@@ -70,10 +74,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ENetAddress address{};
-    if (enet_address_set_host_ip(&address, o.bind.c_str()) != 0) {
-        std::cerr << "relay-server: --bind " << o.bind << ": not an IPv4 address\n";
-        return 2;
-    }
+    enet_address_set_host_ip(&address, o.bind.c_str());  // checked with the options
     address.port = static_cast<enet_uint16>(o.port);
     ENetHost* host = enet_host_create(&address, o.maxPeers, kits::wire::kChannelCount, 0, 0);
     if (!host) {
@@ -134,11 +135,18 @@ int main(int argc, char** argv) {
         relay.Tick(now());
     }
 
-    // Everyone hears why, within a second; then the rest is dropped.
+    // Everyone hears why, within a second; then the rest is dropped. (A peer being disconnected no longer
+    // counts in connectedPeers, so the peers' own states tell when all have answered.)
     relay.Shutdown();
+    enet_host_flush(host);
+    auto anyLeft = [&] {
+        for (size_t i = 0; i < host->peerCount; ++i)
+            if (host->peers[i].state != ENET_PEER_STATE_DISCONNECTED) return true;
+        return false;
+    };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     ENetEvent event;
-    while (std::chrono::steady_clock::now() < until && host->connectedPeers > 0)
+    while (anyLeft() && std::chrono::steady_clock::now() < until)
         if (enet_host_service(host, &event, 20) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
             enet_packet_destroy(event.packet);
     enet_host_destroy(host);

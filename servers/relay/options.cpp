@@ -1,5 +1,7 @@
 #include "servers/relay/options.h"
 
+#include <arpa/inet.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -48,7 +50,8 @@ engine::Result<Options> ParseOptions(int argc, char** argv) {
         const std::string value = argv[++i];
         auto bad = [&] { return engine::Error{"bad value for " + name + ": " + value}; };
         if (name == "--bind") {
-            if (value.empty()) return bad();
+            in_addr parsed{};
+            if (inet_pton(AF_INET, value.c_str(), &parsed) != 1) return bad();
             o.bind = value;
         } else if (name == "--port") {
             auto v = Whole(value, 0, 65535);

@@ -13,9 +13,9 @@ inline constexpr const char* kUsage =
     "                    [--peer-timeout-ms 5000]\n";
 
 struct Options {
-    std::string bind = "127.0.0.1";
-    int port = 8640;            // 0: a free one
-    std::string publicAddress;  // HOST:PORT the clients are told to reach; empty: none given
+    std::string bind = "127.0.0.1";  // an IPv4 address
+    int port = 8640;                 // 0: a free one
+    std::string publicAddress;       // HOST:PORT the clients are told to reach; empty: none given
     std::string directory = "memory";
     size_t maxPeers = 1024;
     int peerTimeoutMs = 5000;

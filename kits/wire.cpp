@@ -265,8 +265,11 @@ class Reader {
 }  // namespace
 
 bool IsKnownType(uint8_t type) {
-    return (type >= static_cast<uint8_t>(Type::Hello) && type <= static_cast<uint8_t>(Type::GetCounts)) ||
-           (type >= static_cast<uint8_t>(Type::Welcome) && type <= static_cast<uint8_t>(Type::Error));
+    auto in = [&](Type first, Type last) {
+        return type >= static_cast<uint8_t>(first) && type <= static_cast<uint8_t>(last);
+    };
+    return in(Type::Hello, Type::GetCounts) || in(Type::ChatHello, Type::ChatPublish) ||
+           in(Type::Welcome, Type::Error) || in(Type::ChatWelcome, Type::ChatUnsubscribed);
 }
 
 std::string_view TypeName(Type type) {
@@ -351,6 +354,34 @@ std::string_view TypeName(Type type) {
             return "Counts";
         case Type::Error:
             return "Error";
+        case Type::ChatHello:
+            return "ChatHello";
+        case Type::ChatSetStatus:
+            return "ChatSetStatus";
+        case Type::ChatAddFriends:
+            return "ChatAddFriends";
+        case Type::ChatRemoveFriends:
+            return "ChatRemoveFriends";
+        case Type::ChatSendPrivate:
+            return "ChatSendPrivate";
+        case Type::ChatSubscribe:
+            return "ChatSubscribe";
+        case Type::ChatUnsubscribe:
+            return "ChatUnsubscribe";
+        case Type::ChatPublish:
+            return "ChatPublish";
+        case Type::ChatWelcome:
+            return "ChatWelcome";
+        case Type::ChatPrivate:
+            return "ChatPrivate";
+        case Type::ChatStatus:
+            return "ChatStatus";
+        case Type::ChatChannelMessage:
+            return "ChatChannelMessage";
+        case Type::ChatSubscribed:
+            return "ChatSubscribed";
+        case Type::ChatUnsubscribed:
+            return "ChatUnsubscribed";
     }
     return "?";
 }

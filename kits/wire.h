@@ -45,43 +45,56 @@ inline constexpr uint8_t kReliableChannel = 0;
 inline constexpr uint8_t kSequencedChannel = 1;
 inline constexpr size_t kChannelCount = 2;
 
-// Message types. Below 0x80 a client sends them, from 0x80 the relay does.
+// Message types. Below 0x80 a client sends them, from 0x80 the relay does; 0x20 to 0x27 and 0xa0 to 0xa5 are
+// the chat's.
 enum class Type : uint8_t {
-    // client -> relay
-    Hello = 0x01,        // protocol version, app id, app version, user id, nickname
-    Ping = 0x02,         // the client's clock (double)
-    SetNickName = 0x03,  // nickname
-    JoinLobby = 0x04,    //
-    CreateRoom = 0x05,   // room name ("" lets the relay name it), options, room properties, player properties
-    JoinRoom = 0x06,     // room name, player properties
-    JoinRandom = 0x07,   // expected lobby properties, expected player cap, player properties
-    RejoinRoom = 0x08,   // room name
-    LeaveRoom = 0x09,    // become inactive
-    SetRoomProperties = 0x0a,    // changes
-    SetPlayerProperties = 0x0b,  // actor, changes
-    SetRoomFlags = 0x0c,         // open (bool or null), visible (bool or null)
-    Rpc = 0x0d,                  // view id, method, target, arguments (array), sent time
-    RaiseEvent = 0x0e,           // code, content, receivers, caching, target actors (array of int), sent time
-    RemoveCachedEvents = 0x0f,   // code, key: cached events of the sender whose content starts with key
-    Stream = 0x10,               // view id, values (array), sent time
-    LoadLevel = 0x11,            // scene
-    FindFriends = 0x12,          // user ids (array of text)
-    GetCounts = 0x13,            //
+    // client -> relay. Room traffic names its room first: the relay drops it unless the sender is active
+    // there.
+    Hello = 0x01,                // protocol version, app id, app version, user id, nickname
+    Ping = 0x02,                 // the client's clock (a number)
+    SetNickName = 0x03,          // nickname
+    JoinLobby = 0x04,            //
+    CreateRoom = 0x05,           // room ("": the relay names it), options, room properties, player properties
+    JoinRoom = 0x06,             // room, player properties
+    JoinRandom = 0x07,           // expected lobby properties, expected player cap, player properties
+    RejoinRoom = 0x08,           // room
+    LeaveRoom = 0x09,            // become inactive
+    SetRoomProperties = 0x0a,    // room, changes
+    SetPlayerProperties = 0x0b,  // room, actor, changes
+    SetRoomFlags = 0x0c,         // room, open (bool or null), visible (bool or null)
+    Rpc = 0x0d,                  // room, view id, method, target, arguments (array), sent time
+    RaiseEvent = 0x0e,  // room, code, content, receivers, caching, target actors (array of int), sent time
+    RemoveCachedEvents = 0x0f,  // room, code, key: cached events whose content's first element is key
+    Stream = 0x10,              // room, view id, values (array), sent time; on the sequenced channel
+    LoadLevel = 0x11,           // room, scene
+    FindFriends = 0x12,         // user ids (array of text)
+    GetCounts = 0x13,           //
+
+    // client -> relay, on a chat connection (one that began with ChatHello; Ping serves both)
+    ChatHello = 0x20,          // protocol version, app id, app version, user id
+    ChatSetStatus = 0x21,      // status, has a message (bool), message (null when it has none)
+    ChatAddFriends = 0x22,     // user ids (array of text)
+    ChatRemoveFriends = 0x23,  // user ids
+    ChatSendPrivate = 0x24,    // target user id, message
+    ChatSubscribe = 0x25,      // channels (array of text)
+    ChatUnsubscribe = 0x26,    // channels
+    ChatPublish = 0x27,        // channel, message
 
     // relay -> client
-    Welcome = 0x80,           // relay time
+    Welcome = 0x80,           // relay time, protocol version
     Pong = 0x81,              // the client's clock as sent, relay time
     JoinedLobby = 0x82,       //
     RoomList = 0x83,          // count, then per room: name, player count, cap, open, lobby properties
-    CreatedRoom = 0x84,       //
-    JoinedRoom = 0x85,        // room (see RoomState), your actor
+    CreatedRoom = 0x84,       // room
+    JoinedRoom = 0x85,        // room, options, properties, master, scene, your actor, count, players
     JoinFailed = 0x86,        // join kind, RoomError, message
     LeftRoom = 0x87,          //
-    PlayerEntered = 0x88,     // player (see PlayerState)
+    PlayerEntered = 0x88,     // player: actor, user id ("" unless published or its own), nickname,
+                              // inactive, properties
     PlayerLeft = 0x89,        // actor, inactive
     MasterSwitched = 0x8a,    // actor
     RoomProperties = 0x8b,    // sender actor, changes
-    RoomFlags = 0x8c,         // open, visible
+    RoomFlags = 0x8c,         // sender actor, open, visible
     PlayerProperties = 0x8d,  // sender actor, actor, changes
     RpcCall = 0x8e,           // sender actor, view id, method, target, arguments, sent time
     Event = 0x8f,             // sender actor, code, content, sent time
@@ -90,6 +103,13 @@ enum class Type : uint8_t {
     FriendList = 0x92,        // count, then per friend: user id, online, in room, room
     Counts = 0x93,            // players, players in rooms, rooms
     Error = 0x94,             // code (ErrorCode), message
+    // relay -> chat client
+    ChatWelcome = 0xa0,         // relay time, protocol version
+    ChatPrivate = 0xa1,         // sender, channel ("me:other"), message
+    ChatStatus = 0xa2,          // user, status, has a message, message
+    ChatChannelMessage = 0xa3,  // channel, sender, message
+    ChatSubscribed = 0xa4,      // channels
+    ChatUnsubscribed = 0xa5,    // channels
 };
 bool IsKnownType(uint8_t type);
 std::string_view TypeName(Type type);
@@ -98,7 +118,8 @@ std::string_view TypeName(Type type);
 enum class DisconnectReason : uint32_t {
     None = 0,
     NoHello = 1,          // anything before hello, or a second hello
-    UnknownType = 2,      // a type the relay does not know, or one only the relay sends
+    UnknownType = 2,      // a type the relay does not know, one only the relay sends, or one of the other
+                          // service (a room message on a chat connection, or the other way round)
     Malformed = 3,        // undecodable bytes, or items that do not fit the type
     TooLarge = 4,         // over the message limit
     ProtocolVersion = 5,  // another protocol version

@@ -43,8 +43,19 @@ void Relay::Disconnected(PeerId id, double now) {
     now_ = std::max(now_, now);
     auto it = peers_.find(id);
     if (it == peers_.end()) return;
-    Leave(id, it->second, true);
+    Gone(id, it->second);
     peers_.erase(it);
+}
+
+void Relay::Gone(PeerId id, Peer& p) {
+    if (p.chat) {
+        p.status = 0;
+        p.statusMessage.reset();
+        p.greeted = false;  // no longer counts as online
+        NotifyStatus(p);
+        return;
+    }
+    Leave(id, p, true);
     ListRooms();
 }
 
@@ -52,9 +63,8 @@ void Relay::Cut(PeerId id, Peer& p, DisconnectReason reason, const std::string& 
     log_("peer " + std::to_string(id) + (p.userId.empty() ? "" : " (" + p.userId + ")") +
          " cut off: " + std::string(wire::DisconnectReasonName(reason)) + (why.empty() ? "" : ": " + why));
     out_.Disconnect(id, reason);
-    Leave(id, p, true);
+    Gone(id, p);
     peers_.erase(id);
-    ListRooms();
 }
 
 void Relay::Shutdown() {
@@ -114,29 +124,34 @@ void Relay::Received(PeerId id, engine::ByteView bytes, double now) {
     if (static_cast<uint8_t>(m.type) >= static_cast<uint8_t>(Type::Welcome))
         return Cut(id, p, DisconnectReason::UnknownType,
                    "a relay message " + std::string(wire::TypeName(m.type)));
-    if (!p.greeted && m.type != Type::Hello)
+    const bool hello = m.type == Type::Hello || m.type == Type::ChatHello;
+    if (!p.greeted && !hello)
         return Cut(id, p, DisconnectReason::NoHello, std::string(wire::TypeName(m.type)) + " before hello");
-    if (p.greeted && m.type == Type::Hello) return Cut(id, p, DisconnectReason::NoHello, "a second hello");
+    if (p.greeted && hello) return Cut(id, p, DisconnectReason::NoHello, "a second hello");
+    if (m.type == Type::ChatHello || p.chat) return HandleChat(id, p, m);
     Handle(id, p, m);
 }
 
-void Relay::Hello(PeerId id, Peer& p, wire::Fields& f) {
+void Relay::Hello(PeerId id, Peer& p, wire::Fields& f, bool chat) {
     const int version = f.Int();
-    std::string appId = f.Name(), appVersion = f.Name(), userId = f.Name(), nickName = f.Name();
+    std::string appId = f.Name(), appVersion = f.Name(), userId = f.Name();
+    std::string nickName = chat ? std::string() : f.Name();
     if (!f.Done()) return Cut(id, p, DisconnectReason::Malformed, "hello: " + f.error());
     if (version != wire::kProtocolVersion)
         return Cut(id, p, DisconnectReason::ProtocolVersion, "protocol " + std::to_string(version));
     if (appId.empty()) return Cut(id, p, DisconnectReason::Malformed, "hello without an app id");
+    // One connection a user id, a service and an app.
     if (!userId.empty())
         for (const auto& [other, q] : peers_)
-            if (other != id && q.greeted && q.userId == userId)
+            if (other != id && q.greeted && q.chat == chat && q.appId == appId && q.userId == userId)
                 return Cut(id, p, DisconnectReason::UserOnline, {});
     p.greeted = true;
+    p.chat = chat;
     p.appId = std::move(appId);
     p.appVersion = std::move(appVersion);
     p.userId = std::move(userId);
     p.nickName = std::move(nickName);
-    Send(id, Message(Type::Welcome).Add(now_).Add(wire::kProtocolVersion));
+    Send(id, Message(chat ? Type::ChatWelcome : Type::Welcome).Add(now_).Add(wire::kProtocolVersion));
 }
 
 // ---------------------------------------------------------------- messages
@@ -148,7 +163,7 @@ void Relay::Handle(PeerId id, Peer& p, const Message& m) {
     };
     switch (m.type) {
         case Type::Hello:
-            return Hello(id, p, f);
+            return Hello(id, p, f, false);
         case Type::Ping: {
             const double clientTime = f.Number();
             if (!f.Done()) return malformed();
@@ -330,7 +345,8 @@ void Relay::Handle(PeerId id, Peer& p, const Message& m) {
                 bool online = false;
                 std::string roomName;
                 for (const auto& [other, q] : peers_) {
-                    if (!q.greeted || q.userId != user || q.appId != p.appId || user.empty()) continue;
+                    if (!q.greeted || q.chat || q.userId != user || q.appId != p.appId || user.empty())
+                        continue;
                     online = true;
                     if (Room* room = RoomById(q.room)) roomName = room->name;
                 }
@@ -342,7 +358,7 @@ void Relay::Handle(PeerId id, Peer& p, const Message& m) {
             if (!f.Done()) return malformed();
             int players = 0, inRooms = 0, rooms = 0;
             for (const auto& [other, q] : peers_)
-                if (q.greeted && q.appId == p.appId && q.appVersion == p.appVersion) ++players;
+                if (q.greeted && !q.chat && q.appId == p.appId && q.appVersion == p.appVersion) ++players;
             for (const auto& [rid, room] : rooms_) {
                 if (room.appId != p.appId || room.appVersion != p.appVersion) continue;
                 ++rooms;
@@ -675,7 +691,7 @@ void Relay::CloseIfEmpty(int roomId) {
 
 void Relay::ListRooms() {
     for (const auto& [id, p] : peers_) {
-        if (!p.greeted || !p.inLobby) continue;
+        if (!p.greeted || p.chat || !p.inLobby) continue;
         Message m(Type::RoomList);
         std::vector<const Room*> listed;
         // The oldest rooms, as many as one message lists.
@@ -695,6 +711,134 @@ void Relay::ListRooms() {
                 .Add(std::move(lobby));
         }
         Send(id, m);
+    }
+}
+
+// ---------------------------------------------------------------- chat
+
+std::vector<PeerId> Relay::ChatPeersOf(const std::string& appId, std::string_view userId) const {
+    std::vector<PeerId> out;
+    for (const auto& [id, q] : peers_)
+        if (q.greeted && q.chat && q.appId == appId && q.userId == userId) out.push_back(id);
+    return out;
+}
+
+void Relay::NotifyStatus(const Peer& who) {
+    Message m(Type::ChatStatus);
+    m.Add(who.userId)
+        .Add(who.status)
+        .Add(who.statusMessage.has_value())
+        .Add(who.statusMessage.value_or(NetValue()));
+    for (const auto& [id, q] : peers_)
+        if (q.greeted && q.chat && q.appId == who.appId && q.friends.count(who.userId)) Send(id, m);
+}
+
+void Relay::HandleChat(PeerId id, Peer& p, const Message& m) {
+    wire::Fields f(m);
+    auto malformed = [&] {
+        Cut(id, p, DisconnectReason::Malformed, std::string(wire::TypeName(m.type)) + ": " + f.error());
+    };
+    // A set bounded by `cap`; what would pass it is left out.
+    auto addAll = [](std::set<std::string, std::less<>>& set, const std::vector<std::string>& names,
+                     size_t cap) {
+        std::vector<std::string> added;
+        for (const std::string& n : names)
+            if (set.count(n) || set.size() < cap) {
+                set.insert(n);
+                added.push_back(n);
+            }
+        return added;
+    };
+    auto names = [](const std::vector<std::string>& list) {
+        NetArray a;
+        for (const std::string& n : list)
+            a.emplace_back(n);
+        return NetValue(std::move(a));
+    };
+    switch (m.type) {
+        case Type::ChatHello:
+            return Hello(id, p, f, true);
+        case Type::Ping: {
+            const double clientTime = f.Number();
+            if (!f.Done()) return malformed();
+            return Send(id, Message(Type::Pong).Add(clientTime).Add(now_));
+        }
+        case Type::ChatSetStatus: {
+            const int status = f.Int();
+            const bool hasMessage = f.Bool();
+            NetValue message = f.Value();
+            if (!f.Done()) return malformed();
+            p.status = status;
+            p.statusMessage = hasMessage ? std::optional<NetValue>(std::move(message)) : std::nullopt;
+            return NotifyStatus(p);
+        }
+        case Type::ChatAddFriends: {
+            const std::vector<std::string> ids = f.NameArray();
+            if (!f.Done()) return malformed();
+            // An online friend's presence comes with the subscription once it has said something.
+            for (const std::string& friendId : addAll(p.friends, ids, config_.friendsPerPeer))
+                for (PeerId other : ChatPeersOf(p.appId, friendId)) {
+                    const Peer& q = peers_.at(other);
+                    if (q.status == 0) continue;
+                    Send(id, Message(Type::ChatStatus)
+                                 .Add(q.userId)
+                                 .Add(q.status)
+                                 .Add(q.statusMessage.has_value())
+                                 .Add(q.statusMessage.value_or(NetValue())));
+                }
+            return;
+        }
+        case Type::ChatRemoveFriends: {
+            const std::vector<std::string> ids = f.NameArray();
+            if (!f.Done()) return malformed();
+            for (const std::string& friendId : ids)
+                p.friends.erase(friendId);
+            return;
+        }
+        case Type::ChatSendPrivate: {
+            std::string target = f.Name();
+            NetValue message = f.Value();
+            if (!f.Done()) return malformed();
+            if (target.empty()) return;
+            for (PeerId to : ChatPeersOf(p.appId, target))
+                if (to != id)
+                    Send(to,
+                         Message(Type::ChatPrivate).Add(p.userId).Add(target + ":" + p.userId).Add(message));
+            // The sender's own copy, on its channel with the target.
+            return Send(id, Message(Type::ChatPrivate)
+                                .Add(p.userId)
+                                .Add(p.userId + ":" + target)
+                                .Add(std::move(message)));
+        }
+        case Type::ChatSubscribe: {
+            const std::vector<std::string> channels = f.NameArray();
+            if (!f.Done()) return malformed();
+            if (channels.empty()) return;
+            return Send(id, Message(Type::ChatSubscribed)
+                                .Add(names(addAll(p.channels, channels, config_.channelsPerPeer))));
+        }
+        case Type::ChatUnsubscribe: {
+            const std::vector<std::string> channels = f.NameArray();
+            if (!f.Done()) return malformed();
+            if (channels.empty()) return;
+            for (const std::string& c : channels)
+                p.channels.erase(c);
+            return Send(id, Message(Type::ChatUnsubscribed).Add(names(channels)));
+        }
+        case Type::ChatPublish: {
+            std::string channel = f.Name();
+            NetValue message = f.Value();
+            if (!f.Done()) return malformed();
+            if (!p.channels.count(channel)) return;  // not subscribed: dropped
+            const Message out =
+                Message(Type::ChatChannelMessage).Add(channel).Add(p.userId).Add(std::move(message));
+            for (const auto& [other, q] : peers_)
+                if (q.greeted && q.chat && q.appId == p.appId && q.channels.count(channel)) Send(other, out);
+            return;
+        }
+        default:
+            return Cut(id, p, DisconnectReason::UnknownType,
+                       std::string(wire::TypeName(m.type)) + " on a chat connection");
     }
 }
 

@@ -10,10 +10,15 @@
 // name replaces it; calls, events and properties naming a room the sender is not active in are dropped;
 // the sender's actor is always the relay's; a sent time outside the relay clock's last 2 s becomes the
 // time of receipt; at most 1,024 events are cached a room.
+//
+// A connection that begins with ChatHello is a chat connection instead: presence status to friends,
+// private messages (the sender gets its own copy) and channels, per app id.
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +38,8 @@ struct RelayConfig {
     double burst = 120.0;         // and at once
     double silentSeconds = 10.0;  // a peer that sends nothing this long is cut off
     size_t cachedEventsPerRoom = 1024;
+    size_t friendsPerPeer = 256;
+    size_t channelsPerPeer = 64;
     double sentTimeWindow = 2.0;  // seconds before receipt a sent time may lie
 };
 
@@ -73,7 +80,11 @@ class Relay {
         double tokens = 0.0;
         double lastRefill = 0.0;
         double lastHeard = 0.0;
-        bool cutOff = false;  // disconnect asked; ignore what still comes
+        // A chat connection: status, friends and channels instead of rooms.
+        bool chat = false;
+        int status = 0;
+        std::optional<kits::NetValue> statusMessage;
+        std::set<std::string, std::less<>> friends, channels;
     };
     struct CachedEvent {
         int senderActor;
@@ -104,7 +115,12 @@ class Relay {
     enum class Join { Create, ByName, Random, Rejoin };
 
     void Handle(PeerId id, Peer& p, const kits::wire::Message& m);
-    void Hello(PeerId id, Peer& p, kits::wire::Fields& f);
+    void Hello(PeerId id, Peer& p, kits::wire::Fields& f, bool chat);
+    // What a peer's going ends: its room place, or its chat presence.
+    void Gone(PeerId id, Peer& p);
+    void HandleChat(PeerId id, Peer& p, const kits::wire::Message& m);
+    void NotifyStatus(const Peer& who);
+    std::vector<PeerId> ChatPeersOf(const std::string& appId, std::string_view userId) const;
     void Cut(PeerId id, Peer& p, kits::wire::DisconnectReason reason, const std::string& why);
     void Send(PeerId to, const kits::wire::Message& m, uint8_t channel = kits::wire::kReliableChannel);
     void SendRoom(Room& room, const kits::wire::Message& m, PeerId except = 0,

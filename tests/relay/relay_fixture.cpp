@@ -194,6 +194,14 @@ std::optional<double> RawClient::Hello(const std::string& userId, const std::str
     return f.Number();
 }
 
+std::optional<double> RawClient::ChatHello(const std::string& userId, const std::string& appId) {
+    Send(wire::Message(wire::Type::ChatHello).Add(wire::kProtocolVersion).Add(appId).Add("1.0").Add(userId));
+    auto w = Wait(wire::Type::ChatWelcome);
+    if (!w) return std::nullopt;
+    wire::Fields f(*w);
+    return f.Number();
+}
+
 std::optional<double> RawClient::Sync() {
     Send(wire::Message(wire::Type::Ping).Add(0.0));
     auto pong = Wait(wire::Type::Pong);

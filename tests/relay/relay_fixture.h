@@ -78,6 +78,8 @@ class RawClient {
     // Hello under `userId`; the relay time of Welcome (nullopt when none came).
     std::optional<double> Hello(const std::string& userId, const std::string& appVersion = "1",
                                 const std::string& appId = "heromerge");
+    // ChatHello under `userId`: a chat connection. The relay time of ChatWelcome (nullopt when none came).
+    std::optional<double> ChatHello(const std::string& userId, const std::string& appId = "heromerge");
     // A ping and its pong: the relay time. Once it is back, everything the relay sent this client before
     // has come (one reliable ordered channel).
     std::optional<double> Sync();

@@ -128,6 +128,13 @@ void Relay::Received(PeerId id, engine::ByteView bytes, double now) {
     if (!p.greeted && !hello)
         return Cut(id, p, DisconnectReason::NoHello, std::string(wire::TypeName(m.type)) + " before hello");
     if (p.greeted && hello) return Cut(id, p, DisconnectReason::NoHello, "a second hello");
+    if (m.type == Type::Ping) {
+        // Both services' clock.
+        wire::Fields f(m);
+        const double clientTime = f.Number();
+        if (!f.Done()) return Cut(id, p, DisconnectReason::Malformed, "Ping: " + f.error());
+        return Send(id, Message(Type::Pong).Add(clientTime).Add(now_));
+    }
     if (m.type == Type::ChatHello || p.chat) return HandleChat(id, p, m);
     Handle(id, p, m);
 }
@@ -164,11 +171,6 @@ void Relay::Handle(PeerId id, Peer& p, const Message& m) {
     switch (m.type) {
         case Type::Hello:
             return Hello(id, p, f, false);
-        case Type::Ping: {
-            const double clientTime = f.Number();
-            if (!f.Done()) return malformed();
-            return Send(id, Message(Type::Pong).Add(clientTime).Add(now_));
-        }
         case Type::SetNickName: {
             std::string nick = f.Name();
             if (!f.Done()) return malformed();
@@ -723,12 +725,16 @@ std::vector<PeerId> Relay::ChatPeersOf(const std::string& appId, std::string_vie
     return out;
 }
 
-void Relay::NotifyStatus(const Peer& who) {
-    Message m(Type::ChatStatus);
-    m.Add(who.userId)
+Message Relay::StatusOf(const Peer& who) {
+    return Message(Type::ChatStatus)
+        .Add(who.userId)
         .Add(who.status)
         .Add(who.statusMessage.has_value())
         .Add(who.statusMessage.value_or(NetValue()));
+}
+
+void Relay::NotifyStatus(const Peer& who) {
+    const Message m = StatusOf(who);
     for (const auto& [id, q] : peers_)
         if (q.greeted && q.chat && q.appId == who.appId && q.friends.count(who.userId)) Send(id, m);
 }
@@ -758,11 +764,6 @@ void Relay::HandleChat(PeerId id, Peer& p, const Message& m) {
     switch (m.type) {
         case Type::ChatHello:
             return Hello(id, p, f, true);
-        case Type::Ping: {
-            const double clientTime = f.Number();
-            if (!f.Done()) return malformed();
-            return Send(id, Message(Type::Pong).Add(clientTime).Add(now_));
-        }
         case Type::ChatSetStatus: {
             const int status = f.Int();
             const bool hasMessage = f.Bool();
@@ -779,12 +780,7 @@ void Relay::HandleChat(PeerId id, Peer& p, const Message& m) {
             for (const std::string& friendId : addAll(p.friends, ids, config_.friendsPerPeer))
                 for (PeerId other : ChatPeersOf(p.appId, friendId)) {
                     const Peer& q = peers_.at(other);
-                    if (q.status == 0) continue;
-                    Send(id, Message(Type::ChatStatus)
-                                 .Add(q.userId)
-                                 .Add(q.status)
-                                 .Add(q.statusMessage.has_value())
-                                 .Add(q.statusMessage.value_or(NetValue())));
+                    if (q.status != 0) Send(id, StatusOf(q));
                 }
             return;
         }

@@ -119,6 +119,7 @@ class Relay {
     // What a peer's going ends: its room place, or its chat presence.
     void Gone(PeerId id, Peer& p);
     void HandleChat(PeerId id, Peer& p, const kits::wire::Message& m);
+    static kits::wire::Message StatusOf(const Peer& who);
     void NotifyStatus(const Peer& who);
     std::vector<PeerId> ChatPeersOf(const std::string& appId, std::string_view userId) const;
     void Cut(PeerId id, Peer& p, kits::wire::DisconnectReason reason, const std::string& why);

@@ -132,7 +132,8 @@ std::string_view DisconnectReasonName(DisconnectReason reason);
 
 // What an Error message says.
 enum class ErrorCode : int32_t {
-    CacheFull = 1,  // a cached event past the room's cache cap: not raised
+    CacheFull = 1,          // a cached event past the room's cache cap: not raised
+    TooManyProperties = 2,  // a property change that would pass 32 keys: not made
 };
 
 enum class WireErrorKind { Truncated, Malformed, TooLarge, UnknownType };

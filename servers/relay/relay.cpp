@@ -225,8 +225,7 @@ void Relay::Handle(PeerId id, Peer& p, const Message& m) {
             PropertyTable changes = f.Table();
             if (!f.Done()) return malformed();
             Room* room = ActiveRoom(p, name);
-            if (!room || changes.empty()) return;
-            kits::MergeProperties(room->properties, changes);
+            if (!room || changes.empty() || !Merge(id, room->properties, changes)) return;
             const bool listed = std::any_of(changes.begin(), changes.end(), [&](const auto& kv) {
                 return InLobbyList(room->options, kv.first);
             });
@@ -241,8 +240,7 @@ void Relay::Handle(PeerId id, Peer& p, const Message& m) {
             if (!f.Done()) return malformed();
             Room* room = ActiveRoom(p, name);
             Slot* s = room ? SlotOf(*room, actor) : nullptr;
-            if (!s || changes.empty()) return;
-            kits::MergeProperties(s->properties, changes);
+            if (!s || changes.empty() || !Merge(id, s->properties, changes)) return;
             SendRoom(*room, Message(Type::PlayerProperties).Add(p.actor).Add(actor).Add(std::move(changes)),
                      id);
             return;
@@ -422,6 +420,21 @@ void Relay::RaiseEvent(PeerId id, Peer& p, Room& room, wire::Fields& f) {
     }
 }
 
+bool Relay::Merge(PeerId id, PropertyTable& table, const PropertyTable& changes) {
+    // What a room or player holds must still fit one table of the wire, or nobody could join it.
+    PropertyTable merged = table;
+    kits::MergeProperties(merged, changes);
+    if (merged.size() > wire::kMaxProperties) {
+        Send(id,
+             Message(Type::Error)
+                 .Add(static_cast<int32_t>(wire::ErrorCode::TooManyProperties))
+                 .Add("more than " + std::to_string(wire::kMaxProperties) + " properties: change not made"));
+        return false;
+    }
+    table = std::move(merged);
+    return true;
+}
+
 double Relay::SentTime(double claimed) const {
     if (std::isfinite(claimed) && claimed <= now_ + kTolerance && claimed >= now_ - config_.sentTimeWindow)
         return claimed;
@@ -497,8 +510,6 @@ void Relay::CreateRoom(PeerId id, Peer& p, std::string name, const kits::RoomOpt
     if (p.room) return;
     if (options.maxPlayers < 0)
         return Failed(id, Join::Create, RoomError::InvalidOptions, "a negative player cap");
-    if (options.customRoomProperties.size() > wire::kMaxProperties)
-        return Failed(id, Join::Create, RoomError::InvalidOptions, "too many room properties");
     if (name.empty()) {
         do
             name = "room-" + std::to_string(++unnamedRooms_);

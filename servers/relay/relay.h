@@ -127,6 +127,8 @@ class Relay {
     void SendRoom(Room& room, const kits::wire::Message& m, PeerId except = 0,
                   uint8_t channel = kits::wire::kReliableChannel);
     double SentTime(double claimed) const;
+    // Applies `changes` unless the table would pass the wire's property cap (then an error to `id`).
+    bool Merge(PeerId id, kits::PropertyTable& table, const kits::PropertyTable& changes);
 
     Room* RoomById(int id);
     Room* RoomByName(std::string_view name, const Peer& asker);

@@ -195,6 +195,43 @@ TEST(RelayRooms, ActorsMasterAndWhatTheJoinerSees) {
     EXPECT_EQ(c.Int(), 1);
 }
 
+TEST(RelayRooms, PropertiesStayWithinOneTable) {
+    RelayProcess relay;
+    auto a = Greeted(relay, "A");
+    Create(*a, "r", Room(2));
+    PropertyTable many;
+    for (int i = 0; i < 32; ++i)
+        many["k" + std::to_string(i)] = NetValue(i);
+    for (const wire::Type type : {wire::Type::SetRoomProperties, wire::Type::SetPlayerProperties}) {
+        SCOPED_TRACE(wire::TypeName(type));
+        auto change = [&](PropertyTable t) {
+            wire::Message m(type);
+            m.Add("r");
+            if (type == wire::Type::SetPlayerProperties) m.Add(1);
+            a->Send(m.Add(std::move(t)));
+            a->Sync();
+        };
+        change(many);
+        EXPECT_FALSE(a->Has(wire::Type::Error));
+        change({{"one more", 1}});
+        auto error = a->Wait(wire::Type::Error, 0ms);
+        ASSERT_TRUE(error);
+        wire::Fields f(*error);
+        EXPECT_EQ(f.Int(), static_cast<int>(wire::ErrorCode::TooManyProperties));
+        // A change that deletes as many as it adds still passes.
+        change({{"one more", 1}, {"k0", NetValue()}});
+        EXPECT_FALSE(a->Has(wire::Type::Error));
+    }
+    // A joiner still gets the whole room.
+    auto b = Greeted(relay, "B");
+    b->Send(JoinRoom("r"));
+    auto joined = b->Wait(wire::Type::JoinedRoom);
+    ASSERT_TRUE(joined);
+    wire::Fields f(*joined);
+    f.Text(), f.Table();
+    EXPECT_EQ(f.Table().size(), 32u);
+}
+
 TEST(RelayRooms, RejoinWithinTheTimeToLiveAndAfterIt) {
     RelayProcess relay;
     auto a = Greeted(relay, "A");

@@ -7,7 +7,7 @@
 namespace relaytest {
 namespace {
 
-TEST(RelayProcess, BadCommandLinesExitWith2) {
+TEST(RelayProcess, BadCommandLinesExitWith2AndAPortInUseWith1) {
     const std::vector<std::vector<std::string>> cases = {
         {"--port", "x"},
         {"--port", "65536"},
@@ -35,6 +35,11 @@ TEST(RelayProcess, BadCommandLinesExitWith2) {
     const RelayRun redis = RunRelay({"--port", "0", "--directory", "redis://127.0.0.1:6379/0"});
     EXPECT_EQ(redis.code, 1);
     EXPECT_NE(redis.err.find("directory"), std::string::npos);
+    // A port another relay holds is never shared.
+    RelayProcess first;
+    const RelayRun second = RunRelay({"--port", std::to_string(first.port())});
+    EXPECT_EQ(second.code, 1);
+    EXPECT_NE(second.err.find("cannot listen"), std::string::npos);
 }
 
 TEST(RelayProcess, SigtermDisconnectsEveryoneAndExits0) {

@@ -49,17 +49,17 @@ void BuildDuelPanel(ArenaBattleManager& duel, GameObject* canvas) {
     duel.playerScoreText =
         Caption(top, "PlayerScore", {230, -20}, {240, 30}, "0", 24, engine::TextAlign::MiddleRight);
 
-    GameObject* middle = Box("Scores", panel, {0, 0}, {720, 120});
+    GameObject* middle = Box("Scores", panel, {0, 0}, {720, 72});
     Picture(middle, "panel_band");
-    duel.enemyScoreBar = Bar(middle, "EnemyScoreBar", {0, 30}, {220, 22}, "bar_progress", 1);
-    duel.enemyScoreFX = Box("EnemyScoreFX", duel.enemyScoreBar->gameObject(), {0, 0}, {16, 16});
+    duel.enemyScoreBar = Bar(middle, "EnemyScoreBar", {0, 16}, {220, 18}, "bar_progress", 1);
+    duel.enemyScoreFX = Box("EnemyScoreFX", duel.enemyScoreBar->gameObject(), {0, 0}, {14, 14});
     Picture(duel.enemyScoreFX.get(), "icon_star");
-    duel.playerScoreBar = Bar(middle, "PlayerScoreBar", {0, -30}, {220, 22}, "bar_progress");
-    duel.playerScoreFX = Box("PlayerScoreFX", duel.playerScoreBar->gameObject(), {0, 0}, {16, 16});
+    duel.playerScoreBar = Bar(middle, "PlayerScoreBar", {0, -16}, {220, 18}, "bar_progress");
+    duel.playerScoreFX = Box("PlayerScoreFX", duel.playerScoreBar->gameObject(), {0, 0}, {14, 14});
     Picture(duel.playerScoreFX.get(), "icon_star");
-    Caption(middle, "StoneLabel", {250, 20}, {120, 30}, "SP", 22);
-    duel.stoneText = Caption(middle, "StoneText", {250, -12}, {120, 36}, "0", 28);
-    duel.stoneBar = Bar(middle, "StoneBar", {250, -42}, {110, 12}, "bar_time");
+    Caption(middle, "StoneLabel", {215, 0}, {60, 30}, "SP", 22);
+    duel.stoneText = Caption(middle, "StoneText", {275, 6}, {80, 36}, "0", 28);
+    duel.stoneBar = Bar(middle, "StoneBar", {275, -22}, {80, 10}, "bar_time");
 
     GameObject* left = Box("LeftTimer", panel, {0, 160}, {360, 70});
     Picture(left, "panel_goal");
@@ -75,9 +75,9 @@ void BuildDuelPanel(ArenaBattleManager& duel, GameObject* canvas) {
     duel.overTimeFX = Box("OverTimeFX", panel, {0, 90}, {320, 70});
     Picture(duel.overTimeFX.get(), "fx_glow");
 
-    Button("RankingButton", panel, {-315, -560}, {80, 80}, "button_gray", duel.gameObject(), "OpenHalvex",
+    Button("RankingButton", panel, {-315, -600}, {76, 70}, "button_gray", duel.gameObject(), "OpenHalvex",
            Word("Rank"), 20);
-    duel.backButton = Button("BackButton", panel, {315, -560}, {80, 80}, "button_gray", duel.gameObject(),
+    duel.backButton = Button("BackButton", panel, {315, -600}, {76, 70}, "button_gray", duel.gameObject(),
                              "LeaveRoom", Word("Back"), 20)
                           ->gameObject();
 }

@@ -11,8 +11,8 @@ inline constexpr const char* kArenaBattleScene = "ArenaBattleScene";
 inline constexpr int kArenaDuelViewId = 1;
 
 struct ArenaBattleLayout {
-    BoardLayout own{{0, -3.5f, 0}, 1.3f};
-    BoardLayout mirror{{0, 3.3f, 0}, 1.3f};
+    BoardLayout own{{0, -3.7f, 0}, 0};  // the board settings' pitch
+    BoardLayout mirror{{0, 3.7f, 0}, 0};
 };
 
 // The boards, the controller and its panels, built into the scene being built (no camera); the duel's

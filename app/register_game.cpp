@@ -1,6 +1,7 @@
 #include "app/register_game.h"
 
 #include "app/title_scene.h"
+#include "arena/arena.h"
 #include "board/board.h"
 #include "combat/combat.h"
 #include "foundation/foundation.h"
@@ -18,4 +19,5 @@ void RegisterGame(engine::Engine& e) {
     RegisterScreens(e);
     RegisterServices(e);
     RegisterPlatformServices(e);
+    RegisterArena(e);
 }

@@ -1,14 +1,41 @@
 #include "arena/battle_manager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "board/board_network.h"
 #include "combat/unit_network.h"
+#include "foundation/engine_local.h"
+#include "foundation/game_manager.h"
+#include "foundation/heros_data.h"
+#include "foundation/object_pooler.h"
+#include "foundation/player_data.h"
+#include "foundation/stage_data.h"
 #include "kits/services.h"
+
+namespace {
+
+struct DuelState {
+    engine::Ref<BattleManager> instance;
+};
+
+kits::Realtime& Service() {
+    return kits::Services::Get().realtime();
+}
+
+}  // namespace
+
+BattleManager* BattleManager::instance() {
+    return PerEngine<DuelState>().instance.get();
+}
 
 BattleManager::BattleManager() {
     using Info = const kits::MessageInfo&;
     using B = BattleManager;
+    RegisterRpc("EndBattle", &B::EndBattle);
+    RegisterRpc("SetScore", &B::SetScore);
+    RegisterRpc("AddScore", &B::AddScore);
     RegisterRpc("MoveEnemy", &B::MoveEnemy);
     RegisterRpc("AddEnemy", &B::AddEnemy);
     RegisterRpc("AddNew", &B::AddNew);
@@ -31,7 +58,22 @@ BattleManager::BattleManager() {
     RegisterRpc("LockHero", &B::LockHero);
 }
 
+BattleManager::~BattleManager() {
+    DuelState& duel = PerEngine<DuelState>();
+    if (duel.instance.get() == this) duel.instance = nullptr;
+}
+
 void BattleManager::Awake() {
+    if (ObjectPooler* pool = ObjectPooler::Instance()) pool->DespawnAll();
+    PerEngine<DuelState>().instance = this;
+    isLeftOhterPlayer = false;
+    limitTime = limitTimeTotal;
+    playerScore = enemyScore = 0;
+    GameManager* manager = GameManager::instance();
+    if (!playerData)
+        playerData = manager && manager->playerData ? manager->playerData : PlayerData::Instance();
+    if (!stageData) stageData = manager && manager->stageData ? manager->stageData : StageData::Instance();
+    if (!herosData) herosData = manager && manager->herosData ? manager->herosData : HerosData::Instance();
     if (!blockManager) blockManager = BlockManager::instance();
     if (!blockEnemyManager) blockEnemyManager = BlockEnemyManager::instance();
     // The board's messages go out through this object's view, whose receivers are these.
@@ -41,6 +83,193 @@ void BattleManager::Awake() {
 
 void BattleManager::StartBattle() {
     if (BlockManager* board = blockManager.get()) board->OnStart(3);
+}
+
+// ---------------------------------------------------------------- start, clock and end
+
+void BattleManager::Start() {
+    kits::Realtime& rt = Service();
+    if (!rt.IsConnected()) GameManager::LoadScene("RoomScene");
+    if (engine::Text* name = playerNameText.get()) name->text = playerData ? playerData->NickName() : "";
+    if (stageData && stageData->otherPlayer)
+        if (engine::Text* name = enemyNameText.get()) name->text = stageData->otherPlayer->nickName;
+    if (engine::Text* time = timeText.get()) time->color = engine::Color::white();
+    readyCount = 0;
+    rt.SetLocalPlayerProperties({{BattleGameState::PLAYER_LOADED_LEVEL, true}});
+}
+
+double BattleManager::PlayTime() const {
+    return Service().ServerTime() - startTime;
+}
+
+std::string BattleManager::OwnUserId() {
+    return Service().UserId();
+}
+
+std::string BattleManager::OtherUserId() const {
+    return stageData && stageData->otherPlayer ? stageData->otherPlayer->userId : std::string();
+}
+
+bool BattleManager::IsEnded() const {
+    return stageData && (stageData->state == BattleState::Win || stageData->state == BattleState::Defeat);
+}
+
+void BattleManager::Update() {
+    if (!stageData) return;
+    kits::Realtime& rt = Service();
+    if (stageData->state == BattleState::Wait && rt.InRoom() && rt.CurrentRoom()->PlayerCount() > 1) {
+        stageData->state = BattleState::Ready;
+        if (rt.IsMasterClient()) rt.SetRoomOpen(false);
+    }
+    if (stageData->state == BattleState::Ready) {
+        limitTime = limitTimeTotal;
+        if (engine::Text* time = timeText.get()) time->text = std::to_string(limitTime);
+    }
+    if (stageData->state != BattleState::Play) return;
+    if (engine::Text* score = playerScoreText.get()) score->text = std::to_string(playerScore);
+    if (engine::Text* score = enemyScoreText.get()) score->text = std::to_string(enemyScore);
+    if (limitTime <= 0) return;  // the clock has stopped
+    const double left = std::floor(static_cast<double>(limitTimeTotal) - PlayTime());
+    limitTime = static_cast<int>(std::clamp(left, 0.0, static_cast<double>(limitTimeTotal)));
+    if (engine::Text* time = timeText.get()) {
+        time->text = std::to_string(limitTime);
+        time->color = limitTime <= 0 ? engine::Color::red() : engine::Color::white();
+    }
+    if (engine::Image* bar = timeBar.get())
+        bar->SetFillAmount(static_cast<float>(limitTime) / kTimeBarSeconds);
+}
+
+void BattleManager::Win() {
+    if (stageData) stageData->state = BattleState::Win;
+}
+
+void BattleManager::Defeat() {
+    if (stageData) stageData->state = BattleState::Defeat;
+}
+
+void BattleManager::EndBattle(std::string winnerUserId, const kits::MessageInfo& /*info*/) {
+    if (!stageData || stageData->state != BattleState::Play) return;
+    if (!winnerUserId.empty() && winnerUserId == OwnUserId())
+        Win();
+    else
+        Defeat();
+}
+
+void BattleManager::SendEndBattle(const std::string& winnerUserId) {
+    if (kits::NetworkView* view = networkView()) view->RPC("EndBattle", kits::RpcTarget::All, winnerUserId);
+}
+
+void BattleManager::SetScore(int score, const kits::MessageInfo& info) {
+    if (!stageData || stageData->state != BattleState::Play) return;
+    (FromLocalPlayer(info) ? playerScore : enemyScore) = score;
+}
+
+void BattleManager::AddScore(int score, const kits::MessageInfo& info) {
+    if (!stageData || stageData->state != BattleState::Play) return;
+    (FromLocalPlayer(info) ? playerScore : enemyScore) += score;
+}
+
+void BattleManager::LeaveRoom() {
+    kits::Realtime& rt = Service();
+    if (!rt.IsConnected() || rt.OfflineMode())
+        GameManager::LoadSceneAsync("MainMenuScene");
+    else
+        rt.LeaveRoom(true);
+}
+
+void BattleManager::OnLeftRoom() {
+    Service().Disconnect();
+}
+
+void BattleManager::OnRoomPropertiesUpdate(const kits::PropertyTable& changed) {
+    auto it = changed.find(BattleGameState::START_TIME);
+    if (it == changed.end() || it->second.IsNull()) return;
+    startTime = it->second.AsDouble();
+    BeginStart();
+}
+
+void BattleManager::OnPlayerPropertiesUpdate(const kits::PlayerRef& /*player*/,
+                                             const kits::PropertyTable& changed) {
+    if (changed.contains(BattleGameState::PLAYER_LOADED_LEVEL)) CheckAllLoaded();
+}
+
+// Properties a player brings into the room arrive with its entry, not as a change.
+void BattleManager::OnJoinedRoom() {
+    CheckAllLoaded();
+}
+
+void BattleManager::OnPlayerEnteredRoom(const kits::PlayerRef& /*player*/) {
+    CheckAllLoaded();
+}
+
+void BattleManager::CheckAllLoaded() {
+    kits::Realtime& rt = Service();
+    const kits::RealtimeRoom* room = rt.InRoom() ? rt.CurrentRoom() : nullptr;
+    if (!room || !rt.IsMasterClient() || rt.OfflineMode() || startTimeSent_) return;
+    // One start a duel: a second one would set both clocks back.
+    if (room->customProperties.contains(BattleGameState::START_TIME)) return;
+    int loaded = 0;
+    for (const kits::PlayerRef& p : room->players) {
+        if (!p || p->isInactive) continue;
+        auto it = p->customProperties.find(BattleGameState::PLAYER_LOADED_LEVEL);
+        if (it == p->customProperties.end() || !it->second.AsBool()) return;
+        ++loaded;
+    }
+    if (loaded < 2) return;  // a duel is two players
+    startTimeSent_ = true;
+    rt.SetRoomProperties({{BattleGameState::START_TIME, rt.ServerTime()}});
+}
+
+void BattleManager::BeginStart() {
+    StartCoroutine(StartRoutine());
+}
+
+engine::Routine BattleManager::StartRoutine() {
+    if (stageData) stageData->otherPlayer = nullptr;
+    while (true) {
+        kits::PlayerRef other;
+        for (const kits::PlayerRef& p : Service().PlayerListOthers())
+            if (p) {
+                other = p;
+                break;
+            }
+        if (other) {
+            if (stageData) stageData->otherPlayer = other;
+            break;
+        }
+        co_await engine::NextFrame();
+    }
+    ShowNames();
+    if (stageData && stageData->state != BattleState::Play && !IsEnded()) {
+        stageData->state = BattleState::Play;
+        StartBattle();
+    }
+}
+
+void BattleManager::ShowNames() {
+    if (engine::Text* name = playerNameText.get()) name->text = Service().NickName();
+    if (stageData && stageData->otherPlayer)
+        if (engine::Text* name = enemyNameText.get()) name->text = stageData->otherPlayer->nickName;
+}
+
+void BattleManager::OnPlayerLeftRoom(const kits::PlayerRef& player) {
+    if (player && player->isLocal) return;
+    if (walkoverRunning_) return;  // the second notice of the same leave
+    StartCoroutine(Walkover());
+}
+
+engine::Routine BattleManager::Walkover() {
+    walkoverRunning_ = true;
+    isLeftOhterPlayer = true;
+    leftOtherTimer = 0;
+    while (leftOtherTimer < kWalkoverSeconds) {
+        ++leftOtherTimer;
+        co_await engine::WaitForSeconds(1.0);
+    }
+    walkoverRunning_ = false;
+    if (IsEnded()) co_return;
+    Win();
+    SendEndBattle(OwnUserId());
 }
 
 bool BattleManager::IsMirrorShown() const {

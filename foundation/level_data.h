@@ -59,7 +59,39 @@ class LevelData : public SingletonScriptableObject<LevelData> {
     // Null past the end (and for a negative index).
     const LevelDBData* FindByIndex(int index) const;
     const LevelDBData* FindByTrophy(std::string_view trophy) const;
+
+    // ---- the arena rank ladder. Rank L holds the points from row L - 1's `rank` up to just below row L's;
+    // every change is saved at once (the season end and the best rank with the next rank move).
+    static constexpr int kSeasonSeconds = 2419200;  // 28 days
+
+    // The stored rank state in place of the defaults; without a stored season end, one 28 days ahead
+    // (kept in memory until the next rank move saves it).
+    void LoadRank();
+    // A stored level of 0 or less reads as 1.
+    int ArenaRankLevel();
+    // The level's setter (the name SetArenaRankLevel takes points): clamped to 1 ... maxArenaRankLevel;
+    // saved.
+    void SetArenaRankLevelTo(int value);
+    int ArenaRankPoint() const { return _arenaRankPoint; }
+    // Never below 0; saved. A gain past the current rank's threshold moves one rank up, a loss below the
+    // rank beneath moves one rank down, leaving the points at that rank's threshold minus half its width.
+    // A level without a row does not move.
+    void SetArenaRankPoint(int value);
+    void SetArenaRank(int rankLevel);
+    void SaveRank();
+    static int GetRankStartTime();
+    int GetRank() { return ArenaRankLevel(); }
+    // 0 when the current level has no row.
+    int GetNextRankPoint();
+    // Levels below 1 count as 1; also kept in `rankTrophy`. Empty when there is no row.
+    std::string GetTrophy(int rankLevel);
+    int GetArenaRankLevel(int points) const;
+    void SetArenaRankLevel(int points) { SetArenaRank(GetArenaRankLevel(points)); }
 };
+
+// Empty when every rank row n >= 2 (of the first `maxRankLevel`) keeps a drop into rank n inside it
+// (rankexp <= 2 x (rank(n) - rank(n-1))); otherwise what is wrong, naming the row.
+std::string CheckArenaRanks(const LevelDB& table, int maxRankLevel = 20);
 
 class SettingData : public SingletonScriptableObject<SettingData> {
   public:

@@ -14,6 +14,7 @@
 #include "engine/codec/json_record.h"
 #include "foundation/game_types.h"
 #include "foundation/singletons.h"
+#include "kits/realtime.h"
 
 class HeroControll;
 
@@ -163,7 +164,8 @@ class StageData : public SingletonScriptableObject<StageData> {
     // ---- battle in progress
     StageMode mode = StageMode::Research;
     BattleState state = BattleState::Wait;
-    std::string battleScene;  // the network duel's scene
+    std::string battleScene;      // the network duel's scene
+    kits::PlayerRef otherPlayer;  // the other realtime player of the duel, or none
     std::string roomName;
     bool isNetworkBattle = false;
     bool isPause = false;

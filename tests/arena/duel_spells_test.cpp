@@ -19,12 +19,7 @@ namespace {
 
 using testsupport::DuelPair;
 
-int Sent(const DuelPair& pair, std::string_view name) {
-    int n = 0;
-    for (const kits::OutboxEntry& e : pair.hub->outbox())
-        if (e.what == kits::OutboxEntry::What::Rpc && e.name == name) ++n;
-    return n;
-}
+using testsupport::Sent;
 
 // The spell markers in flight or waiting on the current engine, nearest first to `at`.
 ArenaSpellControll* MarkerNear(engine::Vector2 at, float within = 0.05f) {
@@ -33,26 +28,7 @@ ArenaSpellControll* MarkerNear(engine::Vector2 at, float within = 0.05f) {
     return nullptr;
 }
 
-struct Duel {
-    DuelPair pair{testsupport::SetUpDuelGame};
-    bool ready = false;
-    Duel() {
-        pair.Start(testsupport::kDuelScene);
-        ready = testsupport::WaitForPools(pair) && pair.JoinOneRoom() && testsupport::WaitForPlay(pair);
-        if (!ready) return;
-        for (testsupport::Driver* d : {&pair.a(), &pair.b()})
-            pair.In(*d, [] { testsupport::ClearBoards(); });
-        pair.hub->ClearOutbox();
-    }
-    template <class F>
-    decltype(auto) A(F&& f) {
-        return pair.In(pair.a(), std::forward<F>(f));
-    }
-    template <class F>
-    decltype(auto) B(F&& f) {
-        return pair.In(pair.b(), std::forward<F>(f));
-    }
-};
+using Duel = testsupport::DuelInPlay;
 
 TEST(DuelSpells, FireFromOwnCellNineAtMirrorCellSixBurnsOneSecondAfterTheSendOnBothScreens) {
     Duel d;
@@ -177,19 +153,54 @@ TEST(DuelSpells, TheMergeSpellsOfAMoveActOnceEach) {
     EXPECT_EQ(Sent(d.pair, "AttackEnemy"), 1);
 }
 
+TEST(DuelSpells, AMergeSpellActsByItsNameAndAnUnknownOrMissingNameLeavesTheIcon) {
+    struct Case {
+        const char* spell;
+        int ap, tierUp;
+        bool iconShown;
+    };
+    const Case cases[] = {
+        {"Attack", 1, 0, false}, {"TierUp", 0, 1, false}, {"NoSuchSpell", 0, 0, true}, {"", 0, 0, true}};
+    testsupport::Driver d;
+    testsupport::SetUpDuelGame(d);
+    d.Start(testsupport::kPracticeScene);
+    engine::Engine::CurrentScope current(d.engine());
+    ASSERT_TRUE(d.StepUntil([] { return testsupport::OwnBoard()->isPlay; }, 600));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spell);
+        testsupport::ClearBoards();
+        PlayerData::Instance()->SetAP(0);
+        InvenData::Set("Attack", 0);
+        InvenData::Set("TierUp", 0);
+        HeroControll* figure = testsupport::Place(6, "SheepFarmer");
+        ASSERT_NE(figure, nullptr);
+        figure->stat.spellName = c.spell;
+        figure->spellIcon->gameObject()->SetActive(true);
+        BlockManager* board = testsupport::OwnBoard();
+        board->mergeHeros = {figure};
+        testsupport::DuelController()->MergeSpells();
+        EXPECT_TRUE(board->mergeHeros.empty());
+        EXPECT_EQ(PlayerData::Instance()->AP(), c.ap);
+        EXPECT_EQ(InvenData::GetAmount("Attack"), c.ap);
+        EXPECT_EQ(InvenData::GetAmount("TierUp"), c.tierUp);
+        EXPECT_EQ(figure->spellIcon->gameObject()->activeSelf(), c.iconShown);
+    }
+}
+
 TEST(DuelSpells, BoardMovesReachOnlyAShownMirrorAndAShieldsBlockShowsOnTheAttackersMirror) {
     Duel d;
     ASSERT_TRUE(d.ready);
-    d.pair.Step(3);  // the boards' passes count their empty cells
+    // The boards' passes count their empty cells; B's board, left empty, brings a tile of its own.
+    d.pair.Step(3);
     d.A([] { testsupport::OwnBoard()->AddNewBlock(); });
     d.pair.Step(3);
-    ASSERT_EQ(Sent(d.pair, "AddNew"), 1);
+    ASSERT_EQ(Sent(d.pair, "AddNew", DuelPair::kUserA), 1);
     EXPECT_EQ(d.B([] { return testsupport::Mirror()->GetHeroCount(); }), 1);
 
     d.B([] { testsupport::Mirror()->gameObject()->SetActive(false); });
     d.A([] { testsupport::OwnBoard()->AddNewBlock(); });
     d.pair.Step(3);
-    ASSERT_EQ(Sent(d.pair, "AddNew"), 2);
+    ASSERT_EQ(Sent(d.pair, "AddNew", DuelPair::kUserA), 2);
     d.B([] { testsupport::Mirror()->gameObject()->SetActive(true); });
     EXPECT_EQ(d.B([] { return testsupport::Mirror()->GetHeroCount(); }), 1);  // lost while hidden
     // Shown again, its pass marks its figures again: the lock of a "LockHero" answer shows.

@@ -15,14 +15,7 @@ namespace {
 
 using testsupport::DuelPair;
 
-int Sent(const DuelPair& pair, std::string_view name, std::string_view sender = {}) {
-    int n = 0;
-    for (const kits::OutboxEntry& e : pair.hub->outbox())
-        if (e.what == kits::OutboxEntry::What::Rpc && e.name == name &&
-            (sender.empty() || e.sender == sender))
-            ++n;
-    return n;
-}
+using testsupport::Sent;
 
 // The owner's unit with a target on its own side of the field, and the other player's copy of it.
 struct WalkingUnit {

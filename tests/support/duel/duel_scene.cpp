@@ -2,16 +2,18 @@
 
 #include "app/register_game.h"
 #include "arena/arena_battle_manager.h"
+#include "arena/arena_battle_scene.h"
 #include "board/block_enemy_manager.h"
 #include "board/block_manager.h"
 #include "board/board.h"
 #include "combat/camera_manager.h"
+#include "engine/storage/preferences.h"
 #include "engine/ui/ui_system.h"
 #include "foundation/device.h"
 #include "foundation/heros_data.h"
 #include "foundation/object_pooler.h"
+#include "foundation/player_data.h"
 #include "foundation/stage_data.h"
-#include "kits/network_view.h"
 #include "kits/services.h"
 #include "tests/support/battle/battle_field.h"
 
@@ -33,27 +35,37 @@ class NetworkUnitPool final : public engine::Component, public kits::NetworkObje
     }
 };
 
+// The practice duel's board is started by its dialogue event in the game; the test scene starts it itself.
+class PracticeStart final : public engine::Component {
+  public:
+    void Start() override {
+        if (ArenaBattleManager* duel = DuelController()) duel->StartBattle();
+    }
+};
+
 }  // namespace
 
-void BuildDuelScene(bool practice) {
+void BuildDuelScene(bool practice, bool setPracticeFlag) {
     BattleFieldLayout field;
     field.cameraAt = {0, 0, -10};
     field.cameraSize = 8.0f;
     BuildBattleField(field);
     StageData* stage = StageData::Instance();
     stage->mode = StageMode::ArenaBattle;
-    stage->state = BattleState::Play;
+    stage->state = BattleState::Wait;
+    // The arena squad the controller puts on the board.
+    PlayerData* player = PlayerData::Instance();
+    for (size_t slot = 1; slot < std::size(kDuelSquad); ++slot)
+        player->SetDecSlot(ArenaBattleManager::kArenaSquad, static_cast<int>(slot) - 1, kDuelSquad[slot], 1);
     HerosData::Instance()->SetHeroSlot(
         std::vector<std::string>(std::begin(kDuelSquad), std::end(kDuelSquad)));
+    if (setPracticeFlag) engine::Prefs::Encrypted().SetBool("IsPractics", practice);
     engine::GameObject::Create("NetworkUnitPool")->AddComponent<NetworkUnitPool>();
-    BlockManager* board = BuildBoard({{0, -4.0f, 0}, 0});
-    BlockEnemyManager* mirror = BuildEnemyBoard({{0, 4.0f, 0}, 0});
-    engine::GameObject* duel = engine::GameObject::Create("BattleManager");
-    duel->AddComponent<kits::NetworkView>()->SetViewID(kDuelViewId);
-    auto* controller = duel->AddComponent<ArenaBattleManager>();
-    controller->blockManager = board;
-    controller->blockEnemyManager = mirror;
-    controller->isPractice = practice;
+    ArenaBattleLayout layout;
+    layout.own = {{0, -4.0f, 0}, 0};
+    layout.mirror = {{0, 4.0f, 0}, 0};
+    BuildArenaBattle(layout);
+    if (practice) engine::GameObject::Create("PracticeStart")->AddComponent<PracticeStart>();
 }
 
 void SetUpDuelGame(Driver& d) {
@@ -61,6 +73,26 @@ void SetUpDuelGame(Driver& d) {
     Device::SetLanguage(engine::SystemLanguage::English);
     d.RegisterScene(kDuelScene, [](engine::Scene) { BuildDuelScene(false); });
     d.RegisterScene(kPracticeScene, [](engine::Scene) { BuildDuelScene(true); });
+    d.RegisterScene(kStoredFlagsScene, [](engine::Scene) { BuildDuelScene(false, false); });
+    d.RegisterScene(kLobbyScene, [](engine::Scene) { engine::GameObject::Create("Lobby"); });
+}
+
+DuelInPlay::DuelInPlay() {
+    pair.Start(kDuelScene);
+    ready = WaitForPools(pair) && pair.JoinOneRoom() && WaitForPlay(pair);
+    if (!ready) return;
+    for (Driver* d : {&pair.a(), &pair.b()})
+        pair.In(*d, [] { ClearBoards(); });
+    pair.hub->ClearOutbox();
+}
+
+int Sent(const DuelPair& pair, std::string_view name, std::string_view sender) {
+    int n = 0;
+    for (const kits::OutboxEntry& e : pair.hub->outbox())
+        if (e.what == kits::OutboxEntry::What::Rpc && e.name == name &&
+            (sender.empty() || e.sender == sender))
+            ++n;
+    return n;
 }
 
 bool WaitForPools(DuelPair& pair) {
@@ -83,9 +115,10 @@ BlockEnemyManager* Mirror() {
 }
 
 bool WaitForPlay(DuelPair& pair) {
+    // In play once the board's first pass has brought the tile of its empty start.
     auto playing = [] {
         const BlockManager* board = OwnBoard();
-        return board && board->isPlay && TouchesReachTheBoards();
+        return board && board->isPlay && board->GetHeroCount() > 0 && TouchesReachTheBoards();
     };
     return pair.StepUntil([&] { return pair.In(pair.a(), playing) && pair.In(pair.b(), playing); }, 1200);
 }

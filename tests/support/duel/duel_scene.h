@@ -10,6 +10,8 @@
 //   ASSERT_TRUE(testsupport::WaitForPools(pair));
 //   ASSERT_TRUE(pair.JoinOneRoom());
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "combat/hero_controll.h"
 #include "foundation/game_types.h"
@@ -25,13 +27,18 @@ namespace testsupport {
 
 inline constexpr const char* kDuelScene = "TestDuel";
 inline constexpr const char* kPracticeScene = "TestPracticeDuel";
-inline constexpr int kDuelViewId = 1;
+// The duel scene that reads the practice flag as stored (the others set it first).
+inline constexpr const char* kStoredFlagsScene = "TestStoredFlagsDuel";
+// An empty scene to wait in before a duel scene is loaded.
+inline constexpr const char* kLobbyScene = "TestLobby";
+inline constexpr int kDuelViewId = 1;  // the arena scene's
 inline constexpr const char* kDuelSquad[] = {"Soul",        "SheepFarmer", "SheepMilita", "SheepFootman",
                                              "SheepKnight", "SheepPike",   "FlyingSheep", "WizardSheep",
                                              "SheepSiege",  "WindGolem",   "WindDragon",  "SheepKing"};
 
-// Builds the scene into the scene being built (the practice duel plays offline).
-void BuildDuelScene(bool practice);
+// Builds the scene into the scene being built (the practice duel plays offline); the practice flag is
+// stored first unless `setPracticeFlag` is false.
+void BuildDuelScene(bool practice, bool setPracticeFlag = true);
 
 // Registers the game and the two test duel scenes (the practice one plays offline) on the driver's engine.
 void SetUpDuelGame(Driver& d);
@@ -41,6 +48,24 @@ bool WaitForPools(DuelPair& pair);
 
 // Steps until both boards are in play.
 bool WaitForPlay(DuelPair& pair);
+
+// Two players of the duel scene in one room, in play, both boards empty, the hub's outbox emptied.
+struct DuelInPlay {
+    DuelPair pair{SetUpDuelGame};
+    bool ready = false;
+    DuelInPlay();
+    template <class F>
+    decltype(auto) A(F&& f) {
+        return pair.In(pair.a(), std::forward<F>(f));
+    }
+    template <class F>
+    decltype(auto) B(F&& f) {
+        return pair.In(pair.b(), std::forward<F>(f));
+    }
+};
+
+// The remote calls of that name in the hub's outbox (of that sender's user id when one is given).
+int Sent(const DuelPair& pair, std::string_view name, std::string_view sender = {});
 
 // The controller, the own board and the mirror of the engine current.
 ArenaBattleManager* DuelController();

@@ -5,9 +5,12 @@
 #include "arena/arena_win_ui.h"
 #include "engine/render/camera.h"
 #include "engine/storage/settings.h"
+#include "foundation/game_hooks.h"
 #include "foundation/ui_parts.h"
 #include "kits/network_view.h"
 #include "modes/mode_widgets.h"
+#include "screens/screens.h"
+#include "screens/talk_window.h"
 
 namespace {
 
@@ -155,8 +158,16 @@ void BuildArenaBattleScene() {
     camera->orthographicSize = 8.0f;
     camera->backgroundColor = {0.16f, 0.2f, 0.27f, 1};
     BuildArenaBattle();
+    // The practice duel is told by a dialogue event.
+    BuildTalkWindow(screen_order::kTalk);
 }
 
 void RegisterArena(engine::Engine& e) {
+    GameHooks::Of(e).leaveDuelRoom = [] {
+        BattleManager* duel = BattleManager::instance();
+        if (!duel) return false;
+        duel->LeaveRoom();
+        return true;
+    };
     e.RegisterScene(kArenaBattleScene, [](engine::Scene) { BuildArenaBattleScene(); });
 }

@@ -24,6 +24,10 @@ struct GameHooks {
     Hook<void(GameManager&)> fillAppManager{"the box table of the app manager"};
     Hook<void(ShopManager*)> openSpellShop{"the call that opens the shop's spell tab"};
 
+    // ---- arena
+    // Leaves the duel room when a duel controller exists (its leaving loads the main menu); false when none.
+    Hook<bool()> leaveDuelRoom{"the duel controller's leaving of its room"};
+
     // ---- modes
     Hook<void(Whos whos, std::string_view key, int level)> spawnIdleUnit{"the idle run's unit spawn"};
     Hook<int()> idleBoardHighValue{"the idle board's highest tile"};

@@ -5,6 +5,7 @@
 
 #include "engine/storage/preferences.h"
 #include "foundation/content.h"
+#include "foundation/game_hooks.h"
 #include "foundation/game_manager.h"
 #include "foundation/json_helper.h"
 #include "foundation/level_data.h"
@@ -313,6 +314,11 @@ engine::Routine TalkManager::PlayEvent() {
             Select(text);
             ShowPictures(step.Arg);
             waitForContinue = true;
+        } else if (step.Func == "LoadScene") {
+            // In a duel the controller leaves its room, and the leaving loads the main menu. Scaffolding: the
+            // practice duel's event 34 is an info and this scene change until the event player's steps place
+            // its heroes and enemies.
+            if (!GameHooks::Get().leaveDuelRoom()) GameManager::LoadSceneAsync(step.Arg);
         }
         // Scaffolding: the other step words (pointers, board and menu actions, waits, scene changes) come
         // with the event player's steps; until then each goes on after a frame.

@@ -42,6 +42,7 @@ TEST(GameHooks, TheWholeGameAnswersEveryCall) {
         {"boxRevealPlaying", bool(h.boxRevealPlaying)},
         {"fillAppManager", bool(h.fillAppManager)},
         {"openSpellShop", bool(h.openSpellShop)},
+        {"leaveDuelRoom", bool(h.leaveDuelRoom)},
         {"spawnIdleUnit", bool(h.spawnIdleUnit)},
         {"idleBoardHighValue", bool(h.idleBoardHighValue)},
         {"makeAds", bool(h.makeAds)},

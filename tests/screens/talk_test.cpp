@@ -177,6 +177,19 @@ TEST(TalkPlayer, TheBackKeyClosesTheEventWithoutCompletingIt) {
     EXPECT_TRUE(TalkManager::isPlay());
 }
 
+TEST(TalkPlayer, ASceneChangeStepLoadsItsSceneOutsideADuelAndGoesOn) {
+    ScreensGame game;
+    std::vector<std::string> built;
+    game.driver.RegisterScene("SceneA", [&](engine::Scene) { built.push_back("A"); });
+    game.Start([] { BuildTalkWindow(40); });
+    game.SetTalk(907, {{"LoadScene", "SceneA"}, {"Talk", ""}});
+    TalkManager* talk = Talk();
+    ASSERT_TRUE(talk->DoEvent(907, false));
+    ASSERT_TRUE(game.driver.StepUntil([&] { return talk->eventIndex == 1; }, 10));
+    ASSERT_TRUE(game.driver.StepUntil([&] { return !built.empty(); }, 600));
+    EXPECT_EQ(built, std::vector<std::string>{"A"});
+}
+
 TEST(TalkPlayer, CompletingLoadsOnlyTheLastSceneChangeLeftAndSaves) {
     ScreensGame game;
     std::vector<std::string> built;
@@ -184,15 +197,15 @@ TEST(TalkPlayer, CompletingLoadsOnlyTheLastSceneChangeLeftAndSaves) {
     game.driver.RegisterScene("SceneB", [&](engine::Scene) { built.push_back("B"); });
     game.driver.RegisterScene("SceneC", [&](engine::Scene) { built.push_back("C"); });
     game.Start([] { BuildTalkWindow(40); });
-    game.SetTalk(906, {{"LoadScene", "SceneA"},
-                       {"Talk", ""},
+    game.SetTalk(906, {{"Talk", ""},
+                       {"LoadScene", "SceneA"},
                        {"LoadScene", "SceneB"},
                        {"LoadScene", "SceneC"},
                        {"Talk", ""}});
     TalkManager* talk = Talk();
     ASSERT_TRUE(talk->DoEvent(906, false));
     game.driver.StepFrames(3);
-    ASSERT_EQ(talk->eventIndex, 1);  // past the first change, waiting on the speech line
+    ASSERT_EQ(talk->eventIndex, 0);  // waiting on the speech line, three changes ahead
     talk->DoComplete();
     EXPECT_FALSE(TalkManager::isPlay());
     EXPECT_EQ(game.store().GetString("TalkStats"), R"({"items":[906]})");

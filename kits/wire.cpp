@@ -269,7 +269,7 @@ bool IsKnownType(uint8_t type) {
         return type >= static_cast<uint8_t>(first) && type <= static_cast<uint8_t>(last);
     };
     return in(Type::Hello, Type::GetCounts) || in(Type::ChatHello, Type::ChatPublish) ||
-           in(Type::Welcome, Type::Error) || in(Type::ChatWelcome, Type::ChatUnsubscribed);
+           in(Type::Welcome, Type::Redirect) || in(Type::ChatWelcome, Type::ChatUnsubscribed);
 }
 
 std::string_view TypeName(Type type) {
@@ -354,6 +354,8 @@ std::string_view TypeName(Type type) {
             return "Counts";
         case Type::Error:
             return "Error";
+        case Type::Redirect:
+            return "Redirect";
         case Type::ChatHello:
             return "ChatHello";
         case Type::ChatSetStatus:

@@ -103,6 +103,9 @@ enum class Type : uint8_t {
     FriendList = 0x92,        // count, then per friend: user id, online, in room, room
     Counts = 0x93,            // players, players in rooms, rooms
     Error = 0x94,             // code (ErrorCode), message
+    // The room lives on another relay (a shared directory): join kind (as JoinFailed), room, that relay's
+    // address "HOST:PORT". The client connects there afresh and asks again.
+    Redirect = 0x95,
     // relay -> chat client
     ChatWelcome = 0xa0,         // relay time, protocol version
     ChatPrivate = 0xa1,         // sender, channel ("me:other"), message

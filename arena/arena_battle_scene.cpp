@@ -3,6 +3,9 @@
 #include "arena/arena.h"
 #include "arena/arena_battle_manager.h"
 #include "arena/arena_win_ui.h"
+#include "arena/photon_launcher.h"
+#include "arena/photon_manager.h"
+#include "arena/photon_pool_manager.h"
 #include "engine/render/camera.h"
 #include "engine/storage/settings.h"
 #include "foundation/game_hooks.h"
@@ -132,6 +135,9 @@ void BuildInfoPanel(GameObject* canvas) {
 }  // namespace
 
 ArenaBattleManager* BuildArenaBattle(const ArenaBattleLayout& layout) {
+    GameObject* keeper = GameObject::Create("PhotonManager");
+    keeper->AddComponent<PhotonManager>();
+    keeper->AddComponent<PhotonPoolManager>();
     BlockManager* board = BuildBoard(layout.own);
     BlockEnemyManager* mirror = BuildEnemyBoard(layout.mirror);
     // After the board, so that its frame sees the board's move of the same frame.
@@ -170,4 +176,5 @@ void RegisterArena(engine::Engine& e) {
         return true;
     };
     e.RegisterScene(kArenaBattleScene, [](engine::Scene) { BuildArenaBattleScene(); });
+    e.RegisterScene("RoomScene", [](engine::Scene) { BuildRoomScene(); });
 }

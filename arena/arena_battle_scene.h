@@ -1,8 +1,9 @@
 #pragma once
-// The arena duel's scene "ArenaBattleScene": the opponent's mirror above, the own board below, the duel
-// controller on the scene's network view 1 (the same id on both clients, so each player's calls reach the
-// other's controller), the duel panel (names, scores, clock, score bars, SP, the walkover countdown,
-// overtime, the ranking and back buttons), the result panel and the info panel.
+// The arena duel's scene "ArenaBattleScene": the room keeper and the unit pool's bridge to the service, the
+// opponent's mirror above, the own board below, the duel controller on the scene's network view 1 (the
+// same id on both clients, so each player's calls reach the other's controller), the duel panel (names,
+// scores, clock, score bars, SP, the walkover countdown, overtime, the ranking and back buttons), the result
+// panel and the info panel.
 #include "board/board.h"
 
 class ArenaBattleManager;

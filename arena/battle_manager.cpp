@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "arena/photon_manager.h"
 #include "board/board_network.h"
 #include "combat/unit_network.h"
 #include "foundation/engine_local.h"
@@ -99,7 +100,8 @@ void BattleManager::Start() {
 }
 
 double BattleManager::PlayTime() const {
-    return Service().ServerTime() - startTime;
+    const PhotonManager* keeper = PhotonManager::instance();
+    return keeper ? keeper->GetPlayTime() : 0.0;
 }
 
 std::string BattleManager::OwnUserId() {
@@ -184,7 +186,8 @@ void BattleManager::OnLeftRoom() {
 void BattleManager::OnRoomPropertiesUpdate(const kits::PropertyTable& changed) {
     auto it = changed.find(BattleGameState::START_TIME);
     if (it == changed.end() || it->second.IsNull()) return;
-    startTime = it->second.AsDouble();
+    // The room keeper holds the start, so the clock counts from it.
+    if (PhotonManager* keeper = PhotonManager::instance()) keeper->ResetPlayTime(it->second.AsDouble());
     BeginStart();
 }
 

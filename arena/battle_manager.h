@@ -51,8 +51,6 @@ class BattleManager : public kits::NetworkBehaviour {
     engine::Ref<engine::Text> timeText;
     bool isLeftOhterPlayer = false;  // the opponent left the room: the walkover runs
     int leftOtherTimer = 0;          // the walkover's seconds counted, 0 to 10
-    // The duel's start on the service's clock, from the room's "StartTime"; the play time counts from it.
-    double startTime = 0.0;
 
     // The controller of the current duel scene, or null.
     static BattleManager* instance();
@@ -69,7 +67,7 @@ class BattleManager : public kits::NetworkBehaviour {
     // Starts the own board, with its intro.
     virtual void StartBattle();
     bool IsMirrorShown() const;
-    // The service's time since the start.
+    // The room keeper's play time: the service's time since the start, 0 before it.
     double PlayTime() const;
     // This client's user id, which EndBattle names.
     static std::string OwnUserId();

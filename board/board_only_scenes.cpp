@@ -91,7 +91,9 @@ namespace {
 
 using engine::GameObject;
 
-void BoardCamera() {
+}  // namespace
+
+void BuildBoardCamera() {
     GameObject* cameraObject = GameObject::Create("Main Camera");
     cameraObject->SetTag("MainCamera");
     cameraObject->transform()->SetPosition({0, 0, -10});
@@ -100,33 +102,23 @@ void BoardCamera() {
     camera->backgroundColor = {0.16f, 0.2f, 0.27f, 1};
 }
 
-engine::Text* Title(GameObject* canvas, const std::string& text) {
-    GameObject* go = engine::CreateUIObject("Title", canvas, {0, 560}, {680, 70});
-    auto* label = go->AddComponent<engine::Text>();
-    label->text = text;
-    label->fontSize = 44;
-    label->alignment = engine::TextAlign::MiddleCenter;
-    label->raycastTarget = false;
-    return label;
-}
+namespace {
 
 std::string Word(const char* english) {
     const Localization* texts = Localization::Instance();
     return texts ? texts->GetString(english) : std::string(english);
 }
 
-const BoardLayout kLayout{{0, -1.3f, 0}, 0};
-
 void BuildMineScene() {
-    BoardCamera();
+    BuildBoardCamera();
     auto* mine = GameObject::Create("MineManager")->AddComponent<MineManager>();
-    mine->blockManager = BuildBoard(kLayout);
+    mine->blockManager = BuildBoard(kBoardOnlyLayout);
 }
 
 void BuildPracticeScene() {
-    BoardCamera();
+    BuildBoardCamera();
     auto* practice = GameObject::Create("PracticeManager")->AddComponent<PracticeManager>();
-    practice->blockManager = BuildBoard(kLayout);
+    practice->blockManager = BuildBoard(kBoardOnlyLayout);
     GameObject* canvas = engine::CreateCanvas("PracticeCanvas", 0);
     GameObject* back = engine::CreateUIObject("BackButton", canvas, {0, -565}, {300, 100});
     auto* image = back->AddComponent<engine::Image>();
@@ -142,19 +134,9 @@ void BuildPracticeScene() {
     text->raycastTarget = false;
 }
 
-void BuildRoomScene() {
-    // Scaffolding: the matchmaking issue completes the waiting room (rooms, invitations, the duel's start
-    // and the board stopped when a room is joined); until then it holds the board its waiting player plays.
-    BoardCamera();
-    BlockManager* board = BuildBoard(kLayout);
-    board->gameObject()->AddComponent<RoomManager>();
-    Title(engine::CreateCanvas("RoomCanvas", 0), "RoomScene");
-}
-
 }  // namespace
 
 void RegisterBoardOnlyScenes(engine::Engine& e) {
     e.RegisterScene("MineScene", [](engine::Scene) { BuildMineScene(); });
     e.RegisterScene("PracticeScene", [](engine::Scene) { BuildPracticeScene(); });
-    e.RegisterScene("RoomScene", [](engine::Scene) { BuildRoomScene(); });
 }

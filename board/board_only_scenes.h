@@ -1,7 +1,8 @@
 #pragma once
 // Scenes that run nothing but the merge board: two where the player plays it alone ("MineScene",
-// "PracticeScene") and the arena's waiting room ("RoomScene"), where the board stays playable while the
-// player waits for an opponent. None has a battlefield, units or a duel connection of its own.
+// "PracticeScene"), and the board of the arena's waiting room ("RoomScene", built by the arena), which
+// stays playable while the player waits for an opponent. None has a battlefield or units.
+#include "board/board.h"
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
 
@@ -45,5 +46,9 @@ class RoomManager : public engine::Component {
 
     void Start() override;
 };
+
+// Where these scenes put their board, and their camera.
+inline const BoardLayout kBoardOnlyLayout{{0, -1.3f, 0}, 0};
+void BuildBoardCamera();
 
 void RegisterBoardOnlyScenes(engine::Engine& e);

@@ -177,6 +177,11 @@ int LocalHub::CountOfPlayersInRooms() const {
     return n;
 }
 
+bool LocalHub::HasActive(const HubRoom& room) {
+    return std::any_of(room.players.begin(), room.players.end(),
+                       [](const PlayerSlot& p) { return !p.state.inactive; });
+}
+
 bool LocalHub::Full(const HubRoom& room) const {
     return room.options.maxPlayers > 0 && static_cast<int>(room.players.size()) >= room.options.maxPlayers;
 }
@@ -249,6 +254,17 @@ void LocalHub::RemoveClient(int client) {
 bool LocalHub::Connect(int client, const ConnectRequest& request, bool announce) {
     Client* c = Find(client);
     if (!c || c->connected || request.appId.empty()) return false;
+    // A user id is online once an app: the newcomer is turned away, the connection already there stays.
+    if (!request.userId.empty())
+        for (const auto& [id, other] : clients_)
+            if (id != client && other.connected && other.who.appId == request.appId &&
+                other.who.userId == request.userId) {
+                HubMessage m{.kind = HubMessage::Kind::Disconnected};
+                m.cause = DisconnectCause::ByServer;
+                c->who = request;
+                Send(client, kNoClient, std::move(m));
+                return true;
+            }
     c->connected = true;
     c->who = request;
     c->inLobby = false;
@@ -355,9 +371,13 @@ bool LocalHub::CreateRoom(int client, std::string_view name, const RoomOptions& 
         do
             roomName = "room-" + std::to_string(++unnamedRooms_);
         while (RoomByName(roomName, *c));
-    } else if (RoomByName(roomName, *c)) {
-        Failed(client, HubMessage::Join::Create, RoomError::NameTaken, {});
-        return true;
+    } else if (HubRoom* old = RoomByName(roomName, *c)) {
+        // A room whose players are all away is given up to a create of its name.
+        if (HasActive(*old)) {
+            Failed(client, HubMessage::Join::Create, RoomError::NameTaken, {});
+            return true;
+        }
+        rooms_.erase(old->id);
     }
     HubRoom room;
     room.id = nextRoom_++;
@@ -388,6 +408,10 @@ bool LocalHub::JoinRoom(int client, std::string_view name, const PropertyTable& 
                        p.state.inactive ? RoomError::InactiveJoiner : RoomError::AlreadyJoined, {});
                 return true;
             }
+    if (!HasActive(*room)) {
+        Failed(client, HubMessage::Join::ByName, RoomError::NotFound, "the room has no active player");
+        return true;
+    }
     if (!room->options.isOpen) {
         Failed(client, HubMessage::Join::ByName, RoomError::Closed, {});
         return true;
@@ -407,7 +431,7 @@ bool LocalHub::JoinRandomRoom(int client, const PropertyTable& expected, int exp
     for (auto& entry : rooms_) {
         HubRoom& room = entry.second;
         if (room.appId != c->who.appId || room.appVersion != c->who.appVersion) continue;
-        if (!room.options.isOpen || !room.options.isVisible || Full(room)) continue;
+        if (!room.options.isOpen || !room.options.isVisible || Full(room) || !HasActive(room)) continue;
         if (expectedMaxPlayers > 0 && room.options.maxPlayers != expectedMaxPlayers) continue;
         const auto& listed = room.options.customRoomPropertiesForLobby;
         bool matches = std::all_of(expected.begin(), expected.end(), [&](const auto& kv) {

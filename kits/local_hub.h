@@ -173,7 +173,8 @@ class LocalHub {
     int AddClient();
     // Disconnects quietly and forgets the client.
     void RemoveClient(int client);
-    // `announce`: ConnectedToMaster follows.
+    // `announce`: ConnectedToMaster follows. A user id another connection of the app holds is turned away:
+    // Disconnected(ByServer) follows.
     bool Connect(int client, const ConnectRequest& request, bool announce = true);
     // `notify`: Disconnected follows; what was on its way to the client is dropped.
     void Disconnect(int client, DisconnectCause cause, bool notify);
@@ -182,8 +183,10 @@ class LocalHub {
     int ActorOf(int client) const;
     void SetNickName(int client, std::string nickName);
     bool JoinLobby(int client);
+    // A name taken by a room with no active player replaces that room.
     bool CreateRoom(int client, std::string_view name, const RoomOptions& options,
                     const PropertyTable& playerProps);
+    // A room with no active player takes rejoins only.
     bool JoinRoom(int client, std::string_view name, const PropertyTable& playerProps);
     bool JoinRandomRoom(int client, const PropertyTable& expected, int expectedMaxPlayers,
                         const PropertyTable& playerProps);
@@ -297,6 +300,8 @@ class LocalHub {
     void RunTimers();
     void ListRooms();
     bool Full(const HubRoom& room) const;
+    // A room none of whose players is active takes rejoins only.
+    static bool HasActive(const HubRoom& room);
     void Log(OutboxEntry::What what, const Client& c, std::string name, std::string target, NetArray args,
              PropertyTable props = {});
     void LogChat(OutboxEntry::What what, const ChatClient& c, std::string name, NetArray args);

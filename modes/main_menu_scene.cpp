@@ -44,6 +44,13 @@ void BuildMainMenuScene() {
     BuildIdleModePanel(battle, {0, -305});
     Button("BlockBattleButton", battle, {0, -460}, {320, 90}, "button_orange", canvas, "OnBlockBattle",
            word("Block Battle"), 34);
+    // Scaffolding: the lobby issue removes this; until then it is the way into an arena duel.
+    engine::Button* arena =
+        Button("ArenaButton", battle, {265, -460}, {150, 90}, "button_orange", nullptr, {}, word("Arena"), 30);
+    arena->onClick.AddListener([] {
+        if (HerosDecManager* editor = engine::FindObjectOfType<HerosDecManager>())
+            editor->Open(StageMode::ArenaBattle, 0, 0);
+    });
     menu->menuList[static_cast<size_t>(MAINMENU::Battle)] = battle;
 
     engine::GameObject* bar = Box("TabBar", canvas, {0, -575}, {720, 130});

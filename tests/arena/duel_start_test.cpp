@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "arena/arena_battle_manager.h"
+#include "arena/photon_manager.h"
 #include "engine/storage/preferences.h"
 #include "foundation/game_manager.h"
 #include "foundation/heros_data.h"
@@ -93,7 +94,7 @@ TEST(DuelStart, ThePracticeBoardKeepsItsHighestValueWhenItStarts) {
 TEST(DuelStart, BothPlayersStartOnceOnTheMastersOneStartTime) {
     testsupport::DuelInPlay d;
     ASSERT_TRUE(d.ready);
-    auto start = [] { return testsupport::DuelController()->startTime; };
+    auto start = [] { return PhotonManager::instance()->startTime; };
     const double a = d.A(start);
     EXPECT_GT(a, 0.0);
     EXPECT_EQ(d.B(start), a);

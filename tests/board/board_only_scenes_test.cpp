@@ -33,6 +33,7 @@ TEST(BoardOnlyScenes, TheWaitingRoomPlaysTheSelectedSquadOrTheArenaSquad) {
         game.SetSquad(2, {"SheepFarmer", "TideSheep", "EmberSheep"});
         game.player().selectedHeroDecIndex = c.selected;
         StageData::Instance()->isNetworkBattle = true;
+        game.player().SetUserID("12");  // the waiting room needs a player id to stay
         game.Load("RoomScene");
         ASSERT_NE(Find<RoomManager>(), nullptr);
         EXPECT_EQ(Find<RoomManager>()->blockManager.get(), Board());

@@ -21,20 +21,6 @@ namespace testsupport {
 
 namespace {
 
-// The realtime kit's networked objects, taken from and given back to the game's unit pool.
-class NetworkUnitPool final : public engine::Component, public kits::NetworkObjectPool {
-  public:
-    void Awake() override { kits::Services::Get().realtime().SetObjectPool(this, this); }
-    engine::GameObject* Instantiate(const std::string& prefabId, engine::Vector3 position,
-                                    engine::Quaternion rotation) override {
-        ObjectPooler* pool = ObjectPooler::Instance();
-        return pool ? pool->SpawnFromPool(prefabId, position, rotation) : nullptr;
-    }
-    void Destroy(engine::GameObject* obj) override {
-        if (ObjectPooler* pool = ObjectPooler::Instance()) pool->Despawn(obj);
-    }
-};
-
 // The practice duel's board is started by its dialogue event in the game; the test scene starts it itself.
 class PracticeStart final : public engine::Component {
   public:
@@ -60,7 +46,6 @@ void BuildDuelScene(bool practice, bool setPracticeFlag) {
     HerosData::Instance()->SetHeroSlot(
         std::vector<std::string>(std::begin(kDuelSquad), std::end(kDuelSquad)));
     if (setPracticeFlag) engine::Prefs::Encrypted().SetBool("IsPractics", practice);
-    engine::GameObject::Create("NetworkUnitPool")->AddComponent<NetworkUnitPool>();
     ArenaBattleLayout layout;
     layout.own = {{0, -4.0f, 0}, 0};
     layout.mirror = {{0, 4.0f, 0}, 0};

@@ -42,11 +42,11 @@ void BuildMainMenuScene() {
     if (engine::Transform* chooserIdle = battle->transform()->Find("StageMode/IdleButton"))
         chooserIdle->gameObject()->SetActive(false);
     BuildIdleModePanel(battle, {0, -305});
-    Button("BlockBattleButton", battle, {0, -460}, {320, 90}, "button_orange", canvas, "OnBlockBattle",
+    Button("BlockBattleButton", battle, {-100, -460}, {320, 90}, "button_orange", canvas, "OnBlockBattle",
            word("Block Battle"), 34);
     // Scaffolding: the lobby issue removes this; until then it is the way into an arena duel.
-    engine::Button* arena =
-        Button("ArenaButton", battle, {265, -460}, {150, 90}, "button_orange", nullptr, {}, word("Arena"), 30);
+    engine::Button* arena = Button("ArenaButton", battle, {180, -460}, {200, 90}, "button_orange", nullptr,
+                                   {}, word("Arena"), 30);
     arena->onClick.AddListener([] {
         if (HerosDecManager* editor = engine::FindObjectOfType<HerosDecManager>())
             editor->Open(StageMode::ArenaBattle, 0, 0);

@@ -1,6 +1,6 @@
 // The waiting room: connecting under the arena id, the ranked and friendly rooms and the accepted
 // challenge's room, the failures of each, cancelling, the master alone loading the duel, the room keeper's
-// play time and the statistics line.
+// play time, the statistics line and the name field.
 #include <gtest/gtest.h>
 
 #include "arena/arena_battle_scene.h"
@@ -8,6 +8,7 @@
 #include "arena/photon_chat_manager.h"
 #include "arena/photon_launcher.h"
 #include "arena/photon_manager.h"
+#include "arena/photon_player_name_input_field.h"
 #include "board/block_manager.h"
 #include "engine/storage/preferences.h"
 #include "foundation/app_manager.h"
@@ -42,6 +43,17 @@ kits::Realtime& Service() {
 
 engine::PreferenceStore& Prefs() {
     return engine::Prefs::Encrypted();
+}
+
+// A friendly room as another player's launcher makes it.
+kits::RoomOptions FriendlyRoom() {
+    kits::RoomOptions o;
+    o.maxPlayers = 2;
+    o.isVisible = false;
+    o.customRoomProperties = {{"Rank", 0}};
+    o.publishUserId = true;
+    o.playerTtl = PhotonLauncher::kPlayerTtlMs;
+    return o;
 }
 
 std::string ConnectText() {
@@ -234,11 +246,7 @@ TEST(Launcher, AnAcceptedChallengeWhileInARoomLeavesItFirstThenJoinsByName) {
     Matchmaking m;
     kits::ScriptedPeer& inviter = m.Peer("S11", "Inviter");
     ASSERT_TRUE(inviter.Connect());
-    kits::RoomOptions hidden;
-    hidden.maxPlayers = 2;
-    hidden.isVisible = false;
-    hidden.customRoomProperties = {{"Rank", 0}};
-    ASSERT_TRUE(inviter.CreateRoom(kFriendlyRoom, hidden));
+    ASSERT_TRUE(inviter.CreateRoom(kFriendlyRoom, FriendlyRoom()));
     m.Enter(m.pair.b());
     ASSERT_TRUE(m.WaitInRoom(m.pair.b()));
     const std::string ranked = m.B([] { return Service().CurrentRoom()->name; });
@@ -267,12 +275,8 @@ TEST(Launcher, AFailedJoinOfAnAcceptedChallengesRoomShowsTheBannerAndGoesBackToT
         kits::ScriptedPeer& inviter = m.Peer("S11", "Inviter");
         kits::ScriptedPeer& ranked = m.Peer("S33", "Ranked");
         ASSERT_TRUE(inviter.Connect() && ranked.Connect());
-        kits::RoomOptions hidden;
-        hidden.maxPlayers = 2;
-        hidden.isVisible = false;
-        hidden.playerTtl = 30000;
         if (c.waiterLeft) {
-            ASSERT_TRUE(inviter.CreateRoom(kFriendlyRoom, hidden));
+            ASSERT_TRUE(inviter.CreateRoom(kFriendlyRoom, FriendlyRoom()));
             inviter.Disconnect();
         }
         // A ranked player waits: a ranked random join would find it.
@@ -308,11 +312,7 @@ TEST(Launcher, AFriendlyCreateRefusedKeepsThePlayerConnectedWithoutARoomAndAnAba
         Matchmaking m;
         kits::ScriptedPeer& squatter = m.Peer("S44", "Squatter");
         ASSERT_TRUE(squatter.Connect());
-        kits::RoomOptions hidden;
-        hidden.maxPlayers = 2;
-        hidden.isVisible = false;
-        hidden.playerTtl = 30000;
-        ASSERT_TRUE(squatter.CreateRoom(kFriendlyRoom, hidden));
+        ASSERT_TRUE(squatter.CreateRoom(kFriendlyRoom, FriendlyRoom()));
         if (!c.heldByActive) squatter.Disconnect();  // only an inactive player is left in it
         m.A([] {
             Prefs().SetBool("IsFriendlyBattle", true);
@@ -421,6 +421,46 @@ TEST(RoomKeeper, ThePlayTimeIsZeroUntilAStartTimeAboveZeroIsKnown) {
             keeper->ResetPlayTime(c.start);
             EXPECT_DOUBLE_EQ(keeper->GetPlayTime(), c.playTime);
             engine::DestroyImmediate(keeper->gameObject());
+        });
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerNameField, TheNameComesFromThePlainStoreAndATypedOneIsKeptThere) {
+    struct Case {
+        const char* stored;  // null: none
+        const char* typed;
+        std::string nickAtStart, nickAfter, storedAfter;
+    };
+    const Case cases[] = {
+        {nullptr, "", "", "", ""},
+        {"Ann", "", "Ann", "Ann", "Ann"},
+        {"Ann", "Bo", "Ann", "Bo", "Bo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DuelPair pair(testsupport::SetUpDuelGame);
+        pair.Start(testsupport::kLobbyScene);
+        pair.In(pair.a(), [&] {
+            engine::PreferenceStore& plain = engine::Prefs::Plain();
+            if (c.stored) plain.SetString(PhotonPlayerNameInputField::playerNamePrefKey, c.stored);
+            engine::GameObject* go = engine::CreateUIObject("NameField", engine::CreateCanvas("Canvas", 0));
+            go->AddComponent<engine::InputField>();
+            go->AddComponent<PhotonPlayerNameInputField>();
+        });
+        pair.Step(2);
+        pair.In(pair.a(), [&] {
+            auto* field = engine::FindObjectOfType<PhotonPlayerNameInputField>();
+            EXPECT_EQ(Service().NickName(), c.nickAtStart);
+            EXPECT_EQ(field->text(), c.nickAtStart);
+            field->input->SetText(c.typed);
+            field->InputName();
+            EXPECT_EQ(Service().NickName(), c.nickAfter);
+            EXPECT_EQ(engine::Prefs::Plain().GetString(PhotonPlayerNameInputField::playerNamePrefKey),
+                      c.storedAfter);
         });
     }
 }

@@ -2,10 +2,15 @@
 
 #include <enet/enet.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 
 #include "tests/support/process.h"
@@ -65,6 +70,56 @@ int RelayProcess::Stop(int signal) {
     const int code = testsupport::WaitFor(pid_, std::chrono::seconds(30));
     pid_ = -1;
     return code;
+}
+
+// ---------------------------------------------------------------- a private Redis
+
+RedisServer::RedisServer() {
+    dir_ = testsupport::MakeTempDir("heromerge-redis");
+    socket_ = dir_ / "redis.sock";
+    Start();
+}
+
+RedisServer::~RedisServer() {
+    Kill();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void RedisServer::Start() {
+    std::error_code ec;
+    std::filesystem::remove(socket_, ec);
+    pid_ = testsupport::Spawn(
+        {REDIS_SERVER_PATH, "--port", "0", "--unixsocket", socket_.string(), "--unixsocketperm", "700",
+         "--dir", dir_.string(), "--save", "", "--appendonly", "no", "--daemonize", "no"},
+        -1, dir_ / "redis.out", dir_ / "redis.err");
+    // Up once its socket takes a connection.
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < until) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_.c_str());
+        const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        if (up) return;
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    Kill();
+    throw std::runtime_error("redis-server did not start: " + testsupport::ReadAll(dir_ / "redis.out"));
+}
+
+void RedisServer::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    testsupport::WaitFor(pid_, std::chrono::seconds(30));
+    pid_ = -1;
+}
+
+std::vector<std::string> OnRedis(const RedisServer& redis, std::vector<std::string> extra) {
+    extra.insert(extra.begin(), {"--directory", redis.directory()});
+    return extra;
 }
 
 RelayRun RunRelay(const std::vector<std::string>& args) {
@@ -156,10 +211,16 @@ bool RawClient::Has(wire::Type type) const {
 }
 
 std::optional<wire::Message> RawClient::Wait(wire::Type type, std::chrono::milliseconds timeout) {
+    return WaitAny({type}, timeout);
+}
+
+std::optional<wire::Message> RawClient::WaitAny(const std::vector<wire::Type>& types,
+                                                std::chrono::milliseconds timeout) {
     const auto until = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        auto it = std::find_if(inbox_.begin(), inbox_.end(),
-                               [&](const wire::Message& m) { return m.type == type; });
+        auto it = std::find_if(inbox_.begin(), inbox_.end(), [&](const wire::Message& m) {
+            return std::find(types.begin(), types.end(), m.type) != types.end();
+        });
         if (it != inbox_.end()) {
             wire::Message m = std::move(*it);
             inbox_.erase(it);

@@ -50,6 +50,29 @@ class RelayProcess {
     std::string line_;
 };
 
+// A private redis-server on a unix socket in a fresh temporary folder, for relays sharing a directory.
+class RedisServer {
+  public:
+    RedisServer();  // started and answering
+    ~RedisServer();
+    RedisServer(const RedisServer&) = delete;
+    RedisServer& operator=(const RedisServer&) = delete;
+
+    // The relay's --directory value.
+    std::string directory() const { return "unix:" + socket_.string(); }
+    // Killed at once, as a crash or a lost machine would.
+    void Kill();
+    // Started again on the same socket (empty).
+    void Start();
+
+  private:
+    std::filesystem::path dir_, socket_;
+    pid_t pid_ = -1;
+};
+
+// A relay on `redis`'s directory, with `extra` options.
+std::vector<std::string> OnRedis(const RedisServer& redis, std::vector<std::string> extra = {});
+
 struct RelayRun {
     int code = -1;
     std::string out, err;
@@ -68,6 +91,9 @@ class RawClient {
     void Send(const wire::Message& m, uint8_t channel = wire::kReliableChannel);
     // The first message of `type` that came or comes within `timeout` (taken from what came); nullopt else.
     std::optional<wire::Message> Wait(wire::Type type, std::chrono::milliseconds timeout = 10s);
+    // The same for the first of any of `types`.
+    std::optional<wire::Message> WaitAny(const std::vector<wire::Type>& types,
+                                         std::chrono::milliseconds timeout = 10s);
     // The relay's reason once it cuts this client off; nullopt while connected after `timeout`.
     std::optional<wire::DisconnectReason> WaitDisconnect(std::chrono::milliseconds timeout = 10s);
     bool connected() const { return peer_ != nullptr; }

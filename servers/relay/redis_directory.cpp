@@ -40,7 +40,7 @@ constexpr int kHeartbeatMs = 3000;  // a relay silent this long loses its rooms
 constexpr double kBeatEvery = 1.0;
 constexpr double kRetryEvery = 1.0;
 constexpr timeval kCallLimit{0, 300 * 1000};
-constexpr size_t kSummaryLimit = 64 * 1024;
+constexpr size_t kSummaryLimit = 256 * 1024;  // 32 lobby properties of 4 KiB texts fit
 
 constexpr const char* kClaimUser = R"(
 local owner = redis.call('HGET', KEYS[1], ARGV[1])

@@ -266,6 +266,58 @@ TEST(RelayDirectory, AKilledRelayLosesItsRoomsWithinSecondsAndAnotherServesThem)
     a.reset();
 }
 
+TEST(RelayDirectory, AStoppedRelayWithdrawsItsRoomsAtOnce) {
+    RedisServer redis;
+    auto a = std::make_unique<RelayProcess>(OnRedis(redis));
+    RelayProcess b(OnRedis(redis));
+    auto host = Player(*a, "H");
+    host->Send(CreateRoom("w", Room(2)));
+    ASSERT_TRUE(host->Wait(Type::JoinedRoom));
+    EXPECT_EQ(a->Stop(SIGTERM), 0);
+    auto asker = Player(b, "H");  // its user id is free again, too
+    asker->Send(JoinRoom("w"));
+    auto answer = asker->WaitAny({Type::Redirect, Type::JoinFailed});
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->type, Type::JoinFailed);
+    EXPECT_EQ(FailError(*answer), RoomError::NotFound);
+}
+
+// A relay that stalls past its heartbeat has lost its rooms to the others; waking, it ends its duels and
+// serves again under a fresh registration.
+TEST(RelayDirectory, ARelayStalledPastItsHeartbeatEndsItsDuelsWhenItWakes) {
+    RedisServer redis;
+    RelayProcess a(OnRedis(redis)), b(OnRedis(redis));
+    auto host = Player(a, "H");
+    auto guest = Player(a, "G");
+    host->Patient(30s);
+    guest->Patient(30s);
+    host->Send(CreateRoom("s", Room(2, 5000)));
+    ASSERT_TRUE(host->Wait(Type::JoinedRoom));
+    guest->Send(JoinRoom("s"));
+    ASSERT_TRUE(guest->Wait(Type::JoinedRoom));
+
+    a.Signal(SIGSTOP);
+    auto taker = Player(b, "T");
+    const bool taken = Eventually(
+        *taker,
+        [&] {
+            taker->Send(CreateRoom("s", Room(2)));
+            auto m = taker->WaitAny({Type::Redirect, Type::JoinedRoom, Type::JoinFailed});
+            return m && m->type == Type::JoinedRoom;
+        },
+        20s);
+    a.Signal(SIGCONT);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(host->WaitDisconnect(), DisconnectReason::DirectoryLost);
+    EXPECT_EQ(guest->WaitDisconnect(), DisconnectReason::DirectoryLost);
+    auto newcomer = Player(a, "N");
+    EXPECT_TRUE(Eventually(*newcomer, [&] {
+        newcomer->Send(JoinRoom("s"));
+        auto m = newcomer->WaitAny({Type::Redirect, Type::JoinFailed, Type::JoinedRoom});
+        return m && m->type == Type::Redirect && ReadRedirect(*m).address == Address(b);
+    }));
+}
+
 TEST(RelayDirectory, RedisLostMidDuelEndsTheDuelAndRefusesJoinsUntilItIsBack) {
     auto redis = std::make_unique<RedisServer>();
     RelayProcess relay(OnRedis(*redis));

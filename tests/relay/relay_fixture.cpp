@@ -64,6 +64,10 @@ std::string RelayProcess::stderrText() const {
     return testsupport::ReadAll(dir_ / "stderr");
 }
 
+void RelayProcess::Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+}
+
 int RelayProcess::Stop(int signal) {
     if (pid_ <= 0) return -1;
     kill(pid_, signal);
@@ -204,6 +208,13 @@ void RawClient::Send(const wire::Message& m, uint8_t channel) {
     auto bytes = wire::Encode(m);
     if (!bytes.ok()) throw std::runtime_error("test message not encodable: " + bytes.error().message);
     SendBytes(*bytes, channel);
+}
+
+void RawClient::Patient(std::chrono::milliseconds limit) {
+    if (peer_) {
+        const auto ms = static_cast<enet_uint32>(limit.count());
+        enet_peer_timeout(peer_, 0, ms, ms);
+    }
 }
 
 bool RawClient::Has(wire::Type type) const {

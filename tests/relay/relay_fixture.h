@@ -42,6 +42,8 @@ class RelayProcess {
     std::string stderrText() const;
     // Sends `signal` and waits for the end: the exit code, or -1.
     int Stop(int signal = 15);
+    // Sends `signal` and goes on (SIGSTOP, SIGCONT).
+    void Signal(int signal);
 
   private:
     std::filesystem::path dir_;
@@ -97,6 +99,8 @@ class RawClient {
     // The relay's reason once it cuts this client off; nullopt while connected after `timeout`.
     std::optional<wire::DisconnectReason> WaitDisconnect(std::chrono::milliseconds timeout = 10s);
     bool connected() const { return peer_ != nullptr; }
+    // Keeps the connection through a relay that does not answer for up to `limit`.
+    void Patient(std::chrono::milliseconds limit);
     // Everything that came and was not taken by Wait, in order.
     const std::deque<wire::Message>& inbox() const { return inbox_; }
     bool Has(wire::Type type) const;

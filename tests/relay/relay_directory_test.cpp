@@ -46,24 +46,14 @@ std::unique_ptr<RawClient> Player(const RelayProcess& relay, const std::string& 
     return c;
 }
 
-std::unique_ptr<RawClient> Chatter(const RelayProcess& relay, const std::string& user) {
-    auto c = std::make_unique<RawClient>(relay.port());
-    EXPECT_TRUE(c->ChatHello(user)) << user;
+// A player who has created `room` and is in it.
+std::unique_ptr<RawClient> Host(const RelayProcess& relay, const std::string& user, const std::string& room,
+                                const kits::RoomOptions& options = Room(2),
+                                const kits::PropertyTable& props = {}) {
+    auto c = Player(relay, user);
+    c->Send(CreateRoom(room, options, props));
+    EXPECT_TRUE(c->Wait(Type::JoinedRoom)) << room;
     return c;
-}
-
-NetValue Names(std::vector<std::string> names) {
-    NetArray a;
-    for (auto& n : names)
-        a.emplace_back(n);
-    return NetValue(std::move(a));
-}
-
-std::vector<NetValue> Values(const Message& m) {
-    std::vector<NetValue> out;
-    for (const auto& item : m.items)
-        out.push_back(std::get<NetValue>(item));
-    return out;
 }
 
 // Polls `done` until it holds or `limit` passes, keeping every client answering meanwhile.
@@ -80,9 +70,7 @@ bool Eventually(RawClient& pump, F done, std::chrono::milliseconds limit = 15s) 
 TEST(RelayDirectory, ARoomOnAnotherRelayIsReachedThroughARedirect) {
     RedisServer redis;
     RelayProcess a(OnRedis(redis)), b(OnRedis(redis));
-    auto host = Player(a, "H");
-    host->Send(CreateRoom("duel", Room(2, 5000, {"Rank"}), {{"Rank", 3}}));
-    ASSERT_TRUE(host->Wait(Type::JoinedRoom));
+    auto host = Host(a, "H", "duel", Room(2, 5000, {"Rank"}), {{"Rank", 3}});
 
     // Every way of asking b for the room is sent to a, under the kind asked.
     auto guest = Player(b, "G");
@@ -230,9 +218,7 @@ TEST(RelayDirectory, AKilledRelayLosesItsRoomsWithinSecondsAndAnotherServesThem)
     RedisServer redis;
     auto a = std::make_unique<RelayProcess>(OnRedis(redis));
     RelayProcess b(OnRedis(redis));
-    auto host = Player(*a, "H");
-    host->Send(CreateRoom("old", Room(2)));
-    ASSERT_TRUE(host->Wait(Type::JoinedRoom));
+    auto host = Host(*a, "H", "old");
     auto asker = Player(b, "Q");
     asker->Send(JoinRoom("old"));
     auto first = asker->WaitAny({Type::Redirect, Type::JoinFailed});
@@ -270,9 +256,7 @@ TEST(RelayDirectory, AStoppedRelayWithdrawsItsRoomsAtOnce) {
     RedisServer redis;
     auto a = std::make_unique<RelayProcess>(OnRedis(redis));
     RelayProcess b(OnRedis(redis));
-    auto host = Player(*a, "H");
-    host->Send(CreateRoom("w", Room(2)));
-    ASSERT_TRUE(host->Wait(Type::JoinedRoom));
+    auto host = Host(*a, "H", "w");
     EXPECT_EQ(a->Stop(SIGTERM), 0);
     auto asker = Player(b, "H");  // its user id is free again, too
     asker->Send(JoinRoom("w"));
@@ -287,12 +271,10 @@ TEST(RelayDirectory, AStoppedRelayWithdrawsItsRoomsAtOnce) {
 TEST(RelayDirectory, ARelayStalledPastItsHeartbeatEndsItsDuelsWhenItWakes) {
     RedisServer redis;
     RelayProcess a(OnRedis(redis)), b(OnRedis(redis));
-    auto host = Player(a, "H");
+    auto host = Host(a, "H", "s", Room(2, 5000));
     auto guest = Player(a, "G");
     host->Patient(30s);
     guest->Patient(30s);
-    host->Send(CreateRoom("s", Room(2, 5000)));
-    ASSERT_TRUE(host->Wait(Type::JoinedRoom));
     guest->Send(JoinRoom("s"));
     ASSERT_TRUE(guest->Wait(Type::JoinedRoom));
 
@@ -321,11 +303,9 @@ TEST(RelayDirectory, ARelayStalledPastItsHeartbeatEndsItsDuelsWhenItWakes) {
 TEST(RelayDirectory, RedisLostMidDuelEndsTheDuelAndRefusesJoinsUntilItIsBack) {
     auto redis = std::make_unique<RedisServer>();
     RelayProcess relay(OnRedis(*redis));
-    auto host = Player(relay, "H");
+    auto host = Host(relay, "H", "duel", Room(2, 5000));
     auto guest = Player(relay, "G");
     auto bystander = Player(relay, "X");
-    host->Send(CreateRoom("duel", Room(2, 5000)));
-    ASSERT_TRUE(host->Wait(Type::JoinedRoom));
     guest->Send(JoinRoom("duel"));
     ASSERT_TRUE(guest->Wait(Type::JoinedRoom));
     host->Send(Rpc("duel", "Move", {1}, 0.0));

@@ -1,6 +1,7 @@
 #include "tests/relay/relay_fixture.h"
 
 #include <enet/enet.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -339,6 +340,26 @@ wire::Message Event(const std::string& room, int code, kits::NetValue content, k
         .Add(static_cast<int32_t>(caching))
         .Add(kits::NetArray{})
         .Add(sentTime);
+}
+
+std::unique_ptr<RawClient> Chatter(const RelayProcess& relay, const std::string& user) {
+    auto c = std::make_unique<RawClient>(relay.port());
+    EXPECT_TRUE(c->ChatHello(user)) << user;
+    return c;
+}
+
+kits::NetValue Names(std::vector<std::string> names) {
+    kits::NetArray a;
+    for (auto& n : names)
+        a.emplace_back(n);
+    return kits::NetValue(std::move(a));
+}
+
+std::vector<kits::NetValue> Values(const wire::Message& m) {
+    std::vector<kits::NetValue> out;
+    for (const auto& item : m.items)
+        out.push_back(std::get<kits::NetValue>(item));
+    return out;
 }
 
 kits::RoomError FailError(const wire::Message& m) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -138,6 +139,12 @@ wire::Message Rpc(const std::string& room, const std::string& method, kits::NetA
 wire::Message Event(const std::string& room, int code, kits::NetValue content,
                     kits::EventCaching caching = kits::EventCaching::DoNotCache, double sentTime = 0.0,
                     kits::EventReceivers receivers = kits::EventReceivers::Others);
+
+// A chat connection to `relay` under `user`, greeted.
+std::unique_ptr<RawClient> Chatter(const RelayProcess& relay, const std::string& user);
+kits::NetValue Names(std::vector<std::string> names);
+// The items of a message, as values (for messages that carry no table).
+std::vector<kits::NetValue> Values(const wire::Message& m);
 
 // JoinFailed's error, JoinedRoom's own actor, master and player count.
 kits::RoomError FailError(const wire::Message& m);

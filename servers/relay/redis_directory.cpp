@@ -231,30 +231,11 @@ class RedisDirectory : public Directory {
 
     // Both connections and a fresh registration; an error text when any step fails.
     std::string Connect() {
-        cmd_.reset();
-        sub_.reset();
-        Context cmd = Open(), sub = Open();
-        if (!cmd || cmd->err) return cmd ? cmd->errstr : "out of memory";
-        if (!sub || sub->err) return sub ? sub->errstr : "out of memory";
-        redisSetTimeout(cmd.get(), kCallLimit);
-        redisSetTimeout(sub.get(), kCallLimit);
-        cmd_ = std::move(cmd);
-        if (address_.db != 0) {
-            Reply r = Call({"SELECT", std::to_string(address_.db)});
-            if (!r || r->type == REDIS_REPLY_ERROR) return Failure(r, "SELECT");
-        }
-        Reply ping = Call({"PING"});
-        if (!ping || ping->type == REDIS_REPLY_ERROR) return Failure(ping, "PING");
-        token_ = NewToken();
-        Reply reg = Call({"SET", "hm:relay:" + token_, public_, "PX", std::to_string(kHeartbeatMs), "NX"});
-        if (!reg || reg->type != REDIS_REPLY_STATUS) return Failure(reg, "SET");
-        Reply subscribed(static_cast<redisReply*>(
-            redisCommand(sub.get(), "SUBSCRIBE %b", channel_.data(), channel_.size())));
-        if (!subscribed || subscribed->type == REDIS_REPLY_ERROR)
-            return Failure(subscribed, sub->err ? sub->errstr : "SUBSCRIBE");
-        sub_ = std::move(sub);
-        countsWritten_.clear();
-        return {};
+        connecting_ = true;
+        std::string error = Register();
+        connecting_ = false;
+        if (!error.empty()) cmd_.reset(), sub_.reset();
+        return error;
     }
 
     bool Available() const override { return cmd_ != nullptr; }
@@ -395,11 +376,7 @@ class RedisDirectory : public Directory {
             if (now - lastTry_ < kRetryEvery) return ev;
             lastTry_ = now;
             const std::string error = Connect();
-            if (!error.empty()) {
-                cmd_.reset();
-                sub_.reset();
-                return ev;
-            }
+            if (!error.empty()) return ev;
             log_("room directory back at " + Where() + ": serving again");
             lastBeat_ = now;
             ev.regained = true;
@@ -430,6 +407,36 @@ class RedisDirectory : public Directory {
     }
 
   private:
+    std::string Register() {
+        cmd_.reset();
+        sub_.reset();
+        Context cmd = Open(), sub = Open();
+        if (!cmd || cmd->err) return cmd ? cmd->errstr : "out of memory";
+        if (!sub || sub->err) return sub ? sub->errstr : "out of memory";
+        redisSetTimeout(cmd.get(), kCallLimit);
+        redisSetTimeout(sub.get(), kCallLimit);
+        cmd_ = std::move(cmd);
+        if (address_.db != 0) {
+            Reply r = Call({"SELECT", std::to_string(address_.db)});
+            if (!r || r->type == REDIS_REPLY_ERROR) return Failure(r, "SELECT");
+        }
+        Reply ping = Call({"PING"});
+        if (!ping || ping->type == REDIS_REPLY_ERROR) return Failure(ping, "PING");
+        // A registration lost with the connection alone would hold this relay's old room names for up to
+        // 3 s more and send their askers back here: it goes first.
+        if (!token_.empty() && !Call({"DEL", "hm:relay:" + token_})) return "DEL: no answer";
+        token_ = NewToken();
+        Reply reg = Call({"SET", "hm:relay:" + token_, public_, "PX", std::to_string(kHeartbeatMs), "NX"});
+        if (!reg || reg->type != REDIS_REPLY_STATUS) return Failure(reg, "SET");
+        Reply subscribed(static_cast<redisReply*>(
+            redisCommand(sub.get(), "SUBSCRIBE %b", channel_.data(), channel_.size())));
+        if (!subscribed || subscribed->type == REDIS_REPLY_ERROR)
+            return Failure(subscribed, sub->err ? sub->errstr : "SUBSCRIBE");
+        sub_ = std::move(sub);
+        countsWritten_.clear();
+        return {};
+    }
+
     Context Open() const {
         return Context(address_.socketPath.empty()
                            ? redisConnectWithTimeout(address_.host.c_str(), address_.port, kCallLimit)
@@ -481,7 +488,7 @@ class RedisDirectory : public Directory {
     }
 
     void Lose(const std::string& why) {
-        if (!cmd_) return;
+        if (!cmd_ || connecting_) return;
         log_("room directory at " + Where() + " lost (" + why + "): duels end, joins are refused");
         cmd_.reset();
         sub_.reset();
@@ -516,6 +523,7 @@ class RedisDirectory : public Directory {
     std::string token_;
     double lastBeat_ = 0.0, lastTry_ = 0.0;
     bool lostPending_ = false;
+    bool connecting_ = false;  // a failed step of Connect is no loss: it says so itself
     std::set<std::string> countsWritten_;
 };
 

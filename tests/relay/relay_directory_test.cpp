@@ -335,6 +335,28 @@ TEST(RelayDirectory, RedisLostMidDuelEndsTheDuelAndRefusesJoinsUntilItIsBack) {
     EXPECT_NE(relay.stderrText().find("room directory"), std::string::npos);
 }
 
+// Redis up, the relay's connection to it gone: the relay ends its duels, comes back under a fresh
+// registration, and its old one goes with the old rooms rather than lingering for its 3 s.
+TEST(RelayDirectory, ALostConnectionFreesTheRelaysOldRoomNamesAtOnce) {
+    RedisServer redis;
+    RelayProcess a(OnRedis(redis)), b(OnRedis(redis));
+    auto host = Host(a, "H", "x");
+    auto bystander = Player(a, "X");
+    EXPECT_NE(redis.Command({"CLIENT", "KILL", "TYPE", "pubsub"}), ":0\r\n");
+    EXPECT_EQ(host->WaitDisconnect(), DisconnectReason::DirectoryLost);
+    ASSERT_TRUE(Eventually(*bystander, [&] {
+        bystander->Send(CreateRoom("y", Room(2)));
+        auto m = bystander->WaitAny({Type::JoinFailed, Type::JoinedRoom});
+        return m && m->type == Type::JoinedRoom;
+    }));
+    auto asker = Player(b, "Q");
+    asker->Send(JoinRoom("x"));
+    auto answer = asker->WaitAny({Type::Redirect, Type::JoinFailed});
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->type, Type::JoinFailed);
+    EXPECT_EQ(FailError(*answer), RoomError::NotFound);
+}
+
 TEST(RelayDirectory, ChatReachesUsersOnTheOtherRelay) {
     RedisServer redis;
     RelayProcess a(OnRedis(redis)), b(OnRedis(redis));

@@ -115,6 +115,28 @@ void RedisServer::Start() {
     throw std::runtime_error("redis-server did not start: " + testsupport::ReadAll(dir_ / "redis.out"));
 }
 
+std::string RedisServer::Command(const std::vector<std::string>& args) {
+    std::string request = "*" + std::to_string(args.size()) + "\r\n";
+    for (const std::string& a : args)
+        request += "$" + std::to_string(a.size()) + "\r\n" + a + "\r\n";
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_.c_str());
+    std::string reply;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        while (reply.find("\r\n") == std::string::npos) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            reply.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    close(fd);
+    return reply;
+}
+
 void RedisServer::Kill() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);

@@ -67,6 +67,8 @@ class RedisServer {
     void Kill();
     // Started again on the same socket (empty).
     void Start();
+    // One command over the socket; its reply as Redis sends it.
+    std::string Command(const std::vector<std::string>& args);
 
   private:
     std::filesystem::path dir_, socket_;

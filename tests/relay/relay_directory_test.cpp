@@ -72,8 +72,14 @@ TEST(RelayDirectory, ARoomOnAnotherRelayIsReachedThroughARedirect) {
     RelayProcess a(OnRedis(redis)), b(OnRedis(redis));
     auto host = Host(a, "H", "duel", Room(2, 5000, {"Rank"}), {{"Rank", 3}});
 
-    // Every way of asking b for the room is sent to a, under the kind asked.
     auto guest = Player(b, "G");
+    // A random join matching nothing anywhere is no redirect.
+    guest->Send(JoinRandom({{"Rank", 4}}, 2));
+    auto none = guest->WaitAny({Type::Redirect, Type::JoinFailed});
+    ASSERT_TRUE(none);
+    ASSERT_EQ(none->type, Type::JoinFailed);
+    EXPECT_EQ(FailError(*none), RoomError::NoMatch);
+    // Every way of asking b for the room is sent to a, under the kind asked.
     const std::vector<std::pair<Message, int>> asks = {
         {JoinRoom("duel"), kByName},
         {Rejoin("duel"), kRejoin},
@@ -91,14 +97,8 @@ TEST(RelayDirectory, ARoomOnAnotherRelayIsReachedThroughARedirect) {
         EXPECT_EQ(r.room, "duel");
         EXPECT_EQ(r.address, Address(a));
     }
-    // A random join matching nothing anywhere is no redirect.
-    guest->Send(JoinRandom({{"Rank", 4}}, 2));
-    auto none = guest->WaitAny({Type::Redirect, Type::JoinFailed});
-    ASSERT_TRUE(none);
-    ASSERT_EQ(none->type, Type::JoinFailed);
-    EXPECT_EQ(FailError(*none), RoomError::NoMatch);
 
-    // The guest's user id went with the redirect: it says hello on a at once and joins there.
+    // The guest's user id went with the last redirect: it says hello on a at once and joins there.
     guest.reset();
     auto there = Player(a, "G");
     there->Send(JoinRoom("duel"));

@@ -68,8 +68,9 @@ class Directory {
 
     virtual Answer ClaimUser(Service service, const std::string& appId, const std::string& userId) = 0;
     virtual void ReleaseUser(Service service, const std::string& appId, const std::string& userId) = 0;
-    // Whether `userId` is online on another relay, and the room it is in there ("" for none).
-    virtual std::optional<std::string> UserElsewhere(const std::string& appId, const std::string& userId) = 0;
+    // Per user id: the room it is in ("" for none) when it is online on another relay, else nothing.
+    virtual std::vector<std::optional<std::string>> UsersElsewhere(
+        const std::string& appId, const std::vector<std::string>& userIds) = 0;
     virtual void SetUserRoom(const std::string& appId, const std::string& userId,
                              const std::string& room) = 0;
 
@@ -115,8 +116,9 @@ class MemoryDirectory : public Directory {
     bool Shared() const override { return false; }
     Answer ClaimUser(Service, const std::string&, const std::string&) override { return Answer::Ok; }
     void ReleaseUser(Service, const std::string&, const std::string&) override {}
-    std::optional<std::string> UserElsewhere(const std::string&, const std::string&) override {
-        return std::nullopt;
+    std::vector<std::optional<std::string>> UsersElsewhere(const std::string&,
+                                                           const std::vector<std::string>& userIds) override {
+        return std::vector<std::optional<std::string>>(userIds.size());
     }
     void SetUserRoom(const std::string&, const std::string&, const std::string&) override {}
     RoomAnswer FindRoom(const Scope&, const std::string&) override { return {}; }

@@ -55,10 +55,19 @@ if redis.call('HGET', KEYS[1], ARGV[1]) == ARGV[2] then
 end
 return 1)";
 
-constexpr const char* kUserElsewhere = R"(
-local owner = redis.call('HGET', KEYS[1], ARGV[1])
-if not owner or owner == ARGV[2] or redis.call('EXISTS', 'hm:relay:' .. owner) == 0 then return false end
-return redis.call('HGET', KEYS[2], ARGV[1]) or '')";
+// KEYS: users, where. ARGV: token, then user ids. Per user: its room ("" for none) when online on another
+// live relay, else 0.
+constexpr const char* kUsersElsewhere = R"(
+local out = {}
+for i = 2, #ARGV do
+  local owner = redis.call('HGET', KEYS[1], ARGV[i])
+  if owner and owner ~= ARGV[1] and redis.call('EXISTS', 'hm:relay:' .. owner) == 1 then
+    table.insert(out, redis.call('HGET', KEYS[2], ARGV[i]) or '')
+  else
+    table.insert(out, 0)
+  end
+end
+return out)";
 
 constexpr const char* kSetUserRoom = R"(
 if redis.call('HGET', KEYS[1], ARGV[1]) ~= ARGV[2] then return 0 end
@@ -253,11 +262,17 @@ class RedisDirectory : public Directory {
         Script(kReleaseUser, keys, {userId, token_});
     }
 
-    std::optional<std::string> UserElsewhere(const std::string& appId, const std::string& userId) override {
-        Reply r =
-            Script(kUserElsewhere, {UsersKey(Service::Rooms, appId), "hm:where:" + appId}, {userId, token_});
-        if (!r || r->type != REDIS_REPLY_STRING) return std::nullopt;
-        return Text(r.get());
+    std::vector<std::optional<std::string>> UsersElsewhere(const std::string& appId,
+                                                           const std::vector<std::string>& userIds) override {
+        std::vector<std::optional<std::string>> out(userIds.size());
+        if (userIds.empty()) return out;
+        std::vector<std::string> args{token_};
+        args.insert(args.end(), userIds.begin(), userIds.end());
+        Reply r = Script(kUsersElsewhere, {UsersKey(Service::Rooms, appId), "hm:where:" + appId}, args);
+        if (!r || r->type != REDIS_REPLY_ARRAY || r->elements != userIds.size()) return out;
+        for (size_t i = 0; i < r->elements; ++i)
+            if (r->element[i]->type == REDIS_REPLY_STRING) out[i] = Text(r->element[i]);
+        return out;
     }
 
     void SetUserRoom(const std::string& appId, const std::string& userId, const std::string& room) override {

@@ -376,7 +376,11 @@ void Relay::Handle(PeerId id, Peer& p, const Message& m) {
             if (ids.size() > wire::kMaxEntries) ids.resize(wire::kMaxEntries);
             Message out(Type::FriendList);
             out.Add(static_cast<int32_t>(ids.size()));
-            for (const std::string& user : ids) {
+            // Those online on other relays, in one step.
+            const std::vector<std::optional<std::string>> elsewhere =
+                dir_.Shared() ? dir_.UsersElsewhere(p.appId, ids) : std::vector<std::optional<std::string>>();
+            for (size_t i = 0; i < ids.size(); ++i) {
+                const std::string& user = ids[i];
                 bool online = false;
                 std::string roomName;
                 for (const auto& [other, q] : peers_) {
@@ -385,8 +389,8 @@ void Relay::Handle(PeerId id, Peer& p, const Message& m) {
                     online = true;
                     if (Room* room = RoomById(q.room)) roomName = room->name;
                 }
-                if (!online && !user.empty())
-                    if (auto there = dir_.UserElsewhere(p.appId, user)) online = true, roomName = *there;
+                if (!online && !user.empty() && i < elsewhere.size() && elsewhere[i])
+                    online = true, roomName = *elsewhere[i];
                 out.Add(user).Add(online).Add(!roomName.empty()).Add(roomName);
             }
             return Send(id, out);

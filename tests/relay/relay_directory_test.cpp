@@ -349,7 +349,12 @@ TEST(RelayDirectory, ALostConnectionFreesTheRelaysOldRoomNamesAtOnce) {
         auto m = bystander->WaitAny({Type::JoinFailed, Type::JoinedRoom});
         return m && m->type == Type::JoinedRoom;
     }));
-    auto asker = Player(b, "Q");
+    // The kill reached b's subscription as well: b is back once it greets again.
+    std::unique_ptr<RawClient> asker;
+    ASSERT_TRUE(Eventually(*bystander, [&] {
+        asker = std::make_unique<RawClient>(b.port());
+        return asker->Hello("Q").has_value();
+    }));
     asker->Send(JoinRoom("x"));
     auto answer = asker->WaitAny({Type::Redirect, Type::JoinFailed});
     ASSERT_TRUE(answer);

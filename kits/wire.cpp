@@ -410,6 +410,8 @@ std::string_view DisconnectReasonName(DisconnectReason reason) {
             return "relay shutting down";
         case DisconnectReason::Timeout:
             return "timed out";
+        case DisconnectReason::DirectoryLost:
+            return "room directory lost";
     }
     return "?";
 }

@@ -130,6 +130,7 @@ enum class DisconnectReason : uint32_t {
     RateLimit = 7,        // over the peer's rate
     ServerShutdown = 8,   // the relay stops
     Timeout = 9,          // nothing heard for too long
+    DirectoryLost = 10,   // the relay lost its shared room directory: its duels end
 };
 std::string_view DisconnectReasonName(DisconnectReason reason);
 

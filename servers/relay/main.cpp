@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "servers/relay/options.h"
@@ -65,10 +66,6 @@ int main(int argc, char** argv) {
         std::cout << relay::kUsage;
         return 0;
     }
-    if (o.directory != "memory") {
-        std::cerr << "relay-server: directory " << o.directory << ": only the in-memory directory is built\n";
-        return 1;
-    }
     if (enet_initialize() != 0) {
         std::cerr << "relay-server: cannot start ENet\n";
         return 1;
@@ -84,6 +81,22 @@ int main(int argc, char** argv) {
     host->maximumPacketSize = std::max(kEnetPacketLimit, o.config.maxMessage);
     ENetAddress bound{};
     if (enet_socket_get_address(host->socket, &bound) != 0) bound = address;
+    const std::string publicAddress =
+        o.publicAddress.empty() ? o.bind + ":" + std::to_string(bound.port) : o.publicAddress;
+
+    auto log = [](const std::string& line) { std::cerr << "relay: " << line << "\n"; };
+    std::unique_ptr<relay::Directory> directory;
+    if (o.redis) {
+        auto connected = relay::ConnectRedis(*o.redis, publicAddress, log);
+        if (!connected.ok()) {
+            std::cerr << "relay-server: directory " << o.directory
+                      << " unreachable: " << connected.error().message << "\n";
+            enet_host_destroy(host);
+            enet_deinitialize();
+            return 1;
+        }
+        directory = std::move(connected).value();
+    }
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
@@ -96,11 +109,10 @@ int main(int argc, char** argv) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     EnetOutput out;
-    relay::Relay relay(o.config, out,
-                       [](const std::string& line) { std::cerr << "relay: " << line << "\n"; });
+    relay::Relay relay(o.config, out, log, directory.get());
 
     std::cout << "listening on udp://" << o.bind << ":" << bound.port << "/" << std::endl;
-    if (!o.publicAddress.empty()) std::cerr << "relay: public address " << o.publicAddress << "\n";
+    std::cerr << "relay: public address " << publicAddress << ", directory " << o.directory << "\n";
 
     relay::PeerId nextId = 1;
     while (!gStop) {

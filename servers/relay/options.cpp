@@ -61,7 +61,13 @@ engine::Result<Options> ParseOptions(int argc, char** argv) {
             if (!HostPort(value)) return bad();
             o.publicAddress = value;
         } else if (name == "--directory") {
-            if (value.empty()) return bad();
+            if (value != "memory") {
+                auto redis = ParseRedisAddress(value);
+                if (!redis.ok()) return bad();
+                o.redis = *redis;
+            } else {
+                o.redis.reset();
+            }
             o.directory = value;
         } else if (name == "--max-peers") {
             auto v = Whole(value, 1, 4095);  // ENet's most peers a host

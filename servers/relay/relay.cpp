@@ -17,6 +17,9 @@ using wire::Type;
 namespace {
 
 constexpr double kTolerance = 1e-9;
+constexpr const char* kNoDirectory = "the room directory is unreachable";
+// A chat message passed to the other relays: the message, its app id and whom it is for.
+constexpr size_t kSharedChatLimit = 64 * 1024;
 
 bool InLobbyList(const kits::RoomOptions& o, const std::string& key) {
     return std::find(o.customRoomPropertiesForLobby.begin(), o.customRoomPropertiesForLobby.end(), key) !=
@@ -25,8 +28,12 @@ bool InLobbyList(const kits::RoomOptions& o, const std::string& key) {
 
 }  // namespace
 
-Relay::Relay(RelayConfig config, RelayOutput& out, Log log)
-    : config_(config), out_(out), log_(std::move(log)) {}
+Relay::Relay(RelayConfig config, RelayOutput& out, Log log, Directory* directory)
+    : config_(config),
+      out_(out),
+      log_(std::move(log)),
+      ownDirectory_(directory ? nullptr : std::make_unique<MemoryDirectory>()),
+      dir_(directory ? *directory : *ownDirectory_) {}
 
 // ---------------------------------------------------------------- peers
 
@@ -53,10 +60,12 @@ void Relay::Gone(PeerId id, Peer& p) {
         p.statusMessage.reset();
         p.greeted = false;  // no longer counts as online
         NotifyStatus(p);
-        return;
+    } else {
+        Leave(id, p, true);
+        ListRooms();
     }
-    Leave(id, p, true);
-    ListRooms();
+    if (p.claimed) dir_.ReleaseUser(p.chat ? Service::Chat : Service::Rooms, p.appId, p.userId);
+    p.claimed = false;
 }
 
 void Relay::Cut(PeerId id, Peer& p, DisconnectReason reason, const std::string& why) {
@@ -68,14 +77,30 @@ void Relay::Cut(PeerId id, Peer& p, DisconnectReason reason, const std::string& 
 }
 
 void Relay::Shutdown() {
-    for (const auto& [id, p] : peers_)
+    for (auto& [id, p] : peers_) {
         out_.Disconnect(id, DisconnectReason::ServerShutdown);
+        if (p.claimed) dir_.ReleaseUser(p.chat ? Service::Chat : Service::Rooms, p.appId, p.userId);
+        if (p.chat && p.greeted && dir_.Shared()) {
+            // Friends on the other relays see it go.
+            p.status = 0;
+            p.statusMessage.reset();
+            NotifyStatus(p);
+        }
+    }
+    for (const auto& [rid, room] : rooms_)
+        dir_.DropRoom(ScopeOf(room), room.name);
     peers_.clear();
     rooms_.clear();
+    dir_.Withdraw();
 }
 
 void Relay::Tick(double now) {
     now_ = std::max(now_, now);
+    Directory::Events events = dir_.Poll(now_);
+    if (events.lost) DirectoryLost();
+    if (events.regained) DirectoryBack();
+    for (const engine::Bytes& published : events.published)
+        DeliverPublished(published);
     std::vector<PeerId> silent;
     for (const auto& [id, p] : peers_)
         if (now_ - p.lastHeard > config_.silentSeconds) silent.push_back(id);
@@ -98,6 +123,7 @@ void Relay::Tick(double now) {
         }
         CloseIfEmpty(id);
     }
+    Publish();
 }
 
 void Relay::Received(PeerId id, engine::ByteView bytes, double now) {
@@ -152,6 +178,14 @@ void Relay::Hello(PeerId id, Peer& p, wire::Fields& f, bool chat) {
         for (const auto& [other, q] : peers_)
             if (other != id && q.greeted && q.chat == chat && q.appId == appId && q.userId == userId)
                 return Cut(id, p, DisconnectReason::UserOnline, {});
+    if (!dir_.Available()) return Cut(id, p, DisconnectReason::DirectoryLost, kNoDirectory);
+    if (!userId.empty()) {
+        const Answer claim = dir_.ClaimUser(chat ? Service::Chat : Service::Rooms, appId, userId);
+        if (claim == Answer::Elsewhere)
+            return Cut(id, p, DisconnectReason::UserOnline, "online on another relay");
+        if (claim != Answer::Ok) return Cut(id, p, DisconnectReason::DirectoryLost, kNoDirectory);
+        p.claimed = true;
+    }
     p.greeted = true;
     p.chat = chat;
     p.appId = std::move(appId);
@@ -230,7 +264,7 @@ void Relay::Handle(PeerId id, Peer& p, const Message& m) {
                 return InLobbyList(room->options, kv.first);
             });
             SendRoom(*room, Message(Type::RoomProperties).Add(p.actor).Add(std::move(changes)), id);
-            if (listed) ListRooms();
+            if (listed) Touch(*room), ListRooms();
             return;
         }
         case Type::SetPlayerProperties: {
@@ -253,6 +287,7 @@ void Relay::Handle(PeerId id, Peer& p, const Message& m) {
             if (!room) return;
             if (open) room->options.isOpen = *open;
             if (visible) room->options.isVisible = *visible;
+            Touch(*room);
             SendRoom(
                 *room,
                 Message(Type::RoomFlags).Add(p.actor).Add(room->options.isOpen).Add(room->options.isVisible),
@@ -341,7 +376,11 @@ void Relay::Handle(PeerId id, Peer& p, const Message& m) {
             if (ids.size() > wire::kMaxEntries) ids.resize(wire::kMaxEntries);
             Message out(Type::FriendList);
             out.Add(static_cast<int32_t>(ids.size()));
-            for (const std::string& user : ids) {
+            // Those online on other relays, in one step.
+            const std::vector<std::optional<std::string>> elsewhere =
+                dir_.Shared() ? dir_.UsersElsewhere(p.appId, ids) : std::vector<std::optional<std::string>>();
+            for (size_t i = 0; i < ids.size(); ++i) {
+                const std::string& user = ids[i];
                 bool online = false;
                 std::string roomName;
                 for (const auto& [other, q] : peers_) {
@@ -350,21 +389,20 @@ void Relay::Handle(PeerId id, Peer& p, const Message& m) {
                     online = true;
                     if (Room* room = RoomById(q.room)) roomName = room->name;
                 }
+                if (!online && !user.empty() && i < elsewhere.size() && elsewhere[i])
+                    online = true, roomName = *elsewhere[i];
                 out.Add(user).Add(online).Add(!roomName.empty()).Add(roomName);
             }
             return Send(id, out);
         }
         case Type::GetCounts: {
             if (!f.Done()) return malformed();
-            int players = 0, inRooms = 0, rooms = 0;
-            for (const auto& [other, q] : peers_)
-                if (q.greeted && !q.chat && q.appId == p.appId && q.appVersion == p.appVersion) ++players;
-            for (const auto& [rid, room] : rooms_) {
-                if (room.appId != p.appId || room.appVersion != p.appVersion) continue;
-                ++rooms;
-                inRooms += ActiveCount(room);
+            Counts c = LocalCounts(ScopeOf(p));
+            if (dir_.Shared()) {
+                const Counts others = dir_.OtherCounts(ScopeOf(p));
+                c.players += others.players, c.inRooms += others.inRooms, c.rooms += others.rooms;
             }
-            return Send(id, Message(Type::Counts).Add(players).Add(inRooms).Add(rooms));
+            return Send(id, Message(Type::Counts).Add(c.players).Add(c.inRooms).Add(c.rooms));
         }
         default:
             return Cut(id, p, DisconnectReason::UnknownType, std::string(wire::TypeName(m.type)));
@@ -505,39 +543,175 @@ void Relay::Failed(PeerId id, Join join, RoomError error, std::string text) {
                  .Add(text.empty() ? std::string(kits::RoomErrorName(error)) : std::move(text)));
 }
 
+void Relay::Redirect(PeerId id, Peer& p, Join join, const std::string& room, const std::string& address) {
+    // The client says hello there next: its user id goes with it.
+    if (p.claimed) dir_.ReleaseUser(Service::Rooms, p.appId, p.userId);
+    p.claimed = false;
+    Send(id, Message(Type::Redirect).Add(static_cast<int32_t>(join)).Add(room).Add(address));
+}
+
+void Relay::Missing(PeerId id, Peer& p, Join join, const std::string& name) {
+    const RoomAnswer where = dir_.FindRoom(ScopeOf(p), name);
+    if (where.answer == Answer::Elsewhere) return Redirect(id, p, join, name, where.address);
+    if (where.answer != Answer::Ok) return Failed(id, join, RoomError::NotConnected, kNoDirectory);
+    Failed(id, join, RoomError::NotFound);
+}
+
+bool Relay::MayJoin(PeerId id, Peer& p, Join join) {
+    if (!dir_.Available()) {
+        Failed(id, join, RoomError::NotConnected, kNoDirectory);
+        return false;
+    }
+    if (p.claimed || p.userId.empty()) return true;
+    const Answer claim = dir_.ClaimUser(Service::Rooms, p.appId, p.userId);
+    if (claim == Answer::Ok) {
+        p.claimed = true;
+        return true;
+    }
+    if (claim == Answer::Elsewhere)
+        Cut(id, p, DisconnectReason::UserOnline, "online on another relay");
+    else
+        Failed(id, join, RoomError::NotConnected, kNoDirectory);
+    return false;
+}
+
+RoomSummary Relay::Summarize(const Room& room) {
+    RoomSummary s;
+    s.maxPlayers = room.options.maxPlayers;
+    s.open = room.options.isOpen;
+    s.visible = room.options.isVisible;
+    s.players = static_cast<int>(room.players.size());
+    s.active = ActiveCount(room);
+    for (const std::string& key : room.options.customRoomPropertiesForLobby)
+        if (auto it = room.properties.find(key); it != room.properties.end()) s.lobby.insert(*it);
+    return s;
+}
+
+bool Relay::Matches(const RoomSummary& room, const PropertyTable& expected, int expectedMax) {
+    if (!room.open || !room.visible || room.active == 0) return false;
+    if (room.maxPlayers > 0 && room.players >= room.maxPlayers) return false;
+    if (expectedMax > 0 && room.maxPlayers != expectedMax) return false;
+    return std::all_of(expected.begin(), expected.end(), [&](const auto& kv) {
+        auto it = room.lobby.find(kv.first);
+        return it != room.lobby.end() && it->second == kv.second;
+    });
+}
+
+Counts Relay::LocalCounts(const Scope& scope) const {
+    Counts c;
+    for (const auto& [id, q] : peers_)
+        if (q.greeted && !q.chat && q.appId == scope.appId && q.appVersion == scope.appVersion) ++c.players;
+    for (const auto& [rid, room] : rooms_) {
+        if (room.appId != scope.appId || room.appVersion != scope.appVersion) continue;
+        ++c.rooms;
+        c.inRooms += ActiveCount(room);
+    }
+    return c;
+}
+
+void Relay::PlaceIn(const Peer& p, const std::string& room) {
+    if (p.claimed && !p.chat && dir_.Shared()) dir_.SetUserRoom(p.appId, p.userId, room);
+}
+
+void Relay::Publish() {
+    if (!dir_.Shared() || !dir_.Available()) return touched_.clear();
+    for (int id : touched_)
+        if (Room* room = RoomById(id)) dir_.UpdateRoom(ScopeOf(*room), room->name, Summarize(*room));
+    touched_.clear();
+    if (now_ - lastCounts_ < 1.0 && lastCounts_ >= 0.0) return;
+    lastCounts_ = now_;
+    auto keyOf = [](const Scope& s) { return std::to_string(s.appId.size()) + ":" + s.appId + s.appVersion; };
+    for (const auto& [id, q] : peers_)
+        if (q.greeted && !q.chat) countedScopes_.emplace(keyOf(ScopeOf(q)), ScopeOf(q));
+    for (const auto& [rid, room] : rooms_)
+        countedScopes_.emplace(keyOf(ScopeOf(room)), ScopeOf(room));
+    // A scope with nobody left is written once more (as zeros), then forgotten.
+    for (auto it = countedScopes_.begin(); it != countedScopes_.end();) {
+        const Counts c = LocalCounts(it->second);
+        dir_.SetCounts(it->second, c);
+        it = c.players == 0 && c.rooms == 0 ? countedScopes_.erase(it) : std::next(it);
+    }
+}
+
+void Relay::DirectoryLost() {
+    // What the directory held for this relay is gone or stale: its duels end, their players told why.
+    std::vector<PeerId> inRooms;
+    for (auto& [id, p] : peers_) {
+        p.claimed = false;
+        if (p.room) inRooms.push_back(id);
+    }
+    for (PeerId id : inRooms)
+        if (auto it = peers_.find(id); it != peers_.end())
+            Cut(id, it->second, DisconnectReason::DirectoryLost, "the room directory is lost");
+    std::vector<int> ids;
+    for (const auto& [rid, room] : rooms_)
+        ids.push_back(rid);
+    for (int rid : ids)
+        CloseRoom(rid);
+    touched_.clear();
+    lastCounts_ = -1.0;
+}
+
+void Relay::DirectoryBack() {
+    // The user ids online here are claimed afresh; one that went online elsewhere meanwhile is cut off.
+    std::vector<PeerId> elsewhere;
+    for (auto& [id, p] : peers_) {
+        if (!p.greeted || p.userId.empty()) continue;
+        const Answer claim = dir_.ClaimUser(p.chat ? Service::Chat : Service::Rooms, p.appId, p.userId);
+        if (claim == Answer::Elsewhere) elsewhere.push_back(id);
+        p.claimed = claim == Answer::Ok;
+        if (p.claimed && p.chat && p.status != 0)
+            if (auto bytes = wire::Encode(StatusOf(p), config_.maxMessage); bytes.ok())
+                dir_.SetStatus(p.appId, p.userId, *bytes);
+    }
+    for (PeerId id : elsewhere)
+        Cut(id, peers_.at(id), DisconnectReason::UserOnline, "online on another relay meanwhile");
+}
+
 void Relay::CreateRoom(PeerId id, Peer& p, std::string name, const kits::RoomOptions& options,
                        const PropertyTable& playerProps) {
     if (p.room) return;
     if (options.maxPlayers < 0)
         return Failed(id, Join::Create, RoomError::InvalidOptions, "a negative player cap");
-    if (name.empty()) {
-        do
-            name = "room-" + std::to_string(++unnamedRooms_);
-        while (RoomByName(name, p));
-    } else if (Room* old = RoomByName(name, p)) {
-        // A room whose players are all away is given up to a create of its name.
-        if (HasActive(*old)) return Failed(id, Join::Create, RoomError::NameTaken);
-        log_("room " + old->name + " replaced: no active player");
-        CloseRoom(old->id);
-    }
+    if (!MayJoin(id, p, Join::Create)) return;
     Room room;
-    room.id = nextRoom_++;
-    room.name = name;
     room.appId = p.appId;
     room.appVersion = p.appVersion;
     room.options = options;
     room.properties = options.customRoomProperties;
     room.options.customRoomProperties.clear();
     room.emptySince = now_;
+    const bool unnamed = name.empty();
+    for (int tries = 0;; ++tries) {
+        if (unnamed) {
+            do
+                name = "room-" + std::to_string(++unnamedRooms_);
+            while (RoomByName(name, p));
+        } else if (Room* old = RoomByName(name, p)) {
+            // A room whose players are all away is given up to a create of its name.
+            if (HasActive(*old)) return Failed(id, Join::Create, RoomError::NameTaken);
+            log_("room " + old->name + " replaced: no active player");
+            CloseRoom(old->id);
+        }
+        room.name = name;
+        // The name is this relay's unless another relay has the room (then it is created there).
+        const RoomAnswer claim = dir_.ClaimRoom(ScopeOf(p), name, Summarize(room));
+        if (claim.answer == Answer::Ok) break;
+        if (claim.answer != Answer::Elsewhere)
+            return Failed(id, Join::Create, RoomError::NotConnected, kNoDirectory);
+        if (!unnamed) return Redirect(id, p, Join::Create, name, claim.address);
+        if (tries >= 64) return Failed(id, Join::Create, RoomError::NameTaken);
+    }
+    room.id = nextRoom_++;
     Room& r = rooms_.emplace(room.id, std::move(room)).first->second;
     Send(id, Message(Type::CreatedRoom).Add(r.name));
-    Enter(id, p, r, playerProps);
+    Enter(id, p, r, playerProps, Join::Create);
 }
 
 void Relay::JoinRoom(PeerId id, Peer& p, const std::string& name, const PropertyTable& playerProps) {
-    if (p.room) return;
+    if (p.room || !MayJoin(id, p, Join::ByName)) return;
     Room* room = RoomByName(name, p);
-    if (!room) return Failed(id, Join::ByName, RoomError::NotFound);
+    if (!room) return Missing(id, p, Join::ByName, name);
     if (!p.userId.empty())
         for (const Slot& s : room->players)
             if (s.userId == p.userId)
@@ -547,36 +721,34 @@ void Relay::JoinRoom(PeerId id, Peer& p, const std::string& name, const Property
         return Failed(id, Join::ByName, RoomError::NotFound, "the room has no active player");
     if (!room->options.isOpen) return Failed(id, Join::ByName, RoomError::Closed);
     if (Full(*room)) return Failed(id, Join::ByName, RoomError::Full);
-    Enter(id, p, *room, playerProps);
+    Enter(id, p, *room, playerProps, Join::ByName);
 }
 
 void Relay::JoinRandom(PeerId id, Peer& p, const PropertyTable& expected, int expectedMax,
                        const PropertyTable& playerProps) {
-    if (p.room) return;
+    if (p.room || !MayJoin(id, p, Join::Random)) return;
     for (auto& entry : rooms_) {
         Room& room = entry.second;
         if (room.appId != p.appId || room.appVersion != p.appVersion) continue;
-        if (!room.options.isOpen || !room.options.isVisible || Full(room) || !HasActive(room)) continue;
-        if (expectedMax > 0 && room.options.maxPlayers != expectedMax) continue;
-        const bool matches = std::all_of(expected.begin(), expected.end(), [&](const auto& kv) {
-            if (!InLobbyList(room.options, kv.first)) return false;
-            auto it = room.properties.find(kv.first);
-            return it != room.properties.end() && it->second == kv.second;
-        });
-        if (!matches) continue;
+        if (!Matches(Summarize(room), expected, expectedMax)) continue;
         const bool present =
             !p.userId.empty() && std::any_of(room.players.begin(), room.players.end(),
                                              [&](const Slot& s) { return s.userId == p.userId; });
         if (present) continue;
-        return Enter(id, p, room, playerProps);
+        return Enter(id, p, room, playerProps, Join::Random);
     }
+    // None here: the oldest fitting room of another relay.
+    if (dir_.Shared())
+        for (const RemoteRoom& r : dir_.OtherRooms(ScopeOf(p)))
+            if (Matches(r.summary, expected, expectedMax))
+                return Redirect(id, p, Join::Random, r.name, r.address);
     Failed(id, Join::Random, RoomError::NoMatch);
 }
 
 void Relay::Rejoin(PeerId id, Peer& p, const std::string& name) {
-    if (p.room) return;
+    if (p.room || !MayJoin(id, p, Join::Rejoin)) return;
     Room* room = RoomByName(name, p);
-    if (!room) return Failed(id, Join::Rejoin, RoomError::NotFound);
+    if (!room) return Missing(id, p, Join::Rejoin, name);
     Slot* slot = nullptr;
     for (Slot& s : room->players)
         if (!p.userId.empty() && s.userId == p.userId) slot = &s;
@@ -589,10 +761,16 @@ void Relay::Rejoin(PeerId id, Peer& p, const std::string& name) {
     p.actor = slot->actor;
     p.inLobby = false;
     if (room->masterActor == 0) room->masterActor = slot->actor;
+    Touch(*room);
+    PlaceIn(p, room->name);
     Welcome(id, *room, slot->actor, true);
 }
 
-void Relay::Enter(PeerId id, Peer& p, Room& room, const PropertyTable& playerProps) {
+void Relay::Enter(PeerId id, Peer& p, Room& room, const PropertyTable& playerProps, Join join) {
+    // Every relay's places of a room are taken in one step, so none can overfill it.
+    const Answer place = dir_.TakePlace(ScopeOf(room), room.name, room.options.maxPlayers);
+    if (place == Answer::Refused) return Failed(id, join, RoomError::Full);
+    if (place != Answer::Ok) return Failed(id, join, RoomError::NotConnected, kNoDirectory);
     Slot s;
     s.actor = room.nextActor++;
     s.userId = p.userId;
@@ -604,6 +782,8 @@ void Relay::Enter(PeerId id, Peer& p, Room& room, const PropertyTable& playerPro
     p.actor = room.players.back().actor;
     p.inLobby = false;
     if (room.masterActor == 0) room.masterActor = p.actor;
+    Touch(room);
+    PlaceIn(p, room.name);
     Welcome(id, room, p.actor, false);
 }
 
@@ -649,9 +829,11 @@ void Relay::Leave(PeerId id, Peer& p, bool inactive) {
     p.room = 0;
     p.actor = 0;
     if (!room) return;
+    PlaceIn(p, "");
     Slot* slot = SlotOf(*room, actor);
     if (!slot) return;
     if (inactive && room->options.playerTtl != 0) {
+        Touch(*room);
         slot->inactive = true;
         slot->peer = 0;
         slot->inactiveSince = now_;
@@ -669,6 +851,8 @@ void Relay::Forget(Room& room, int actor) {
     if (it == room.players.end()) return;
     const PeerId peer = it->peer;
     room.players.erase(it);
+    dir_.ReleasePlace(ScopeOf(room), room.name);
+    Touch(room);
     SendRoom(room, Message(Type::PlayerLeft).Add(actor).Add(false), peer);
     if (room.options.cleanupCacheOnLeave)
         std::erase_if(room.cache, [&](const CachedEvent& e) { return e.senderActor == actor; });
@@ -690,7 +874,12 @@ void Relay::CloseRoom(int roomId) {
     if (!room) return;
     for (const Slot& s : room->players)
         if (s.peer)
-            if (auto it = peers_.find(s.peer); it != peers_.end()) it->second.room = 0, it->second.actor = 0;
+            if (auto it = peers_.find(s.peer); it != peers_.end()) {
+                it->second.room = 0, it->second.actor = 0;
+                PlaceIn(it->second, "");
+            }
+    dir_.DropRoom(ScopeOf(*room), room->name);
+    touched_.erase(roomId);
     rooms_.erase(roomId);
     ListRooms();
 }
@@ -746,8 +935,44 @@ Message Relay::StatusOf(const Peer& who) {
 
 void Relay::NotifyStatus(const Peer& who) {
     const Message m = StatusOf(who);
-    for (const auto& [id, q] : peers_)
-        if (q.greeted && q.chat && q.appId == who.appId && q.friends.count(who.userId)) Send(id, m);
+    Deliver(who.appId, who.userId, m);
+    if (!dir_.Shared() || who.userId.empty()) return;
+    std::optional<engine::Bytes> kept;
+    if (who.greeted && who.status != 0)
+        if (auto bytes = wire::Encode(m, config_.maxMessage); bytes.ok()) kept = std::move(*bytes);
+    dir_.SetStatus(who.appId, who.userId, kept);
+}
+
+void Relay::Deliver(const std::string& appId, const std::string& key, const Message& m, PeerId except,
+                    bool fromOthers) {
+    for (const auto& [id, q] : peers_) {
+        if (id == except || !q.greeted || !q.chat || q.appId != appId) continue;
+        const bool addressed = m.type == Type::ChatStatus    ? q.friends.count(key) > 0
+                               : m.type == Type::ChatPrivate ? q.userId == key
+                                                             : q.channels.count(key) > 0;
+        if (addressed) Send(id, m);
+    }
+    if (fromOthers || !dir_.Shared()) return;
+    Message shared(m.type);
+    shared.Add(appId).Add(key);
+    shared.items.insert(shared.items.end(), m.items.begin(), m.items.end());
+    if (auto bytes = wire::Encode(shared, kSharedChatLimit); bytes.ok()) dir_.Publish(*bytes);
+}
+
+void Relay::DeliverPublished(const engine::Bytes& bytes) {
+    auto shared = wire::Decode(bytes, kSharedChatLimit);
+    if (!shared.ok() || (shared->type != Type::ChatStatus && shared->type != Type::ChatPrivate &&
+                         shared->type != Type::ChatChannelMessage)) {
+        log_("an unreadable chat message from another relay dropped");
+        return;
+    }
+    wire::Fields f(*shared);
+    const std::string appId = f.Name(), key = f.Name();
+    if (!f.ok() || shared->items.size() < 2)
+        return log_("a chat message from another relay without its address");
+    Message m(shared->type);
+    m.items.assign(shared->items.begin() + 2, shared->items.end());
+    Deliver(appId, key, m, 0, true);
 }
 
 void Relay::HandleChat(PeerId id, Peer& p, const Message& m) {
@@ -788,11 +1013,20 @@ void Relay::HandleChat(PeerId id, Peer& p, const Message& m) {
             const std::vector<std::string> ids = f.NameArray();
             if (!f.Done()) return malformed();
             // An online friend's presence comes with the subscription once it has said something.
-            for (const std::string& friendId : addAll(p.friends, ids, config_.friendsPerPeer))
-                for (PeerId other : ChatPeersOf(p.appId, friendId)) {
+            std::vector<std::string> notHere;
+            for (const std::string& friendId : addAll(p.friends, ids, config_.friendsPerPeer)) {
+                const std::vector<PeerId> here = ChatPeersOf(p.appId, friendId);
+                if (here.empty()) notHere.push_back(friendId);
+                for (PeerId other : here) {
                     const Peer& q = peers_.at(other);
                     if (q.status != 0) Send(id, StatusOf(q));
                 }
+            }
+            if (dir_.Shared())
+                for (const engine::Bytes& status : dir_.StatusesOf(p.appId, notHere))
+                    if (auto m = wire::Decode(status, config_.maxMessage);
+                        m.ok() && m->type == Type::ChatStatus)
+                        Send(id, *m);
             return;
         }
         case Type::ChatRemoveFriends: {
@@ -807,10 +1041,8 @@ void Relay::HandleChat(PeerId id, Peer& p, const Message& m) {
             NetValue message = f.Value();
             if (!f.Done()) return malformed();
             if (target.empty()) return;
-            for (PeerId to : ChatPeersOf(p.appId, target))
-                if (to != id)
-                    Send(to,
-                         Message(Type::ChatPrivate).Add(p.userId).Add(target + ":" + p.userId).Add(message));
+            Deliver(p.appId, target,
+                    Message(Type::ChatPrivate).Add(p.userId).Add(target + ":" + p.userId).Add(message), id);
             // The sender's own copy, on its channel with the target.
             return Send(id, Message(Type::ChatPrivate)
                                 .Add(p.userId)
@@ -837,11 +1069,9 @@ void Relay::HandleChat(PeerId id, Peer& p, const Message& m) {
             NetValue message = f.Value();
             if (!f.Done()) return malformed();
             if (!p.channels.count(channel)) return;  // not subscribed: dropped
-            const Message out =
-                Message(Type::ChatChannelMessage).Add(channel).Add(p.userId).Add(std::move(message));
-            for (const auto& [other, q] : peers_)
-                if (q.greeted && q.chat && q.appId == p.appId && q.channels.count(channel)) Send(other, out);
-            return;
+            return Deliver(
+                p.appId, channel,
+                Message(Type::ChatChannelMessage).Add(channel).Add(p.userId).Add(std::move(message)));
         }
         default:
             return Cut(id, p, DisconnectReason::UnknownType,

@@ -13,10 +13,17 @@
 //
 // A connection that begins with ChatHello is a chat connection instead: presence status to friends,
 // private messages (the sender gets its own copy) and channels, per app id.
+//
+// With a shared directory (directory.h) several relays serve one game: a room lives on the relay that
+// created it and a client asking another relay for it is sent there (Redirect); a user id is online once
+// across them; random joins, counts, friend finding and chat reach the other relays' rooms and users.
+// When the shared directory is lost, the duels end (their players are cut off, told why) and joins and
+// hellos are refused until it is back.
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +34,7 @@
 #include "kits/net_value.h"
 #include "kits/realtime.h"
 #include "kits/wire.h"
+#include "servers/relay/directory.h"
 
 namespace relay {
 
@@ -55,7 +63,8 @@ class Relay {
   public:
     using Log = std::function<void(const std::string&)>;
 
-    Relay(RelayConfig config, RelayOutput& out, Log log);
+    // Without a directory the relay is alone (the in-memory form).
+    Relay(RelayConfig config, RelayOutput& out, Log log, Directory* directory = nullptr);
 
     // `now`: seconds on the relay clock (since start), never running back.
     void Connected(PeerId peer, double now);
@@ -64,7 +73,7 @@ class Relay {
     void Disconnected(PeerId peer, double now);
     // Time-to-live timers and silent peers.
     void Tick(double now);
-    // Cuts off every peer.
+    // Cuts off every peer and withdraws this relay's rooms and users from the directory.
     void Shutdown();
 
     size_t PeerCount() const { return peers_.size(); }
@@ -80,6 +89,7 @@ class Relay {
         double tokens = 0.0;
         double lastRefill = 0.0;
         double lastHeard = 0.0;
+        bool claimed = false;  // its user id is held in the directory for it
         // A chat connection: status, friends and channels instead of rooms.
         bool chat = false;
         int status = 0;
@@ -121,6 +131,12 @@ class Relay {
     void HandleChat(PeerId id, Peer& p, const kits::wire::Message& m);
     static kits::wire::Message StatusOf(const Peer& who);
     void NotifyStatus(const Peer& who);
+    // A chat message to this relay's peers: a status to the user's friends, a private message to its
+    // target, a channel message to the channel's subscribers (`key`: that user or channel). With a shared
+    // directory the other relays get it as well unless it came from them.
+    void Deliver(const std::string& appId, const std::string& key, const kits::wire::Message& m,
+                 PeerId except = 0, bool fromOthers = false);
+    void DeliverPublished(const engine::Bytes& bytes);
     std::vector<PeerId> ChatPeersOf(const std::string& appId, std::string_view userId) const;
     void Cut(PeerId id, Peer& p, kits::wire::DisconnectReason reason, const std::string& why);
     void Send(PeerId to, const kits::wire::Message& m, uint8_t channel = kits::wire::kReliableChannel);
@@ -140,13 +156,30 @@ class Relay {
     static int ActiveCount(const Room& room);
 
     void Failed(PeerId id, Join join, kits::RoomError error, std::string text = {});
+    void Redirect(PeerId id, Peer& p, Join join, const std::string& room, const std::string& address);
+    // A join or rejoin naming a room this relay does not have: sent on when another relay has it.
+    void Missing(PeerId id, Peer& p, Join join, const std::string& name);
+    // Whether a join may go on: refused while the directory is lost; a user handed to another relay
+    // takes its id back first (cut off when it is online there meanwhile).
+    bool MayJoin(PeerId id, Peer& p, Join join);
+    static Scope ScopeOf(const Peer& p) { return {p.appId, p.appVersion}; }
+    static Scope ScopeOf(const Room& r) { return {r.appId, r.appVersion}; }
+    static RoomSummary Summarize(const Room& room);
+    static bool Matches(const RoomSummary& room, const kits::PropertyTable& expected, int expectedMax);
+    Counts LocalCounts(const Scope& scope) const;
+    void Touch(const Room& room) { touched_.insert(room.id); }
+    // The touched rooms' summaries to the directory, and once a second this relay's counts.
+    void Publish();
+    void DirectoryLost();
+    void DirectoryBack();
+    void PlaceIn(const Peer& p, const std::string& room);
     void CreateRoom(PeerId id, Peer& p, std::string name, const kits::RoomOptions& options,
                     const kits::PropertyTable& playerProps);
     void JoinRoom(PeerId id, Peer& p, const std::string& name, const kits::PropertyTable& playerProps);
     void JoinRandom(PeerId id, Peer& p, const kits::PropertyTable& expected, int expectedMax,
                     const kits::PropertyTable& playerProps);
     void Rejoin(PeerId id, Peer& p, const std::string& name);
-    void Enter(PeerId id, Peer& p, Room& room, const kits::PropertyTable& playerProps);
+    void Enter(PeerId id, Peer& p, Room& room, const kits::PropertyTable& playerProps, Join join);
     void Welcome(PeerId id, Room& room, int actor, bool rejoin);
     void Leave(PeerId id, Peer& p, bool inactive);
     void Forget(Room& room, int actor);
@@ -161,6 +194,11 @@ class Relay {
     RelayConfig config_;
     RelayOutput& out_;
     Log log_;
+    std::unique_ptr<Directory> ownDirectory_;
+    Directory& dir_;
+    std::set<int> touched_;
+    std::map<std::string, Scope> countedScopes_;
+    double lastCounts_ = -1.0;
     double now_ = 0.0;
     std::map<PeerId, Peer> peers_;
     std::map<int, Room> rooms_;  // by id: creation order

@@ -15,27 +15,6 @@ using wire::DisconnectReason;
 using wire::Message;
 using wire::Type;
 
-std::unique_ptr<RawClient> Chatter(RelayProcess& relay, const std::string& user) {
-    auto c = std::make_unique<RawClient>(relay.port());
-    EXPECT_TRUE(c->ChatHello(user)) << user;
-    return c;
-}
-
-NetValue Names(std::vector<std::string> names) {
-    NetArray a;
-    for (auto& n : names)
-        a.emplace_back(n);
-    return NetValue(std::move(a));
-}
-
-// The items of a message, as values (none of the chat's carry a table).
-std::vector<NetValue> Values(const Message& m) {
-    std::vector<NetValue> out;
-    for (const auto& item : m.items)
-        out.push_back(std::get<NetValue>(item));
-    return out;
-}
-
 TEST(RelayChat, PrivateMessagesReachTheTargetAndComeBackToTheSender) {
     RelayProcess relay;
     auto a = Chatter(relay, "SA");

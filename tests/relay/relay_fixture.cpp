@@ -1,11 +1,17 @@
 #include "tests/relay/relay_fixture.h"
 
 #include <enet/enet.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 
 #include "tests/support/process.h"
@@ -59,12 +65,88 @@ std::string RelayProcess::stderrText() const {
     return testsupport::ReadAll(dir_ / "stderr");
 }
 
+void RelayProcess::Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+}
+
 int RelayProcess::Stop(int signal) {
     if (pid_ <= 0) return -1;
     kill(pid_, signal);
     const int code = testsupport::WaitFor(pid_, std::chrono::seconds(30));
     pid_ = -1;
     return code;
+}
+
+// ---------------------------------------------------------------- a private Redis
+
+RedisServer::RedisServer() {
+    dir_ = testsupport::MakeTempDir("heromerge-redis");
+    socket_ = dir_ / "redis.sock";
+    Start();
+}
+
+RedisServer::~RedisServer() {
+    Kill();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void RedisServer::Start() {
+    std::error_code ec;
+    std::filesystem::remove(socket_, ec);
+    pid_ = testsupport::Spawn(
+        {REDIS_SERVER_PATH, "--port", "0", "--unixsocket", socket_.string(), "--unixsocketperm", "700",
+         "--dir", dir_.string(), "--save", "", "--appendonly", "no", "--daemonize", "no"},
+        -1, dir_ / "redis.out", dir_ / "redis.err");
+    // Up once its socket takes a connection.
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < until) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_.c_str());
+        const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        if (up) return;
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    Kill();
+    throw std::runtime_error("redis-server did not start: " + testsupport::ReadAll(dir_ / "redis.out"));
+}
+
+std::string RedisServer::Command(const std::vector<std::string>& args) {
+    std::string request = "*" + std::to_string(args.size()) + "\r\n";
+    for (const std::string& a : args)
+        request += "$" + std::to_string(a.size()) + "\r\n" + a + "\r\n";
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_.c_str());
+    std::string reply;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        while (reply.find("\r\n") == std::string::npos) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            reply.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    close(fd);
+    return reply;
+}
+
+void RedisServer::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    testsupport::WaitFor(pid_, std::chrono::seconds(30));
+    pid_ = -1;
+}
+
+std::vector<std::string> OnRedis(const RedisServer& redis, std::vector<std::string> extra) {
+    extra.insert(extra.begin(), {"--directory", redis.directory()});
+    return extra;
 }
 
 RelayRun RunRelay(const std::vector<std::string>& args) {
@@ -151,15 +233,28 @@ void RawClient::Send(const wire::Message& m, uint8_t channel) {
     SendBytes(*bytes, channel);
 }
 
+void RawClient::Patient(std::chrono::milliseconds limit) {
+    if (peer_) {
+        const auto ms = static_cast<enet_uint32>(limit.count());
+        enet_peer_timeout(peer_, 0, ms, ms);
+    }
+}
+
 bool RawClient::Has(wire::Type type) const {
     return std::any_of(inbox_.begin(), inbox_.end(), [&](const wire::Message& m) { return m.type == type; });
 }
 
 std::optional<wire::Message> RawClient::Wait(wire::Type type, std::chrono::milliseconds timeout) {
+    return WaitAny({type}, timeout);
+}
+
+std::optional<wire::Message> RawClient::WaitAny(const std::vector<wire::Type>& types,
+                                                std::chrono::milliseconds timeout) {
     const auto until = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        auto it = std::find_if(inbox_.begin(), inbox_.end(),
-                               [&](const wire::Message& m) { return m.type == type; });
+        auto it = std::find_if(inbox_.begin(), inbox_.end(), [&](const wire::Message& m) {
+            return std::find(types.begin(), types.end(), m.type) != types.end();
+        });
         if (it != inbox_.end()) {
             wire::Message m = std::move(*it);
             inbox_.erase(it);
@@ -267,6 +362,26 @@ wire::Message Event(const std::string& room, int code, kits::NetValue content, k
         .Add(static_cast<int32_t>(caching))
         .Add(kits::NetArray{})
         .Add(sentTime);
+}
+
+std::unique_ptr<RawClient> Chatter(const RelayProcess& relay, const std::string& user) {
+    auto c = std::make_unique<RawClient>(relay.port());
+    EXPECT_TRUE(c->ChatHello(user)) << user;
+    return c;
+}
+
+kits::NetValue Names(std::vector<std::string> names) {
+    kits::NetArray a;
+    for (auto& n : names)
+        a.emplace_back(n);
+    return kits::NetValue(std::move(a));
+}
+
+std::vector<kits::NetValue> Values(const wire::Message& m) {
+    std::vector<kits::NetValue> out;
+    for (const auto& item : m.items)
+        out.push_back(std::get<kits::NetValue>(item));
+    return out;
 }
 
 kits::RoomError FailError(const wire::Message& m) {

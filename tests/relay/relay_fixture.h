@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ class RelayProcess {
     std::string stderrText() const;
     // Sends `signal` and waits for the end: the exit code, or -1.
     int Stop(int signal = 15);
+    // Sends `signal` and goes on (SIGSTOP, SIGCONT).
+    void Signal(int signal);
 
   private:
     std::filesystem::path dir_;
@@ -49,6 +52,31 @@ class RelayProcess {
     int port_ = 0;
     std::string line_;
 };
+
+// A private redis-server on a unix socket in a fresh temporary folder, for relays sharing a directory.
+class RedisServer {
+  public:
+    RedisServer();  // started and answering
+    ~RedisServer();
+    RedisServer(const RedisServer&) = delete;
+    RedisServer& operator=(const RedisServer&) = delete;
+
+    // The relay's --directory value.
+    std::string directory() const { return "unix:" + socket_.string(); }
+    // Killed at once, as a crash or a lost machine would.
+    void Kill();
+    // Started again on the same socket (empty).
+    void Start();
+    // One command over the socket; its reply as Redis sends it.
+    std::string Command(const std::vector<std::string>& args);
+
+  private:
+    std::filesystem::path dir_, socket_;
+    pid_t pid_ = -1;
+};
+
+// A relay on `redis`'s directory, with `extra` options.
+std::vector<std::string> OnRedis(const RedisServer& redis, std::vector<std::string> extra = {});
 
 struct RelayRun {
     int code = -1;
@@ -68,9 +96,14 @@ class RawClient {
     void Send(const wire::Message& m, uint8_t channel = wire::kReliableChannel);
     // The first message of `type` that came or comes within `timeout` (taken from what came); nullopt else.
     std::optional<wire::Message> Wait(wire::Type type, std::chrono::milliseconds timeout = 10s);
+    // The same for the first of any of `types`.
+    std::optional<wire::Message> WaitAny(const std::vector<wire::Type>& types,
+                                         std::chrono::milliseconds timeout = 10s);
     // The relay's reason once it cuts this client off; nullopt while connected after `timeout`.
     std::optional<wire::DisconnectReason> WaitDisconnect(std::chrono::milliseconds timeout = 10s);
     bool connected() const { return peer_ != nullptr; }
+    // Keeps the connection through a relay that does not answer for up to `limit`.
+    void Patient(std::chrono::milliseconds limit);
     // Everything that came and was not taken by Wait, in order.
     const std::deque<wire::Message>& inbox() const { return inbox_; }
     bool Has(wire::Type type) const;
@@ -108,6 +141,12 @@ wire::Message Rpc(const std::string& room, const std::string& method, kits::NetA
 wire::Message Event(const std::string& room, int code, kits::NetValue content,
                     kits::EventCaching caching = kits::EventCaching::DoNotCache, double sentTime = 0.0,
                     kits::EventReceivers receivers = kits::EventReceivers::Others);
+
+// A chat connection to `relay` under `user`, greeted.
+std::unique_ptr<RawClient> Chatter(const RelayProcess& relay, const std::string& user);
+kits::NetValue Names(std::vector<std::string> names);
+// The items of a message, as values (for messages that carry no table).
+std::vector<kits::NetValue> Values(const wire::Message& m);
 
 // JoinFailed's error, JoinedRoom's own actor, master and player count.
 kits::RoomError FailError(const wire::Message& m);

@@ -50,6 +50,7 @@ constexpr double kBoundMicros = 2000.0;
 constexpr double kWarmSeconds = 0.5;
 constexpr double kDrainSeconds = 0.3;
 constexpr int kMaxThreads = 6;
+constexpr size_t kConnectsAtOnce = 32;
 
 double EnvSeconds() {
     const char* text = std::getenv("RELAY_BENCH_SECONDS");
@@ -127,6 +128,7 @@ class Relay {
     }
     ~Relay() {
         if (pid_ > 0) {
+            if (std::getenv("RELAY_BENCH_LOG")) std::fprintf(stderr, "%s", testsupport::ReadAll(dir_ + "/stderr").c_str());
             kill(pid_, SIGTERM);
             testsupport::WaitFor(pid_, std::chrono::seconds(30));
         }
@@ -178,6 +180,7 @@ class Worker {
         } else {
             to.port = static_cast<enet_uint16>(relayPort);
         }
+        to_ = to;
         for (size_t i = 0; i < n; ++i) {
             Client& a = clients_[2 * i];
             Client& b = clients_[2 * i + 1];
@@ -185,14 +188,6 @@ class Worker {
             a.first = true;
             a.other = &b;
             b.other = &a;
-            a.peer = enet_host_connect(hostA_, &to, wire::kChannelCount, static_cast<enet_uint32>(i));
-            if (!a.peer) throw std::runtime_error("enet_host_connect failed");
-            a.peer->data = &a;
-            if (mode == Mode::Relay) {
-                b.peer = enet_host_connect(hostB_, &to, wire::kChannelCount, static_cast<enet_uint32>(i));
-                if (!b.peer) throw std::runtime_error("enet_host_connect failed");
-                b.peer->data = &b;
-            }
         }
     }
     ~Worker() {
@@ -205,11 +200,24 @@ class Worker {
     // Connected (and, through the relay, in the duel's room); false after 30 s without.
     bool SetUp() {
         const double until = Now() + 30.0;
+        size_t started = 0;
         while (Now() < until) {
+            // A few connections at a time: a burst of thousands overflows the relay's socket, and ENet
+            // retries a lost connect only after seconds.
+            while (started < clients_.size() && started - ready_ < kConnectsAtOnce) {
+                Connect(started / 2);
+                started += 2;
+            }
             Pump([&](Client& c, ENetEvent& e) { Arrived(c, e); });
             if (ready_ == clients_.size()) return true;
             Wait(0.005);
         }
+        size_t connected = 0;
+        std::array<size_t, 4> stages{};
+        for (const Client& c : clients_)
+            connected += c.peer != nullptr, ++stages[static_cast<size_t>(c.stage)];
+        std::fprintf(stderr, "bench_relay: set up %zu of %zu (%zu connected; stages %zu %zu %zu %zu)\n", ready_,
+                     clients_.size(), connected, stages[0], stages[1], stages[2], stages[3]);
         return false;
     }
 
@@ -252,6 +260,19 @@ class Worker {
 
   private:
     static double Now() { return Seconds(Clock::now().time_since_epoch()).count(); }
+
+    void Connect(size_t i) {
+        Client& a = clients_[2 * i];
+        Client& b = clients_[2 * i + 1];
+        a.peer = enet_host_connect(hostA_, &to_, wire::kChannelCount, static_cast<enet_uint32>(i));
+        if (!a.peer) throw std::runtime_error("enet_host_connect failed");
+        a.peer->data = &a;
+        if (mode_ == Mode::Relay) {
+            b.peer = enet_host_connect(hostB_, &to_, wire::kChannelCount, static_cast<enet_uint32>(i));
+            if (!b.peer) throw std::runtime_error("enet_host_connect failed");
+            b.peer->data = &b;
+        }
+    }
 
     template <class OnReceive>
     void Pump(OnReceive&& onReceive) {
@@ -324,7 +345,9 @@ class Worker {
             c.stage = 2;
             ++ready_;
         } else if (m->type == wire::Type::JoinFailed) {
-            std::fprintf(stderr, "bench_relay: duel %d: join failed\n", c.duel);
+            const auto* why = m->items.size() == 3 ? std::get_if<kits::NetValue>(&m->items[2]) : nullptr;
+            const std::string* text = why ? why->Get<std::string>() : nullptr;
+            std::fprintf(stderr, "bench_relay: duel %d: %s\n", c.duel, text ? text->c_str() : "join failed");
         }
     }
 
@@ -377,6 +400,7 @@ class Worker {
     ENetHost* hostA_ = nullptr;
     ENetHost* hostB_ = nullptr;
     std::vector<Client> clients_;
+    ENetAddress to_{};
     size_t ready_ = 0;
 };
 

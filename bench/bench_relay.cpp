@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "kits/wire.h"
+#include "servers/relay/relay.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -128,7 +129,8 @@ class Relay {
     }
     ~Relay() {
         if (pid_ > 0) {
-            if (std::getenv("RELAY_BENCH_LOG")) std::fprintf(stderr, "%s", testsupport::ReadAll(dir_ + "/stderr").c_str());
+            if (std::getenv("RELAY_BENCH_LOG"))
+                std::fprintf(stderr, "%s", testsupport::ReadAll(dir_ + "/stderr").c_str());
             kill(pid_, SIGTERM);
             testsupport::WaitFor(pid_, std::chrono::seconds(30));
         }
@@ -216,8 +218,8 @@ class Worker {
         std::array<size_t, 4> stages{};
         for (const Client& c : clients_)
             connected += c.peer != nullptr, ++stages[static_cast<size_t>(c.stage)];
-        std::fprintf(stderr, "bench_relay: set up %zu of %zu (%zu connected; stages %zu %zu %zu %zu)\n", ready_,
-                     clients_.size(), connected, stages[0], stages[1], stages[2], stages[3]);
+        std::fprintf(stderr, "bench_relay: set up %zu of %zu (%zu connected; stages %zu %zu %zu %zu)\n",
+                     ready_, clients_.size(), connected, stages[0], stages[1], stages[2], stages[3]);
         return false;
     }
 
@@ -514,6 +516,67 @@ void BM_Duels(benchmark::State& state) {
     state.counters["send_late_p99_us"] = std::max(direct.lateP99, relayed.lateP99);
     state.counters["delivered"] = std::min(direct.delivered, relayed.delivered);
 }
+// The relay's own work for one call of a duel, apart from ENet and the network: decoding it, checking it
+// and re-encoding it for the opponent. `ratio`: that time over what one core has for each call at 1,000
+// duels (60,000 calls a second: 16.7 us).
+class NullOutput : public relay::RelayOutput {
+  public:
+    void Send(relay::PeerId, const engine::Bytes& message, uint8_t) override { bytes += message.size(); }
+    void Disconnect(relay::PeerId, kits::wire::DisconnectReason) override { ++cut; }
+    size_t bytes = 0, cut = 0;
+};
+
+engine::Bytes Encoded(const wire::Message& m) {
+    auto bytes = wire::Encode(m);
+    if (!bytes.ok()) throw std::runtime_error(bytes.error().message);
+    return *bytes;
+}
+
+void BM_ForwardCall(benchmark::State& state) {
+    NullOutput out;
+    relay::Relay relay(relay::RelayConfig{}, out, [](const std::string&) {});
+    double now = 0.0;
+    for (relay::PeerId id : {1u, 2u}) {
+        relay.Connected(id, now);
+        relay.Received(id,
+                       Encoded(wire::Message(wire::Type::Hello)
+                                   .Add(wire::kProtocolVersion)
+                                   .Add("heromerge")
+                                   .Add("1")
+                                   .Add("u" + std::to_string(id))
+                                   .Add("Bench")),
+                       now);
+    }
+    kits::RoomOptions duel;
+    duel.maxPlayers = 2;
+    relay.Received(1,
+                   Encoded(wire::Message(wire::Type::CreateRoom)
+                               .Add("duel-0")
+                               .Add(wire::OptionsTable(duel))
+                               .Add(kits::PropertyTable{})
+                               .Add(kits::PropertyTable{})),
+                   now);
+    relay.Received(2, Encoded(wire::Message(wire::Type::JoinRoom).Add("duel-0").Add(kits::PropertyTable{})),
+                   now);
+    const engine::Bytes call = Encoded(wire::Message(wire::Type::Rpc)
+                                           .Add("duel-0")
+                                           .Add(1001)
+                                           .Add("MoveEnemy")
+                                           .Add(static_cast<int32_t>(kits::RpcTarget::Others))
+                                           .Add(kits::NetValue(kits::NetArray{4, "Knight_3", 5, 9, 120}))
+                                           .Add(0.0));
+    const size_t before = out.bytes;
+    for (auto _ : state) {
+        now += 1.0 / kCallsPerSecond;  // within the peer's rate
+        relay.Received(1, call, now);
+    }
+    if (out.cut || out.bytes == before) state.SkipWithError("the call was not forwarded");
+    state.counters["ratio"] =
+        benchmark::Counter(1.0 / (kCallsPerSecond * 2000.0),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ForwardCall);
+
 BENCHMARK(BM_Duels)->ArgName("Duels")->Arg(1)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -13,7 +13,8 @@
 //
 // The measured period is RELAY_BENCH_SECONDS (default 3 s; the real run takes 60):
 //   RELAY_BENCH_SECONDS=60 bench_relay --benchmark_filter=Duels/1000
-// RELAY_BENCH_MAX_DUELS leaves out the larger runs (the smoke run in the test build).
+// RELAY_BENCH_MAX_DUELS leaves out the larger runs (the smoke run in the test build); RELAY_BENCH_LOG prints
+// the relay's log at the end of each run.
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 #include <poll.h>

@@ -156,11 +156,11 @@ struct Client {
     Client* other = nullptr;  // the opponent
     int duel = 0;
     bool first = false;  // created the room
-    int stage = 0;       // relay set-up: 0 connecting, 1 greeted, 2 in the room
+    int stage = 0;       // relay set-up: 0 connecting, 1 greeted, 3 joining, 2 in the room
     double nextSend = 0.0;
     int32_t seq = 0;
     // When each of the last calls left, by sequence number.
-    std::array<double, 256> sentAt{};
+    std::array<double, 1024> sentAt{};
 };
 
 // One thread's duels: the first players' peers on one host, the second players' on another.

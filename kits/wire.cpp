@@ -16,7 +16,8 @@ constexpr uint8_t kTableTag = 11;
 
 class Writer {
   public:
-    explicit Writer(size_t max) : max_(max) {}
+    // Room for a typical message at once, not byte by byte.
+    explicit Writer(size_t max) : max_(max) { out_.reserve(256); }
 
     void Byte(uint8_t b) { out_.push_back(b); }
     void Length(uint64_t n) {
@@ -437,6 +438,7 @@ engine::Result<Message, WireError> Decode(engine::ByteView bytes, size_t maxMess
     if (!IsKnownType(bytes[0]))
         return WireError{WireErrorKind::UnknownType, "message type " + std::to_string(bytes[0])};
     Message m(static_cast<Type>(bytes[0]));
+    m.items.reserve(8);  // as many as most messages hold
     Reader r(bytes.subspan(1));
     while (!r.AtEnd()) {
         uint8_t tag;
@@ -508,6 +510,10 @@ double Fields::Number() {
 }
 
 std::string Fields::Text(size_t maxBytes) {
+    return std::string(TextView(maxBytes));
+}
+
+std::string_view Fields::TextView(size_t maxBytes) {
     const NetValue* v = NextOf("a text", [](const NetValue& x) { return x.Is<std::string>(); });
     if (!v) return {};
     if (v->Get<std::string>()->size() > maxBytes) {
@@ -519,13 +525,23 @@ std::string Fields::Text(size_t maxBytes) {
 }
 
 NetValue Fields::Value() {
+    return ValueView();
+}
+
+const NetValue& Fields::ValueView() {
+    static const NetValue kNull;
     const NetValue* v = NextOf("a value", [](const NetValue&) { return true; });
-    return v ? *v : NetValue();
+    return v ? *v : kNull;
 }
 
 NetArray Fields::Array() {
+    return ArrayView();
+}
+
+const NetArray& Fields::ArrayView() {
+    static const NetArray kEmpty;
     const NetValue* v = NextOf("an array", [](const NetValue& x) { return x.Is<NetArray>(); });
-    return v ? *v->Get<NetArray>() : NetArray();
+    return v ? *v->Get<NetArray>() : kEmpty;
 }
 
 PropertyTable Fields::Table() {
@@ -537,7 +553,7 @@ PropertyTable Fields::Table() {
 
 std::vector<int> Fields::IntArray() {
     std::vector<int> out;
-    for (const NetValue& e : Array()) {
+    for (const NetValue& e : ArrayView()) {
         if (!e.Is<int32_t>()) {
             Fail("item " + std::to_string(at_) + " holds a " + std::string(e.TypeName()) + ", wanted ints");
             return {};
@@ -549,7 +565,7 @@ std::vector<int> Fields::IntArray() {
 
 std::vector<std::string> Fields::NameArray(size_t maxBytes) {
     std::vector<std::string> out;
-    for (const NetValue& e : Array()) {
+    for (const NetValue& e : ArrayView()) {
         const std::string* s = e.Get<std::string>();
         if (!s || s->size() > maxBytes) {
             Fail("item " + std::to_string(at_) + " holds something other than names");

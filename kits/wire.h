@@ -188,6 +188,11 @@ class Fields {
     NetValue Value();
     NetArray Array();
     PropertyTable Table();
+    // The same without a copy: views into the message, valid while it lives and is not changed (an empty
+    // text or value, or no elements, on a mismatch).
+    std::string_view TextView(size_t maxBytes = kMaxString);
+    const NetValue& ValueView();
+    const NetArray& ArrayView();
     // Ints of an array.
     std::vector<int> IntArray();
     // Names of an array.

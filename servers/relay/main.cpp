@@ -115,6 +115,9 @@ int main(int argc, char** argv) {
     std::cerr << "relay: public address " << publicAddress << ", directory " << o.directory << "\n";
 
     relay::PeerId nextId = 1;
+    // Timers walk every peer and room: under traffic at most every 10 ms, not after each burst of events.
+    constexpr double kTickEvery = 0.010;
+    double lastTick = -kTickEvery;
     while (!gStop) {
         ENetEvent event;
         int timeout = 20;
@@ -144,7 +147,10 @@ int main(int argc, char** argv) {
                     break;
             }
         }
-        relay.Tick(now());
+        if (const double t = now(); t - lastTick >= kTickEvery) {
+            relay.Tick(t);
+            lastTick = t;
+        }
     }
 
     // Everyone hears why, within a second; then the rest is dropped. (A peer being disconnected no longer

@@ -146,7 +146,7 @@ void Relay::Received(PeerId id, engine::ByteView bytes, double now) {
                                                                                 : DisconnectReason::Malformed;
         return Cut(id, p, reason, decoded.error().message);
     }
-    const Message& m = *decoded;
+    Message& m = *decoded;
     if (static_cast<uint8_t>(m.type) >= static_cast<uint8_t>(Type::Welcome))
         return Cut(id, p, DisconnectReason::UnknownType,
                    "a relay message " + std::string(wire::TypeName(m.type)));
@@ -197,7 +197,7 @@ void Relay::Hello(PeerId id, Peer& p, wire::Fields& f, bool chat) {
 
 // ---------------------------------------------------------------- messages
 
-void Relay::Handle(PeerId id, Peer& p, const Message& m) {
+void Relay::Handle(PeerId id, Peer& p, Message& m) {
     wire::Fields f(m);
     auto malformed = [&] {
         Cut(id, p, DisconnectReason::Malformed, std::string(wire::TypeName(m.type)) + ": " + f.error());
@@ -295,24 +295,20 @@ void Relay::Handle(PeerId id, Peer& p, const Message& m) {
             return ListRooms();
         }
         case Type::Rpc: {
-            std::string name = f.Text(wire::kMaxRoomName);
-            const int viewId = f.Int();
-            std::string method = f.Name();
+            const std::string_view name = f.TextView(wire::kMaxRoomName);
+            f.Int();                     // view id
+            f.TextView(wire::kMaxName);  // method
             const int target = f.Int();
-            NetArray args = f.Array();
+            f.ArrayView();  // arguments
             const double sent = f.Number();
             if (!f.Done()) return malformed();
             if (target < 0 || target > static_cast<int>(kits::RpcTarget::MasterClient))
                 return Cut(id, p, DisconnectReason::Malformed, "Rpc: target " + std::to_string(target));
             Room* room = ActiveRoom(p, name);
             if (!room) return;
-            Message out(Type::RpcCall);
-            out.Add(p.actor)
-                .Add(viewId)
-                .Add(std::move(method))
-                .Add(target)
-                .Add(std::move(args))
-                .Add(SentTime(sent));
+            // The call goes on as it came, the room's name giving way to the sender's actor: view id,
+            // method, target and arguments stay in place, uncopied.
+            Message& out = Forward(m, Type::RpcCall, p.actor, 5, sent);
             if (static_cast<kits::RpcTarget>(target) == kits::RpcTarget::MasterClient) {
                 Slot* master = SlotOf(*room, room->masterActor);
                 if (master && master->peer) Send(master->peer, out);
@@ -323,15 +319,15 @@ void Relay::Handle(PeerId id, Peer& p, const Message& m) {
             return;
         }
         case Type::RaiseEvent: {
-            std::string name = f.Text(wire::kMaxRoomName);
+            const std::string_view name = f.TextView(wire::kMaxRoomName);
             Room* room = ActiveRoom(p, name);
             if (!room) {
                 // Checked all the same: a malformed message cuts off whatever room it names.
-                f.Int(), f.Value(), f.Int(), f.Int(), f.IntArray(), f.Number();
+                f.Int(), f.ValueView(), f.Int(), f.Int(), f.IntArray(), f.Number();
                 if (!f.Done()) return malformed();
                 return;
             }
-            return RaiseEvent(id, p, *room, f);
+            return RaiseEvent(id, p, *room, m, f);
         }
         case Type::RemoveCachedEvents: {
             std::string name = f.Text(wire::kMaxRoomName);
@@ -347,17 +343,14 @@ void Relay::Handle(PeerId id, Peer& p, const Message& m) {
             return;
         }
         case Type::Stream: {
-            std::string name = f.Text(wire::kMaxRoomName);
-            const int viewId = f.Int();
-            NetArray values = f.Array();
+            const std::string_view name = f.TextView(wire::kMaxRoomName);
+            f.Int();        // view id
+            f.ArrayView();  // values
             const double sent = f.Number();
             if (!f.Done()) return malformed();
             Room* room = ActiveRoom(p, name);
             if (!room) return;
-            SendRoom(
-                *room,
-                Message(Type::StreamData).Add(p.actor).Add(viewId).Add(std::move(values)).Add(SentTime(sent)),
-                id, wire::kSequencedChannel);
+            SendRoom(*room, Forward(m, Type::StreamData, p.actor, 3, sent), id, wire::kSequencedChannel);
             return;
         }
         case Type::LoadLevel: {
@@ -409,9 +402,9 @@ void Relay::Handle(PeerId id, Peer& p, const Message& m) {
     }
 }
 
-void Relay::RaiseEvent(PeerId id, Peer& p, Room& room, wire::Fields& f) {
+void Relay::RaiseEvent(PeerId id, Peer& p, Room& room, Message& m, wire::Fields& f) {
     const int code = f.Int();
-    NetValue content = f.Value();
+    const NetValue& content = f.ValueView();
     const int receivers = f.Int();
     const int caching = f.Int();
     const std::vector<int> targets = f.IntArray();
@@ -440,8 +433,9 @@ void Relay::RaiseEvent(PeerId id, Peer& p, Room& room, wire::Fields& f) {
         }
         room.cache.push_back({p.actor, code, content, sentTime});
     }
-    Message out(Type::Event);
-    out.Add(p.actor).Add(code).Add(std::move(content)).Add(sentTime);
+    // Sender actor, code and content (in place), sent time.
+    Message& out = Forward(m, Type::Event, p.actor, 3, sent);
+    out.items.resize(4);
     const auto to = static_cast<kits::EventReceivers>(receivers);
     for (const Slot& s : room.players) {
         if (!s.peer) continue;
@@ -471,6 +465,13 @@ bool Relay::Merge(PeerId id, PropertyTable& table, const PropertyTable& changes)
     }
     table = std::move(merged);
     return true;
+}
+
+Message& Relay::Forward(Message& m, Type type, int actor, size_t sentAt, double sent) const {
+    m.type = type;
+    m.items[0] = NetValue(actor);
+    m.items[sentAt] = NetValue(SentTime(sent));
+    return m;
 }
 
 double Relay::SentTime(double claimed) const {

@@ -124,7 +124,8 @@ class Relay {
     };
     enum class Join { Create, ByName, Random, Rejoin };
 
-    void Handle(PeerId id, Peer& p, const kits::wire::Message& m);
+    // Room traffic is forwarded in the message it came in, so `m` is changed.
+    void Handle(PeerId id, Peer& p, kits::wire::Message& m);
     void Hello(PeerId id, Peer& p, kits::wire::Fields& f, bool chat);
     // What a peer's going ends: its room place, or its chat presence.
     void Gone(PeerId id, Peer& p);
@@ -143,6 +144,10 @@ class Relay {
     void SendRoom(Room& room, const kits::wire::Message& m, PeerId except = 0,
                   uint8_t channel = kits::wire::kReliableChannel);
     double SentTime(double claimed) const;
+    // `m` (already read) turned into the relay's `type`: the room name it began with becomes the sender's
+    // `actor`, item `sentAt` the sent time as the relay takes it.
+    kits::wire::Message& Forward(kits::wire::Message& m, kits::wire::Type type, int actor, size_t sentAt,
+                                 double sent) const;
     // Applies `changes` unless the table would pass the wire's property cap (then an error to `id`).
     bool Merge(PeerId id, kits::PropertyTable& table, const kits::PropertyTable& changes);
 
@@ -189,7 +194,7 @@ class Relay {
     void ListRooms();
     void AddPlayer(kits::wire::Message& m, const Room& room, const Slot& s, PeerId forPeer) const;
 
-    void RaiseEvent(PeerId id, Peer& p, Room& room, kits::wire::Fields& f);
+    void RaiseEvent(PeerId id, Peer& p, Room& room, kits::wire::Message& m, kits::wire::Fields& f);
 
     RelayConfig config_;
     RelayOutput& out_;

@@ -292,12 +292,18 @@ TEST(RelayDirectory, ARelayStalledPastItsHeartbeatEndsItsDuelsWhenItWakes) {
     ASSERT_TRUE(taken);
     EXPECT_EQ(host->WaitDisconnect(), DisconnectReason::DirectoryLost);
     EXPECT_EQ(guest->WaitDisconnect(), DisconnectReason::DirectoryLost);
-    auto newcomer = Player(a, "N");
-    EXPECT_TRUE(Eventually(*newcomer, [&] {
+    // Until the relay has its registration back it refuses hellos; then the room is found on the other.
+    std::unique_ptr<RawClient> newcomer;
+    EXPECT_TRUE(Eventually(*taker, [&] {
+        if (!newcomer) {
+            auto c = std::make_unique<RawClient>(a.port());
+            if (!c->Hello("N")) return false;
+            newcomer = std::move(c);
+        }
         newcomer->Send(JoinRoom("s"));
         auto m = newcomer->WaitAny({Type::Redirect, Type::JoinFailed, Type::JoinedRoom});
         return m && m->type == Type::Redirect && ReadRedirect(*m).address == Address(b);
-    }));
+    })) << a.stderrText();
 }
 
 TEST(RelayDirectory, RedisLostMidDuelEndsTheDuelAndRefusesJoinsUntilItIsBack) {

@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
     std::cerr << "relay: public address " << publicAddress << ", directory " << o.directory << "\n";
 
     relay::PeerId nextId = 1;
-    // Timers walk every peer and room: under traffic at most every 10 ms, not after each burst of events.
+    // Timers walk every peer and room: under traffic at most every 10 ms, not after each burst of events
+    // (but at once when a room changed, for the shared directory; room traffic changes none).
     constexpr double kTickEvery = 0.010;
     double lastTick = -kTickEvery;
     while (!gStop) {
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
                     break;
             }
         }
-        if (const double t = now(); t - lastTick >= kTickEvery) {
+        if (const double t = now(); t - lastTick >= kTickEvery || relay.DirectoryBehind()) {
             relay.Tick(t);
             lastTick = t;
         }

@@ -78,6 +78,9 @@ class Relay {
 
     size_t PeerCount() const { return peers_.size(); }
     size_t RoomCount() const { return rooms_.size(); }
+    // A room changed that the shared directory has not heard of yet: Tick soon, so a random join on
+    // another relay finds it.
+    bool DirectoryBehind() const { return !touched_.empty(); }
 
   private:
     struct Peer {

@@ -150,16 +150,14 @@ bool RealtimeClient::JoinLobby() {
 }
 
 bool RealtimeClient::JoinRandomRoom(const PropertyTable& expected, int expectedMaxPlayers) {
-    if (!ReadyForRoomOp() ||
-        !link_->JoinRandomRoom(expected, expectedMaxPlayers, outside_->customProperties))
+    if (!ReadyForRoomOp() || !link_->JoinRandomRoom(expected, expectedMaxPlayers, outside_->customProperties))
         return false;
     state_ = ClientState::Joining;
     return true;
 }
 
 bool RealtimeClient::CreateRoom(std::string_view name, const RoomOptions& options) {
-    if (!ReadyForRoomOp() || !link_->CreateRoom(name, options, outside_->customProperties))
-        return false;
+    if (!ReadyForRoomOp() || !link_->CreateRoom(name, options, outside_->customProperties)) return false;
     state_ = ClientState::Joining;
     return true;
 }
@@ -382,7 +380,7 @@ bool RealtimeClient::PoolLive() const {
 }
 
 engine::GameObject* RealtimeClient::MakeObject(const std::string& prefabId, engine::Vector3 position,
-                                              engine::Quaternion rotation) {
+                                               engine::Quaternion rotation) {
     if (PoolLive()) return pool_->Instantiate(prefabId, position, rotation);
     if (!engine_.HasTemplate(prefabId)) return nullptr;
     return engine_.Instantiate(prefabId, position, rotation);
@@ -418,7 +416,7 @@ bool RealtimeClient::AllocateViewID(NetworkView& view) {
 }
 
 engine::GameObject* RealtimeClient::NetworkInstantiate(std::string_view prefabId, engine::Vector3 position,
-                                                      engine::Quaternion rotation) {
+                                                       engine::Quaternion rotation) {
     if (!InRoom()) {
         engine::Log::Warning("realtime: networked objects are made in a room only");
         return nullptr;
@@ -574,7 +572,7 @@ void RealtimeClient::SendRpc(NetworkView& view, std::string_view method, RpcTarg
 }
 
 bool RealtimeClient::DeliverRpc(int viewId, const std::string& method, const NetArray& args,
-                               const MessageInfo& info) {
+                                const MessageInfo& info) {
     NetworkView* view = viewId ? FindView(viewId) : nullptr;
     if (!view && info.view) view = info.view.get();
     if (!view) {

@@ -60,6 +60,7 @@ class HubRealtimeLink final : public RealtimeLink {
     bool FindFriends(const std::vector<std::string>& userIds) override {
         return hub_->FindFriends(client_, userIds);
     }
+    int ActorNumber() const override { return hub_->ActorOf(client_); }
     int CountOfPlayers() const override { return hub_->CountOfPlayers(); }
     int CountOfPlayersInRooms() const override { return hub_->CountOfPlayersInRooms(); }
     int CountOfRooms() const override { return hub_->CountOfRooms(); }

@@ -45,6 +45,8 @@ class RealtimeLink {
     virtual bool SendStream(int viewId, const NetArray& values) = 0;
     virtual bool LoadLevel(std::string_view scene) = 0;
     virtual bool FindFriends(const std::vector<std::string>& userIds) = 0;
+    // This client's actor number in its room, 0 outside one.
+    virtual int ActorNumber() const = 0;
     virtual int CountOfPlayers() const = 0;
     virtual int CountOfPlayersInRooms() const = 0;
     virtual int CountOfRooms() const = 0;

@@ -193,6 +193,8 @@ bool RelayConnection::Settle(std::chrono::milliseconds timeout) {
     while (host_ && !ended() && (!connected() || (helloAt_ > 0.0 && !greeted_)) && Local() < until)
         Service(2, held_);
     if (!connected() || ended()) return false;
+    // Nothing but a hello may go first.
+    if (helloAt_ == 0.0) return true;
     settled_ = false;
     settlePing_ = Local();
     lastPing_ = settlePing_;

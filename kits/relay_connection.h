@@ -59,8 +59,10 @@ class RelayConnection {
     // clock before it is handed out.
     std::vector<Event> Poll();
     // Waits (up to `timeout`) until the relay answered everything sent before: a ping and its pong, on the
-    // ordered channel. What arrives meanwhile is kept for the next Poll. False when the connection ended
-    // or the time ran out. For tests and tools that need the relay to have caught up.
+    // ordered channel. What arrives meanwhile is kept for the next Poll. A connection under way is waited
+    // for first (and, once the hello went out, its welcome); before the hello there is nothing to ask.
+    // False when the connection ended or the time ran out. For tests and tools that need the relay to have
+    // caught up.
     bool Settle(std::chrono::milliseconds timeout);
 
     // The hello went out: the clock starts at its welcome.

@@ -34,10 +34,23 @@ void LogCutOff(std::string_view service, wire::DisconnectReason reason, const st
 
 class RelayRealtimeLink final : public RealtimeLink {
   public:
-    explicit RelayRealtimeLink(std::string address) : address_(std::move(address)) {}
+    RelayRealtimeLink(std::string address, bool synchronous)
+        : address_(std::move(address)), synchronous_(synchronous) {}
 
     const RelayConnection& connection() const { return conn_; }
-    bool Settle(std::chrono::milliseconds timeout) { return conn_.Settle(timeout); }
+    // Until the relay answered everything sent; what came is kept for TakeDue. Connecting takes rounds: the
+    // connection, then the welcome (which sends what waited for it), then their answers.
+    bool Settle(std::chrono::milliseconds timeout) {
+        bool settled = false;
+        for (int round = 0; round < 4 && phase_ != Phase::Idle; ++round) {
+            const bool ready = phase_ == Phase::Ready;
+            settled = conn_.Settle(timeout);
+            for (RelayConnection::Event& e : conn_.Poll())
+                if (!Handle(e)) break;
+            if (ready) break;
+        }
+        return settled && phase_ == Phase::Ready;
+    }
 
     double Now() const override { return conn_.Now(); }
 
@@ -53,6 +66,7 @@ class RelayRealtimeLink final : public RealtimeLink {
             return true;
         }
         phase_ = Phase::Connecting;
+        Sync();
         return true;
     }
 
@@ -66,7 +80,7 @@ class RelayRealtimeLink final : public RealtimeLink {
 
     void SetNickName(const std::string& nickName) override {
         request_.nickName = nickName;
-        if (phase_ == Phase::Ready) conn_.Send(wire::Message(Type::SetNickName).Add(nickName));
+        if (phase_ == Phase::Ready && conn_.Send(wire::Message(Type::SetNickName).Add(nickName))) Sync();
     }
 
     bool JoinLobby() override { return Request(wire::Message(Type::JoinLobby)); }
@@ -153,8 +167,11 @@ class RelayRealtimeLink final : public RealtimeLink {
     }
     bool SendStream(int viewId, const NetArray& values) override {
         if (room_.empty() || phase_ != Phase::Ready) return false;
-        return conn_.Send(wire::Message(Type::Stream).Add(room_).Add(viewId).Add(values).Add(Now()),
-                          wire::kSequencedChannel);
+        if (!conn_.Send(wire::Message(Type::Stream).Add(room_).Add(viewId).Add(values).Add(Now()),
+                        wire::kSequencedChannel))
+            return false;
+        Sync();
+        return true;
     }
     bool LoadLevel(std::string_view scene) override {
         return RoomRequest(wire::Message(Type::LoadLevel).Add(room_).Add(std::string(scene)));
@@ -163,11 +180,13 @@ class RelayRealtimeLink final : public RealtimeLink {
         return Request(wire::Message(Type::FindFriends).Add(NameArray(userIds)));
     }
     // As the relay last counted (asked with every ping).
+    int ActorNumber() const override { return room_.empty() ? 0 : actor_; }
     int CountOfPlayers() const override { return players_; }
     int CountOfPlayersInRooms() const override { return playersInRooms_; }
     int CountOfRooms() const override { return rooms_; }
 
     std::vector<HubMessage> TakeDue() override {
+        Sync();
         if (phase_ != Phase::Idle)
             for (RelayConnection::Event& e : conn_.Poll())
                 if (!Handle(e)) break;
@@ -204,9 +223,18 @@ class RelayRealtimeLink final : public RealtimeLink {
         return m;
     }
 
+    // A synchronous link has the relay answer before it returns.
+    void Sync() {
+        if (synchronous_) Settle(std::chrono::seconds(20));
+    }
+
     // Sent now, or once the relay has greeted this connection.
     bool Request(wire::Message m) {
-        if (phase_ == Phase::Ready) return conn_.Send(m);
+        if (phase_ == Phase::Ready) {
+            const bool sent = conn_.Send(m);
+            Sync();
+            return sent;
+        }
         if (phase_ != Phase::Connecting) return false;
         pending_.push_back(std::move(m));
         return true;
@@ -216,7 +244,11 @@ class RelayRealtimeLink final : public RealtimeLink {
         lastJoin_ = std::move(m);
         return true;
     }
-    bool RoomRequest(wire::Message m) { return !room_.empty() && phase_ == Phase::Ready && conn_.Send(m); }
+    bool RoomRequest(wire::Message m) {
+        if (room_.empty() || phase_ != Phase::Ready || !conn_.Send(m)) return false;
+        Sync();
+        return true;
+    }
 
     void Hello() {
         conn_.HelloSent();
@@ -522,6 +554,7 @@ class RelayRealtimeLink final : public RealtimeLink {
 
     RelayConnection conn_;
     std::string address_;
+    bool synchronous_;
     LocalHub::ConnectRequest request_;
     Phase phase_ = Phase::Idle;
     bool announce_ = false;
@@ -535,7 +568,7 @@ class RelayRealtimeLink final : public RealtimeLink {
 };
 
 RelayRealtime::RelayRealtime(engine::Engine& engine, RealtimeSettings settings)
-    : RelayRealtime(engine, settings, new RelayRealtimeLink(settings.relay)) {}
+    : RelayRealtime(engine, settings, new RelayRealtimeLink(settings.relay, false)) {}
 
 // The kit owns the link; the pointer kept reads it back.
 RelayRealtime::RelayRealtime(engine::Engine& engine, RealtimeSettings settings, RelayRealtimeLink* link)
@@ -553,10 +586,21 @@ bool RelayRealtime::Settle(std::chrono::milliseconds timeout) {
 
 class RelayChatLink final : public ChatLink {
   public:
-    explicit RelayChatLink(std::string address) : address_(std::move(address)) {}
+    RelayChatLink(std::string address, bool synchronous)
+        : address_(std::move(address)), synchronous_(synchronous) {}
 
     const RelayConnection& connection() const { return conn_; }
-    bool Settle(std::chrono::milliseconds timeout) { return conn_.Settle(timeout); }
+    bool Settle(std::chrono::milliseconds timeout) {
+        bool settled = false;
+        for (int round = 0; round < 4 && conn_.open(); ++round) {
+            const bool greeted = conn_.greeted();
+            settled = conn_.Settle(timeout);
+            for (RelayConnection::Event& e : conn_.Poll())
+                if (!Handle(e)) break;
+            if (greeted) break;
+        }
+        return settled && conn_.greeted();
+    }
 
     bool Connect(std::string_view appId, std::string_view appVersion, std::string_view userId) override {
         if (conn_.open() || appId.empty()) return false;
@@ -567,6 +611,7 @@ class RelayChatLink final : public ChatLink {
             engine::Log::Error("chat: " + s.message());
             Post({.kind = ChatHubMessage::Kind::Disconnected});
         }
+        Sync();
         return true;
     }
     void Disconnect() override {
@@ -601,6 +646,7 @@ class RelayChatLink final : public ChatLink {
     }
 
     std::vector<ChatHubMessage> TakeDue() override {
+        Sync();
         if (conn_.open())
             for (RelayConnection::Event& e : conn_.Poll())
                 if (!Handle(e)) break;
@@ -610,7 +656,14 @@ class RelayChatLink final : public ChatLink {
     }
 
   private:
-    bool Send(const wire::Message& m) { return conn_.greeted() && conn_.Send(m); }
+    bool Send(const wire::Message& m) {
+        if (!conn_.greeted() || !conn_.Send(m)) return false;
+        Sync();
+        return true;
+    }
+    void Sync() {
+        if (synchronous_) Settle(std::chrono::seconds(20));
+    }
     void Post(ChatHubMessage m) { inbox_.push_back(std::move(m)); }
 
     static std::vector<std::string> Names(const NetArray& a) {
@@ -692,12 +745,13 @@ class RelayChatLink final : public ChatLink {
 
     RelayConnection conn_;
     std::string address_;
+    bool synchronous_;
     std::string appId_, appVersion_, userId_;
     std::vector<ChatHubMessage> inbox_;
 };
 
 RelayChat::RelayChat(engine::Engine& engine, std::string relayAddress)
-    : RelayChat(engine, new RelayChatLink(std::move(relayAddress))) {}
+    : RelayChat(engine, new RelayChatLink(std::move(relayAddress), false)) {}
 
 RelayChat::RelayChat(engine::Engine& engine, RelayChatLink* link)
     : ChatClient(engine, std::unique_ptr<ChatLink>(link)), relay_(link) {}
@@ -708,6 +762,11 @@ const RelayConnection& RelayChat::connection() const {
 
 bool RelayChat::Settle(std::chrono::milliseconds timeout) {
     return relay_->Settle(timeout);
+}
+
+PeerLinks MakeRelayPeerLinks(const std::string& relayAddress) {
+    return {std::make_unique<RelayRealtimeLink>(relayAddress, true),
+            std::make_unique<RelayChatLink>(relayAddress, true)};
 }
 
 }  // namespace kits

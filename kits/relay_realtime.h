@@ -14,6 +14,7 @@
 #include "kits/chat.h"
 #include "kits/local_realtime.h"
 #include "kits/relay_connection.h"
+#include "kits/scripted_peer.h"
 
 namespace kits {
 
@@ -46,5 +47,8 @@ class RelayChat final : public ChatClient {
     RelayChat(engine::Engine& engine, RelayChatLink* link);
     RelayChatLink* relay_;
 };
+
+// Links for a ScriptedPeer on the relay: synchronous, each request answered by the relay before it returns.
+PeerLinks MakeRelayPeerLinks(const std::string& relayAddress);
 
 }  // namespace kits

@@ -131,6 +131,13 @@ void Services::UseHub(std::shared_ptr<LocalHub> hub, bool advanceClock) {
     SetChat(nullptr);
 }
 
+void Services::UseRelay(const std::string& address) {
+    hubChosen_ = false;
+    RealtimeSettings settings = realtimeSettings_;
+    settings.relay = address;
+    SetRealtimeSettings(settings);
+}
+
 void Services::SetRealtimeSettings(const RealtimeSettings& settings) {
     realtimeSettings_ = settings;
     const std::string relay = hubChosen_ ? std::string() : settings.relay;

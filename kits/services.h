@@ -86,6 +86,8 @@ class Services final : public engine::EngineSystem {
     // relay says (tests and their drivers).
     void UseHub(std::shared_ptr<LocalHub> hub, bool advanceClock);
     const std::shared_ptr<LocalHub>& hub() const { return hub_; }
+    // Fresh kits over the relay at `address` ("HOST:PORT"), which the realtime settings name from now on.
+    void UseRelay(const std::string& address);
     // Also given to the realtime kit in use. Unless UseHub was called, a relay address puts fresh kits
     // over that relay (RelayRealtime, RelayChat), and an empty one fresh kits on the hub, whenever the
     // address changes.

@@ -125,7 +125,7 @@ void RelayConnection::Take(std::vector<Event>& out, wire::Message m) {
         const double relayTime = f.Number();
         if (f.ok() && std::isfinite(relayTime)) {
             // A new connection keeps nothing of the last one's clock.
-            offset_ = relayTime + (now - helloAt_) / 2.0 - now;
+            offset_ = relayTime - now;
             floor_ = 0.0;
             greeted_ = true;
             lastPing_ = now;
@@ -135,7 +135,7 @@ void RelayConnection::Take(std::vector<Event>& out, wire::Message m) {
         const double sent = f.Number();
         const double relayTime = f.Number();
         if (f.ok() && std::isfinite(relayTime) && sent <= now && sent >= now - 30.0) {
-            if (greeted_) offset_ = relayTime + (now - sent) / 2.0 - now;
+            if (greeted_) offset_ = relayTime - now;
             if (sent == settlePing_) settled_ = true;
         }
     }

@@ -68,8 +68,9 @@ class RelayConnection {
     // The hello went out: the clock starts at its welcome.
     void HelloSent();
     bool greeted() const { return greeted_; }
-    // Seconds on the relay's clock: its welcome's time, then each pong's, plus half the round trip, never
-    // running back on this connection. 0 before the first welcome.
+    // Seconds on the relay's clock: its welcome's time, then each pong's, as of its arrival. Never ahead
+    // of the relay (which takes a sent time from the future for the time of receipt), behind it by the
+    // way back, and never running back on this connection. 0 before the first welcome.
     double Now() const;
 
   private:

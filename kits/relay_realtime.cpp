@@ -301,6 +301,9 @@ class RelayRealtimeLink final : public RealtimeLink {
                 return true;
             }
             case Type::Pong:
+                f.Number();
+                f.Number();
+                if (!f.Done()) return false;
                 if (phase_ == Phase::Ready) conn_.Send(wire::Message(Type::GetCounts));
                 return true;
             case Type::JoinedLobby:

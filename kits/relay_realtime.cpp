@@ -1,6 +1,7 @@
 #include "kits/relay_realtime.h"
 
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -607,6 +608,7 @@ class RelayChatLink final : public ChatLink {
 
     bool Connect(std::string_view appId, std::string_view appVersion, std::string_view userId) override {
         if (conn_.open() || appId.empty()) return false;
+        channels_.clear();
         appId_ = std::string(appId);
         appVersion_ = std::string(appVersion);
         userId_ = std::string(userId);
@@ -638,14 +640,22 @@ class RelayChatLink final : public ChatLink {
     bool SendPrivate(std::string_view target, const NetValue& message) override {
         return Send(wire::Message(Type::ChatSendPrivate).Add(std::string(target)).Add(message));
     }
+    // The channels are kept here too, so a publish to one not subscribed fails at once, as on the hub.
     bool Subscribe(const std::vector<std::string>& channels) override {
-        return Send(wire::Message(Type::ChatSubscribe).Add(NameArray(channels)));
+        if (channels.empty() || !Send(wire::Message(Type::ChatSubscribe).Add(NameArray(channels)))) return false;
+        channels_.insert(channels.begin(), channels.end());
+        return true;
     }
     bool Unsubscribe(const std::vector<std::string>& channels) override {
-        return Send(wire::Message(Type::ChatUnsubscribe).Add(NameArray(channels)));
+        if (channels.empty() || !Send(wire::Message(Type::ChatUnsubscribe).Add(NameArray(channels))))
+            return false;
+        for (const std::string& c : channels)
+            channels_.erase(c);
+        return true;
     }
     bool Publish(std::string_view channel, const NetValue& message) override {
-        return Send(wire::Message(Type::ChatPublish).Add(std::string(channel)).Add(message));
+        return channels_.count(channel) &&
+               Send(wire::Message(Type::ChatPublish).Add(std::string(channel)).Add(message));
     }
 
     std::vector<ChatHubMessage> TakeDue() override {
@@ -750,6 +760,7 @@ class RelayChatLink final : public ChatLink {
     std::string address_;
     bool synchronous_;
     std::string appId_, appVersion_, userId_;
+    std::set<std::string, std::less<>> channels_;
     std::vector<ChatHubMessage> inbox_;
 };
 

@@ -298,14 +298,15 @@ class RelayRealtimeLink final : public RealtimeLink {
                 pending.swap(pending_);
                 for (const wire::Message& m : pending)
                     conn_.Send(m);
-                conn_.Send(wire::Message(Type::GetCounts));
+                countsAsked_ = {};
+                AskCounts();
                 return true;
             }
             case Type::Pong:
                 f.Number();
                 f.Number();
                 if (!f.Done()) return false;
-                if (phase_ == Phase::Ready) conn_.Send(wire::Message(Type::GetCounts));
+                AskCounts();
                 return true;
             case Type::JoinedLobby:
                 Post({.kind = HK::JoinedLobby});
@@ -508,6 +509,16 @@ class RelayRealtimeLink final : public RealtimeLink {
         }
     }
 
+    // With the pings' pace, whatever else asks the relay for a pong.
+    void AskCounts() {
+        const auto now = std::chrono::steady_clock::now();
+        if (phase_ != Phase::Ready ||
+            now - countsAsked_ < std::chrono::duration<double>(RelayConnection::kPingSeconds))
+            return;
+        countsAsked_ = now;
+        conn_.Send(wire::Message(Type::GetCounts));
+    }
+
     static HubPlayerState ReadPlayer(wire::Fields& f) {
         HubPlayerState p;
         p.actor = f.Int();
@@ -568,6 +579,7 @@ class RelayRealtimeLink final : public RealtimeLink {
     int actor_ = 0;
     bool open_ = true, visible_ = true;
     int players_ = 0, playersInRooms_ = 0, rooms_ = 0;
+    std::chrono::steady_clock::time_point countsAsked_;
     std::vector<HubMessage> inbox_;
 };
 
@@ -642,7 +654,8 @@ class RelayChatLink final : public ChatLink {
     }
     // The channels are kept here too, so a publish to one not subscribed fails at once, as on the hub.
     bool Subscribe(const std::vector<std::string>& channels) override {
-        if (channels.empty() || !Send(wire::Message(Type::ChatSubscribe).Add(NameArray(channels)))) return false;
+        if (channels.empty() || !Send(wire::Message(Type::ChatSubscribe).Add(NameArray(channels))))
+            return false;
         channels_.insert(channels.begin(), channels.end());
         return true;
     }

@@ -73,7 +73,8 @@ class RealtimeCallTest : public RealtimeTest {
     Ear* ear = nullptr;
 };
 using RealtimeCallForms = kittest::Both<RealtimeCallTest>;
-INSTANTIATE_TEST_SUITE_P(Forms, RealtimeCallForms, ::testing::Values(Form::Hub, Form::Relay), kittest::FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, RealtimeCallForms, ::testing::Values(Form::Hub, Form::Relay),
+                         kittest::FormName);
 
 TEST_P(RealtimeCallForms, ACallToAllRunsOnItsSenderInsideTheSendAndReachesTheOthersInSendingOrder) {
     SetUpDuel();

@@ -142,7 +142,7 @@ class RealtimeTest : public KitTest {
     void Frame(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
             if (OnHub()) hub->Advance(1.0 / 60.0);
-            if (kits::RelayRealtime* r = services().relayRealtime()) r->Settle();
+            if (kits::RelayRealtime* r = services().relayRealtime()) r->Settle(settleLimit);
             Step();
         }
     }
@@ -184,6 +184,8 @@ class RealtimeTest : public KitTest {
 
     Form form_;
     std::unique_ptr<relaytest::RelayProcess> relay;
+    // How long a frame waits for the relay's answers.
+    std::chrono::milliseconds settleLimit = std::chrono::seconds(20);
     std::shared_ptr<kits::LocalHub> hub = std::make_shared<kits::LocalHub>();
     std::vector<std::string> log;
     std::vector<std::string> warnings;

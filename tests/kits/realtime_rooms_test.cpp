@@ -25,7 +25,8 @@ RoomOptions Ranked() {
     return o;
 }
 
-TEST_P(RealtimeForms, ARandomJoinFindsOnlyAnOpenVisibleRoomWithRoomWhoseListedPropertiesEqualTheExpectedOnes) {
+TEST_P(RealtimeForms,
+       ARandomJoinFindsOnlyAnOpenVisibleRoomWithRoomWhoseListedPropertiesEqualTheExpectedOnes) {
     struct Case {
         const char* what;
         PropertyTable expected;

@@ -363,4 +363,19 @@ TEST(RealtimeSettingsRead, TheRealtimeObjectOfTheSettingsIsReadWithDefaultsAndTy
     EXPECT_FALSE(parsed(R"({"realtime": {"serializationRate": -1}})"));
 }
 
+TEST(RealtimeSettingsRead, TheRelayIsHostAndPortOrEmptyForTheHub) {
+    auto relay = [](const char* value) {
+        return kits::RealtimeSettings::FromSettings(
+            *engine::ParseJson(std::string(R"({"realtime": {"relay": )") + value + "}}"));
+    };
+    EXPECT_EQ(kits::RealtimeSettings::FromSettings(*engine::ParseJson("{}"))->relay, "127.0.0.1:8640");
+    EXPECT_EQ(relay(R"("relay.example:9000")")->relay, "relay.example:9000");
+    EXPECT_EQ(relay(R"("")")->relay, "");
+    for (const char* bad : {R"("127.0.0.1")", R"("127.0.0.1:0")", R"("127.0.0.1:65536")", R"(":8640")",
+                            R"("127.0.0.1:86x0")", "8640"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(relay(bad));
+    }
+}
+
 }  // namespace

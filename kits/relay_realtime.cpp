@@ -536,6 +536,7 @@ class RelayRealtimeLink final : public RealtimeLink {
         const std::string address = f.Text();
         if (!f.Done() || join < 0 || join > static_cast<int>(HubMessage::Join::Rejoin)) return false;
         std::optional<wire::Message> again = std::move(lastJoin_);
+        lastJoin_.reset();
         if (!again && join == static_cast<int>(HubMessage::Join::ByName))
             again = wire::Message(Type::JoinRoom).Add(room).Add(PropertyTable{});
         if (!again && join == static_cast<int>(HubMessage::Join::Rejoin))

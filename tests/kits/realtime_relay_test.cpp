@@ -330,13 +330,21 @@ const DuelCall kDuelCalls[] = {
     {"LockHero", {}, "none"},
 };
 
-TEST_F(RelayKitTest, TheDuelsCallsKeepTheirArgumentTypesBothWays) {
-    auto* go = engine::GameObject::Create("Duel");
-    go->AddComponent<kits::NetworkView>()->SetViewID(1);
-    go->AddComponent<Duelist>()->log = &log;
-    ScriptedPeer host(Links(), "S2");
-    JoinPeerRoom(host);
-    TakeLog();
+class RelayDuelTest : public RelayKitTest {
+  protected:
+    // The duel's receivers on scene view 1, in the room the host made.
+    void SetUp() override {
+        go = engine::GameObject::Create("Duel");
+        go->AddComponent<kits::NetworkView>()->SetViewID(1);
+        go->AddComponent<Duelist>()->log = &log;
+        JoinPeerRoom(host);
+        TakeLog();
+    }
+    engine::GameObject* go = nullptr;
+    ScriptedPeer host{Links(), "S2"};
+};
+
+TEST_F(RelayDuelTest, TheDuelsCallsKeepTheirArgumentTypesBothWays) {
     for (const DuelCall& c : kDuelCalls) {
         SCOPED_TRACE(std::string(c.method) + kits::DescribeTypes(c.args));
         ASSERT_TRUE(host.CallWith(1, c.method, RpcTarget::Others, c.args));
@@ -354,19 +362,11 @@ TEST_F(RelayKitTest, TheDuelsCallsKeepTheirArgumentTypesBothWays) {
 
 // A raw client flooding the relay beside a duel: the duel's calls keep their order and still arrive in
 // the frame after their send, and the flooder is the one cut off.
-TEST_F(RelayKitTest, AFloodFromAnotherClientLeavesTheDuelsCallsInOrderAndOnTime) {
-    auto* go = engine::GameObject::Create("Duel");
-    go->AddComponent<kits::NetworkView>()->SetViewID(1);
-    go->AddComponent<Duelist>()->log = &log;
-    ScriptedPeer host(Links(), "S2");
-    JoinPeerRoom(host);
-    TakeLog();
-
+TEST_F(RelayDuelTest, AFloodFromAnotherClientLeavesTheDuelsCallsInOrderAndOnTime) {
     relaytest::RawClient flood(relay->port());
     ASSERT_TRUE(flood.Hello("S9", "1", "local"));
     flood.Send(relaytest::CreateRoom("noise", relaytest::Room()));
     ASSERT_TRUE(flood.Wait(wire::Type::JoinedRoom));
-    std::atomic<bool> stop{false};
     for (int n = 0; n < 40 && flood.connected(); ++n) {
         for (int i = 0; i < 20; ++i)
             flood.Send(relaytest::Event("noise", 1, NetValue(std::string(2000, 'x'))));
@@ -376,7 +376,6 @@ TEST_F(RelayKitTest, AFloodFromAnotherClientLeavesTheDuelsCallsInOrderAndOnTime)
     }
     EXPECT_EQ(flood.WaitDisconnect(10s), wire::DisconnectReason::RateLimit);
     EXPECT_TRUE(rt().InRoom());
-    stop = true;
 }
 
 // ---------------------------------------------------------------- redirects

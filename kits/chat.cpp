@@ -2,109 +2,108 @@
 
 namespace kits {
 
-LocalChat::LocalChat(engine::Engine& engine, std::shared_ptr<LocalHub> hub)
-    : engine_(engine),
-      hub_(hub ? std::move(hub) : std::make_shared<LocalHub>()),
-      client_(hub_->AddChatClient()) {
+ChatClient::ChatClient(engine::Engine& engine, std::unique_ptr<ChatLink> link)
+    : engine_(engine), link_(std::move(link)) {
     Dispatcher::Of(engine_).EveryFrame(scope_, [this] { OnFrame(); });
 }
 
-LocalChat::~LocalChat() {
-    hub_->RemoveChatClient(client_);
-}
+ChatClient::~ChatClient() = default;
 
-void LocalChat::SetListener(ChatListener* listener, engine::Object* owner) {
+LocalChat::LocalChat(engine::Engine& engine, std::shared_ptr<LocalHub> hub)
+    : ChatClient(engine, MakeHubChatLink(std::move(hub))) {}
+
+void ChatClient::SetListener(ChatListener* listener, engine::Object* owner) {
     listener_ = listener;
     listenerOwner_ = owner;
     listenerOwned_ = owner != nullptr;
 }
 
-ChatListener* LocalChat::Listener() const {
+ChatListener* ChatClient::Listener() const {
     if (!listener_) return nullptr;
     if (!listenerOwned_) return listener_;
     engine::Object* o = listenerOwner_.get();
     return o && !o->IsDestroying() ? listener_ : nullptr;
 }
 
-bool LocalChat::Connect(std::string_view appId, std::string_view appVersion, std::string_view userId) {
+bool ChatClient::Connect(std::string_view appId, std::string_view appVersion, std::string_view userId) {
     if (state_ == ChatState::Connected || state_ == ChatState::Connecting) return false;
-    if (!hub_->ChatConnect(client_, appId, appVersion, userId)) return false;
+    if (!link_->Connect(appId, appVersion, userId)) return false;
     userId_ = std::string(userId);
     state_ = ChatState::Connecting;
     return true;
 }
 
-void LocalChat::Disconnect() {
+void ChatClient::Disconnect() {
     if (state_ == ChatState::Disconnected || state_ == ChatState::Disconnecting) return;
-    hub_->ChatDisconnect(client_);
+    link_->Disconnect();
     state_ = ChatState::Disconnecting;
 }
 
-bool LocalChat::SetOnlineStatus(int status, std::optional<NetValue> message) {
-    return CanChat() && hub_->ChatSetStatus(client_, status, std::move(message));
+bool ChatClient::SetOnlineStatus(int status, std::optional<NetValue> message) {
+    return CanChat() && link_->SetStatus(status, std::move(message));
 }
 
-bool LocalChat::AddFriends(const std::vector<std::string>& userIds) {
-    return CanChat() && hub_->ChatAddFriends(client_, userIds);
+bool ChatClient::AddFriends(const std::vector<std::string>& userIds) {
+    return CanChat() && link_->AddFriends(userIds);
 }
 
-bool LocalChat::RemoveFriends(const std::vector<std::string>& userIds) {
-    return CanChat() && hub_->ChatRemoveFriends(client_, userIds);
+bool ChatClient::RemoveFriends(const std::vector<std::string>& userIds) {
+    return CanChat() && link_->RemoveFriends(userIds);
 }
 
-bool LocalChat::SendPrivateMessage(std::string_view target, const NetValue& message, bool /*encrypt*/) {
-    // Nothing leaves the process, so there is nothing to encrypt.
-    return CanChat() && hub_->ChatSendPrivate(client_, target, message);
+bool ChatClient::SendPrivateMessage(std::string_view target, const NetValue& message, bool /*encrypt*/) {
+    // Not encrypted: the hub keeps it inside the process, and the relay link carries it as plain ENet.
+    return CanChat() && link_->SendPrivate(target, message);
 }
 
-bool LocalChat::Subscribe(const std::vector<std::string>& channels) {
-    return CanChat() && hub_->ChatSubscribe(client_, channels);
+bool ChatClient::Subscribe(const std::vector<std::string>& channels) {
+    return CanChat() && link_->Subscribe(channels);
 }
 
-bool LocalChat::Unsubscribe(const std::vector<std::string>& channels) {
-    return CanChat() && hub_->ChatUnsubscribe(client_, channels);
+bool ChatClient::Unsubscribe(const std::vector<std::string>& channels) {
+    return CanChat() && link_->Unsubscribe(channels);
 }
 
-bool LocalChat::PublishMessage(std::string_view channel, const NetValue& message) {
-    return CanChat() && hub_->ChatPublish(client_, channel, message);
+bool ChatClient::PublishMessage(std::string_view channel, const NetValue& message) {
+    return CanChat() && link_->Publish(channel, message);
 }
 
-bool LocalChat::RemovePrivateChannel(std::string_view name) {
+bool ChatClient::RemovePrivateChannel(std::string_view name) {
     auto it = private_.find(name);
     if (it == private_.end()) return false;
     private_.erase(it);
     return true;
 }
 
-ChatChannel* LocalChat::PublicChannel(std::string_view name) {
+ChatChannel* ChatClient::PublicChannel(std::string_view name) {
     auto it = public_.find(name);
     return it == public_.end() ? nullptr : &it->second;
 }
 
-std::string LocalChat::PrivateChannelNameByUser(std::string_view user) const {
+std::string ChatClient::PrivateChannelNameByUser(std::string_view user) const {
     return userId_ + ":" + std::string(user);
 }
 
-void LocalChat::OnFrame() {
-    for (ChatHubMessage& m : hub_->TakeDueChat(client_))
+void ChatClient::OnFrame() {
+    for (ChatHubMessage& m : link_->TakeDue())
         ready_.push_back(std::move(m));
 }
 
-void LocalChat::Service() {
+void ChatClient::Service() {
     std::vector<ChatHubMessage> batch;
     batch.swap(ready_);
     for (const ChatHubMessage& m : batch)
         if (!Deliver(m)) return;
 }
 
-bool LocalChat::SetState(ChatState state) {
+bool ChatClient::SetState(ChatState state) {
     state_ = state;
     std::weak_ptr<char> alive = alive_;
     if (ChatListener* l = Listener()) l->OnChatStateChange(state);
     return !alive.expired();
 }
 
-bool LocalChat::Deliver(const ChatHubMessage& m) {
+bool ChatClient::Deliver(const ChatHubMessage& m) {
     std::weak_ptr<char> alive = alive_;
     using K = ChatHubMessage::Kind;
     switch (m.kind) {

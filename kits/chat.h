@@ -18,6 +18,7 @@
 #include "kits/dispatcher.h"
 #include "kits/local_hub.h"
 #include "kits/net_value.h"
+#include "kits/realtime_link.h"
 
 namespace kits {
 
@@ -93,12 +94,12 @@ class Chat {
     virtual std::string PrivateChannelNameByUser(std::string_view user) const = 0;
 };
 
-// ---------------------------------------------------------------- in-process implementation
+// ---------------------------------------------------------------- over a link (realtime_link.h)
 
-class LocalChat final : public Chat {
+class ChatClient : public Chat {
   public:
-    LocalChat(engine::Engine& engine, std::shared_ptr<LocalHub> hub);
-    ~LocalChat() override;
+    ChatClient(engine::Engine& engine, std::unique_ptr<ChatLink> link);
+    ~ChatClient() override;
 
     void SetListener(ChatListener* listener, engine::Object* owner) override;
     bool Connect(std::string_view appId, std::string_view appVersion, std::string_view userId) override;
@@ -127,7 +128,6 @@ class LocalChat final : public Chat {
     // ---- read back
     // Arrived and waiting for the next Service.
     size_t heldCount() const { return ready_.size(); }
-    int hubClient() const { return client_; }
 
   private:
     void OnFrame();
@@ -138,8 +138,7 @@ class LocalChat final : public Chat {
     engine::Engine& engine_;
     Dispatcher::Scope scope_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
-    std::shared_ptr<LocalHub> hub_;
-    int client_;
+    std::unique_ptr<ChatLink> link_;
     ChatListener* listener_ = nullptr;
     engine::Ref<engine::Object> listenerOwner_;
     bool listenerOwned_ = false;
@@ -148,6 +147,12 @@ class LocalChat final : public Chat {
     std::vector<ChatHubMessage> ready_;
     std::map<std::string, ChatChannel, std::less<>> private_;
     std::map<std::string, ChatChannel, std::less<>> public_;
+};
+
+// The in-process form: a chat client of a LocalHub.
+class LocalChat final : public ChatClient {
+  public:
+    LocalChat(engine::Engine& engine, std::shared_ptr<LocalHub> hub);
 };
 
 }  // namespace kits

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "kits/network_behaviour.h"
 #include "kits/network_view.h"
+#include "kits/wire.h"
 
 namespace kits {
 
@@ -21,16 +22,24 @@ std::shared_ptr<RealtimePlayer> OutsidePlayer(const std::string& nickName, const
     return p;
 }
 
+// At most `maxBytes`, never splitting a UTF-8 sequence.
+std::string CutAtCharacter(std::string text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
+}
+
 }  // namespace
 
-LocalRealtime::LocalRealtime(engine::Engine& engine, std::shared_ptr<LocalHub> hub, RealtimeSettings settings,
-                             bool advanceHubClock)
+RealtimeClient::RealtimeClient(engine::Engine& engine, std::unique_ptr<RealtimeLink> link,
+                               RealtimeSettings settings)
     : engine_(engine),
       dispatcher_(Dispatcher::Of(engine)),
-      hub_(hub ? std::move(hub) : std::make_shared<LocalHub>()),
-      client_(hub_->AddClient()),
+      link_(std::move(link)),
       settings_(std::move(settings)),
-      advanceClock_(advanceHubClock),
       appVersion_(settings_.appVersion) {
     outside_ = OutsidePlayer(nickName_, userId_, {});
     dispatcher_.EveryFrame(scope_, [this] { OnFrame(); });
@@ -39,52 +48,55 @@ LocalRealtime::LocalRealtime(engine::Engine& engine, std::shared_ptr<LocalHub> h
     });
 }
 
-LocalRealtime::~LocalRealtime() {
+RealtimeClient::~RealtimeClient() {
     engine_.RemoveSceneCallback(sceneCallback_);
-    hub_->RemoveClient(client_);
 }
 
-void LocalRealtime::SetSettings(const RealtimeSettings& settings) {
+LocalRealtime::LocalRealtime(engine::Engine& engine, std::shared_ptr<LocalHub> hub, RealtimeSettings settings,
+                             bool advanceHubClock)
+    : RealtimeClient(engine, MakeHubRealtimeLink(std::move(hub), advanceHubClock), std::move(settings)) {}
+
+void RealtimeClient::SetSettings(const RealtimeSettings& settings) {
     settings_ = settings;
     appVersion_ = settings_.appVersion;
 }
 
-void LocalRealtime::SetNickName(std::string nickName) {
-    nickName_ = std::move(nickName);
+void RealtimeClient::SetNickName(std::string nickName) {
+    nickName_ = CutAtCharacter(std::move(nickName), wire::kMaxName);
     outside_->nickName = nickName_;
     if (local_) local_->nickName = nickName_;
-    hub_->SetNickName(client_, nickName_);
+    link_->SetNickName(nickName_);
 }
 
-LocalHub::ConnectRequest LocalRealtime::Request() const {
+LocalHub::ConnectRequest RealtimeClient::Request() const {
     return {settings_.appIdRealtime, appVersion_, userId_, nickName_};
 }
 
 // ---------------------------------------------------------------- connection
 
-bool LocalRealtime::Connect() {
+bool RealtimeClient::Connect() {
     if (offline_ || state_ != ClientState::Disconnected) return false;
     if (settings_.appIdRealtime.empty()) {
         engine::Log::Warning("realtime: no application id; not connecting");
         return false;
     }
-    if (!hub_->Connect(client_, Request())) return false;
+    if (!link_->Connect(Request(), true)) return false;
     state_ = ClientState::ConnectingToMaster;
     return true;
 }
 
-bool LocalRealtime::ReconnectAndRejoin() {
+bool RealtimeClient::ReconnectAndRejoin() {
     if (offline_ || state_ != ClientState::Disconnected || lastRoom_.empty() ||
         settings_.appIdRealtime.empty())
         return false;
-    if (!hub_->Connect(client_, Request(), false)) return false;
-    hub_->RejoinRoom(client_, lastRoom_);
+    if (!link_->Connect(Request(), false)) return false;
+    link_->RejoinRoom(lastRoom_);
     state_ = ClientState::Joining;
     rejoining_ = true;
     return true;
 }
 
-void LocalRealtime::Disconnect() {
+void RealtimeClient::Disconnect() {
     if (offline_) {
         offline_ = false;
         ClearRoom();
@@ -95,24 +107,24 @@ void LocalRealtime::Disconnect() {
         return;
     }
     if (state_ == ClientState::Disconnected) return;
-    hub_->Disconnect(client_, DisconnectCause::ByClientLogic, true);
+    link_->Disconnect(DisconnectCause::ByClientLogic, true);
     ClearRoom();
     state_ = ClientState::Disconnected;
 }
 
-bool LocalRealtime::IsConnected() const {
+bool RealtimeClient::IsConnected() const {
     return offline_ || (state_ != ClientState::Disconnected && state_ != ClientState::ConnectingToMaster);
 }
 
-bool LocalRealtime::IsConnectedAndReady() const {
+bool RealtimeClient::IsConnectedAndReady() const {
     return offline_ || state_ == ClientState::ConnectedToMaster || state_ == ClientState::Joined;
 }
 
-void LocalRealtime::SetOfflineMode(bool offline) {
+void RealtimeClient::SetOfflineMode(bool offline) {
     if (offline == offline_) return;
     if (offline) {
         // Quietly: no disconnect notice reaches the game.
-        hub_->Disconnect(client_, DisconnectCause::ByClientLogic, false);
+        link_->Disconnect(DisconnectCause::ByClientLogic, false);
         ClearRoom();
         offline_ = true;
         MakeOfflineRoom();
@@ -123,69 +135,67 @@ void LocalRealtime::SetOfflineMode(bool offline) {
     }
 }
 
-double LocalRealtime::ServerTime() const {
-    return offline_ ? engine_.time().unscaledTime : hub_->Now();
+double RealtimeClient::ServerTime() const {
+    return offline_ ? engine_.time().unscaledTime : link_->Now();
 }
 
 // ---------------------------------------------------------------- rooms
 
-bool LocalRealtime::ReadyForRoomOp() const {
+bool RealtimeClient::ReadyForRoomOp() const {
     return !offline_ && state_ == ClientState::ConnectedToMaster;
 }
 
-bool LocalRealtime::JoinLobby() {
-    return ReadyForRoomOp() && hub_->JoinLobby(client_);
+bool RealtimeClient::JoinLobby() {
+    return ReadyForRoomOp() && link_->JoinLobby();
 }
 
-bool LocalRealtime::JoinRandomRoom(const PropertyTable& expected, int expectedMaxPlayers) {
-    if (!ReadyForRoomOp() ||
-        !hub_->JoinRandomRoom(client_, expected, expectedMaxPlayers, outside_->customProperties))
+bool RealtimeClient::JoinRandomRoom(const PropertyTable& expected, int expectedMaxPlayers) {
+    if (!ReadyForRoomOp() || !link_->JoinRandomRoom(expected, expectedMaxPlayers, outside_->customProperties))
         return false;
     state_ = ClientState::Joining;
     return true;
 }
 
-bool LocalRealtime::CreateRoom(std::string_view name, const RoomOptions& options) {
-    if (!ReadyForRoomOp() || !hub_->CreateRoom(client_, name, options, outside_->customProperties))
-        return false;
+bool RealtimeClient::CreateRoom(std::string_view name, const RoomOptions& options) {
+    if (!ReadyForRoomOp() || !link_->CreateRoom(name, options, outside_->customProperties)) return false;
     state_ = ClientState::Joining;
     return true;
 }
 
-bool LocalRealtime::JoinRoom(std::string_view name) {
-    if (!ReadyForRoomOp() || !hub_->JoinRoom(client_, name, outside_->customProperties)) return false;
+bool RealtimeClient::JoinRoom(std::string_view name) {
+    if (!ReadyForRoomOp() || !link_->JoinRoom(name, outside_->customProperties)) return false;
     state_ = ClientState::Joining;
     return true;
 }
 
-bool LocalRealtime::RejoinRoom(std::string_view name) {
-    if (!ReadyForRoomOp() || !hub_->RejoinRoom(client_, name)) return false;
+bool RealtimeClient::RejoinRoom(std::string_view name) {
+    if (!ReadyForRoomOp() || !link_->RejoinRoom(name)) return false;
     state_ = ClientState::Joining;
     return true;
 }
 
-bool LocalRealtime::LeaveRoom(bool becomeInactive) {
-    if (offline_ || !InRoom() || !hub_->LeaveRoom(client_, becomeInactive)) return false;
+bool RealtimeClient::LeaveRoom(bool becomeInactive) {
+    if (offline_ || !InRoom() || !link_->LeaveRoom(becomeInactive)) return false;
     ClearRoom();
     state_ = ClientState::Leaving;
     return true;
 }
 
-bool LocalRealtime::FindFriends(const std::vector<std::string>& userIds) {
-    return !offline_ && IsConnected() && hub_->FindFriends(client_, userIds);
+bool RealtimeClient::FindFriends(const std::vector<std::string>& userIds) {
+    return !offline_ && IsConnected() && link_->FindFriends(userIds);
 }
 
-int LocalRealtime::CountOfPlayers() const {
-    return offline_ ? 0 : hub_->CountOfPlayers();
+int RealtimeClient::CountOfPlayers() const {
+    return offline_ ? 0 : link_->CountOfPlayers();
 }
-int LocalRealtime::CountOfPlayersInRooms() const {
-    return offline_ ? 0 : hub_->CountOfPlayersInRooms();
+int RealtimeClient::CountOfPlayersInRooms() const {
+    return offline_ ? 0 : link_->CountOfPlayersInRooms();
 }
-int LocalRealtime::CountOfRooms() const {
-    return offline_ ? 0 : hub_->CountOfRooms();
+int RealtimeClient::CountOfRooms() const {
+    return offline_ ? 0 : link_->CountOfRooms();
 }
 
-std::vector<PlayerRef> LocalRealtime::PlayerList() const {
+std::vector<PlayerRef> RealtimeClient::PlayerList() const {
     std::vector<PlayerRef> out;
     if (room_)
         for (const auto& p : room_->players)
@@ -193,7 +203,7 @@ std::vector<PlayerRef> LocalRealtime::PlayerList() const {
     return out;
 }
 
-std::vector<PlayerRef> LocalRealtime::PlayerListOthers() const {
+std::vector<PlayerRef> RealtimeClient::PlayerListOthers() const {
     std::vector<PlayerRef> out;
     if (room_)
         for (const auto& p : room_->players)
@@ -201,11 +211,11 @@ std::vector<PlayerRef> LocalRealtime::PlayerListOthers() const {
     return out;
 }
 
-PlayerRef LocalRealtime::MasterClient() const {
+PlayerRef RealtimeClient::MasterClient() const {
     return room_ ? room_->Player(room_->masterClientActor) : nullptr;
 }
 
-std::shared_ptr<RealtimePlayer> LocalRealtime::PlayerByActor(int actor) const {
+std::shared_ptr<RealtimePlayer> RealtimeClient::PlayerByActor(int actor) const {
     // The kit made every player it lists; the handles the game holds are read-only.
     if (room_)
         for (const auto& p : room_->players)
@@ -213,7 +223,7 @@ std::shared_ptr<RealtimePlayer> LocalRealtime::PlayerByActor(int actor) const {
     return nullptr;
 }
 
-PlayerRef LocalRealtime::Sender(int actor) const {
+PlayerRef RealtimeClient::Sender(int actor) const {
     if (actor <= 0) return nullptr;
     if (auto p = PlayerByActor(actor)) return p;
     // Gone from the room already: a handle that still names it.
@@ -223,20 +233,20 @@ PlayerRef LocalRealtime::Sender(int actor) const {
     return p;
 }
 
-void LocalRealtime::RefreshMasterFlags() {
+void RealtimeClient::RefreshMasterFlags() {
     if (!room_) return;
     for (const auto& p : room_->players)
         std::const_pointer_cast<RealtimePlayer>(p)->isMasterClient =
             p->actorNumber == room_->masterClientActor;
 }
 
-void LocalRealtime::PostLocal(HubMessage m) {
+void RealtimeClient::PostLocal(HubMessage m) {
     m.sentTime = ServerTime();
     if (m.senderActor == 0 && InRoom()) m.senderActor = local_->actorNumber;
     queue_.push_back(std::move(m));
 }
 
-bool LocalRealtime::SetRoomProperties(const PropertyTable& changes) {
+bool RealtimeClient::SetRoomProperties(const PropertyTable& changes) {
     if (!InRoom() || changes.empty()) return false;
     MergeProperties(room_->customProperties, changes);
     if (offline_) {
@@ -245,10 +255,10 @@ bool LocalRealtime::SetRoomProperties(const PropertyTable& changes) {
         PostLocal(std::move(m));
         return true;
     }
-    return hub_->SetRoomProperties(client_, changes);
+    return link_->SetRoomProperties(changes);
 }
 
-bool LocalRealtime::SetPlayerProperties(const PlayerRef& player, const PropertyTable& changes) {
+bool RealtimeClient::SetPlayerProperties(const PlayerRef& player, const PropertyTable& changes) {
     if (!player || changes.empty()) return false;
     if (!InRoom()) {
         if (player != outside_) return false;
@@ -265,26 +275,26 @@ bool LocalRealtime::SetPlayerProperties(const PlayerRef& player, const PropertyT
         PostLocal(std::move(m));
         return true;
     }
-    return hub_->SetPlayerProperties(client_, p->actorNumber, changes);
+    return link_->SetPlayerProperties(p->actorNumber, changes);
 }
 
-bool LocalRealtime::SetLocalPlayerProperties(const PropertyTable& changes) {
+bool RealtimeClient::SetLocalPlayerProperties(const PropertyTable& changes) {
     return SetPlayerProperties(LocalPlayer(), changes);
 }
 
-bool LocalRealtime::SetRoomOpen(bool open) {
+bool RealtimeClient::SetRoomOpen(bool open) {
     if (!InRoom()) return false;
     room_->options.isOpen = open;
-    return offline_ || hub_->SetRoomFlags(client_, open, std::nullopt);
+    return offline_ || link_->SetRoomFlags(open, std::nullopt);
 }
 
-bool LocalRealtime::SetRoomVisible(bool visible) {
+bool RealtimeClient::SetRoomVisible(bool visible) {
     if (!InRoom()) return false;
     room_->options.isVisible = visible;
-    return offline_ || hub_->SetRoomFlags(client_, std::nullopt, visible);
+    return offline_ || link_->SetRoomFlags(std::nullopt, visible);
 }
 
-void LocalRealtime::JoinRoomState(const HubRoomState& state, int yourActor) {
+void RealtimeClient::JoinRoomState(const HubRoomState& state, int yourActor) {
     RealtimeRoom room;
     room.name = state.name;
     room.options = state.options;
@@ -305,7 +315,7 @@ void LocalRealtime::JoinRoomState(const HubRoomState& state, int yourActor) {
     RefreshMasterFlags();
 }
 
-void LocalRealtime::MakeOfflineRoom() {
+void RealtimeClient::MakeOfflineRoom() {
     HubRoomState state;
     state.name = "offline room";
     state.options.maxPlayers = 1;
@@ -315,7 +325,7 @@ void LocalRealtime::MakeOfflineRoom() {
     state_ = ClientState::Joined;
 }
 
-void LocalRealtime::ClearRoom() {
+void RealtimeClient::ClearRoom() {
     room_.reset();
     local_.reset();
     queue_.clear();
@@ -326,7 +336,7 @@ void LocalRealtime::ClearRoom() {
 
 // ---------------------------------------------------------------- scenes
 
-void LocalRealtime::LoadSyncedScene(const std::string& scene) {
+void RealtimeClient::LoadSyncedScene(const std::string& scene) {
     if (!engine_.HasScene(scene)) {
         engine::Log::Error("realtime: no scene named '" + scene + "' to load");
         return;
@@ -335,15 +345,15 @@ void LocalRealtime::LoadSyncedScene(const std::string& scene) {
     holdScene_ = scene;
 }
 
-void LocalRealtime::LoadLevel(std::string_view scene) {
+void RealtimeClient::LoadLevel(std::string_view scene) {
     std::string name(scene);
-    if (!offline_ && InRoom() && IsMasterClient()) hub_->LoadLevel(client_, name);
+    if (!offline_ && InRoom() && IsMasterClient()) link_->LoadLevel(name);
     LoadSyncedScene(name);
 }
 
 // ---------------------------------------------------------------- events and networked objects
 
-bool LocalRealtime::RaiseEvent(int code, const NetValue& content, const RaiseEventOptions& options) {
+bool RealtimeClient::RaiseEvent(int code, const NetValue& content, const RaiseEventOptions& options) {
     if (code < 0 || code > kMaxGameEventCode) {
         engine::Log::Warning("realtime: event code " + std::to_string(code) + " is not the game's to raise");
         return false;
@@ -351,32 +361,32 @@ bool LocalRealtime::RaiseEvent(int code, const NetValue& content, const RaiseEve
     return Raise(code, content, options);
 }
 
-bool LocalRealtime::Raise(int code, const NetValue& content, const RaiseEventOptions& options) {
+bool RealtimeClient::Raise(int code, const NetValue& content, const RaiseEventOptions& options) {
     if (offline_ || !InRoom()) return false;
-    return hub_->RaiseEvent(client_, code, content, options);
+    return link_->RaiseEvent(code, content, options);
 }
 
-void LocalRealtime::SetObjectPool(NetworkObjectPool* pool, engine::Object* owner) {
+void RealtimeClient::SetObjectPool(NetworkObjectPool* pool, engine::Object* owner) {
     pool_ = pool;
     poolOwner_ = owner;
     poolOwned_ = owner != nullptr;
 }
 
-bool LocalRealtime::PoolLive() const {
+bool RealtimeClient::PoolLive() const {
     if (!pool_) return false;
     if (!poolOwned_) return true;
     engine::Object* o = poolOwner_.get();
     return o && !o->IsDestroying();
 }
 
-engine::GameObject* LocalRealtime::MakeObject(const std::string& prefabId, engine::Vector3 position,
-                                              engine::Quaternion rotation) {
+engine::GameObject* RealtimeClient::MakeObject(const std::string& prefabId, engine::Vector3 position,
+                                               engine::Quaternion rotation) {
     if (PoolLive()) return pool_->Instantiate(prefabId, position, rotation);
     if (!engine_.HasTemplate(prefabId)) return nullptr;
     return engine_.Instantiate(prefabId, position, rotation);
 }
 
-void LocalRealtime::ReleaseObject(engine::GameObject* obj) {
+void RealtimeClient::ReleaseObject(engine::GameObject* obj) {
     if (!obj) return;
     for (NetworkView* v : ViewsOf(obj))
         v->SetViewID(0);
@@ -386,11 +396,11 @@ void LocalRealtime::ReleaseObject(engine::GameObject* obj) {
         engine_.Destroy(obj);
 }
 
-std::vector<NetworkView*> LocalRealtime::ViewsOf(engine::GameObject* obj) const {
+std::vector<NetworkView*> RealtimeClient::ViewsOf(engine::GameObject* obj) const {
     return obj ? obj->GetComponentsInChildren<NetworkView>(true) : std::vector<NetworkView*>{};
 }
 
-bool LocalRealtime::AllocateViewID(NetworkView& view) {
+bool RealtimeClient::AllocateViewID(NetworkView& view) {
     const int actor = LocalActorNumber();
     if (actor <= 0) return false;
     for (int tries = 0; tries < NetworkView::kMaxViewsPerActor; ++tries) {
@@ -405,8 +415,8 @@ bool LocalRealtime::AllocateViewID(NetworkView& view) {
     return false;
 }
 
-engine::GameObject* LocalRealtime::NetworkInstantiate(std::string_view prefabId, engine::Vector3 position,
-                                                      engine::Quaternion rotation) {
+engine::GameObject* RealtimeClient::NetworkInstantiate(std::string_view prefabId, engine::Vector3 position,
+                                                       engine::Quaternion rotation) {
     if (!InRoom()) {
         engine::Log::Warning("realtime: networked objects are made in a room only");
         return nullptr;
@@ -436,7 +446,7 @@ engine::GameObject* LocalRealtime::NetworkInstantiate(std::string_view prefabId,
     return obj;
 }
 
-bool LocalRealtime::NetworkDestroy(engine::GameObject* obj) {
+bool RealtimeClient::NetworkDestroy(engine::GameObject* obj) {
     auto it = std::find_if(netObjects_.begin(), netObjects_.end(),
                            [&](const NetObject& n) { return n.obj.get() == obj; });
     if (!obj || it == netObjects_.end()) return false;
@@ -446,12 +456,12 @@ bool LocalRealtime::NetworkDestroy(engine::GameObject* obj) {
     ReleaseObject(obj);
     if (!offline_ && InRoom()) {
         Raise(kDestroyEvent, NetArray{key}, {});
-        hub_->RemoveCachedEvents(client_, kInstantiateEvent, key);
+        link_->RemoveCachedEvents(kInstantiateEvent, key);
     }
     return true;
 }
 
-bool LocalRealtime::HandleInternalEvent(const HubMessage& m) {
+bool RealtimeClient::HandleInternalEvent(const HubMessage& m) {
     const NetArray* a = m.content.Get<NetArray>();
     if (!a || a->empty()) return true;
     const int key = (*a)[0].AsInt();
@@ -484,18 +494,18 @@ bool LocalRealtime::HandleInternalEvent(const HubMessage& m) {
 
 // ---------------------------------------------------------------- callbacks
 
-void LocalRealtime::AddCallbackTarget(RealtimeCallbacks* target, engine::Object* owner) {
+void RealtimeClient::AddCallbackTarget(RealtimeCallbacks* target, engine::Object* owner) {
     if (!target) return;
     RemoveCallbackTarget(target);
     targets_.push_back({target, owner, owner != nullptr});
 }
 
-void LocalRealtime::RemoveCallbackTarget(RealtimeCallbacks* target) {
+void RealtimeClient::RemoveCallbackTarget(RealtimeCallbacks* target) {
     std::erase_if(targets_, [&](const Target& t) { return t.target == target; });
 }
 
 template <class F>
-bool LocalRealtime::Notify(F&& call) {
+bool RealtimeClient::Notify(F&& call) {
     struct Listener {
         engine::Ref<engine::Object> owner;
         RealtimeCallbacks* target;
@@ -525,26 +535,26 @@ bool LocalRealtime::Notify(F&& call) {
 
 // ---------------------------------------------------------------- calls and streams
 
-void LocalRealtime::RegisterView(NetworkView& view) {
+void RealtimeClient::RegisterView(NetworkView& view) {
     const int id = view.ViewID();
     if (NetworkView* held = FindView(id); held && held != &view)
         engine::Log::Warning("realtime: view id " + std::to_string(id) + " taken over by another object");
     views_[id] = &view;
 }
 
-void LocalRealtime::UnregisterView(NetworkView& view, int viewId) {
+void RealtimeClient::UnregisterView(NetworkView& view, int viewId) {
     auto it = views_.find(viewId);
     if (it != views_.end() && (it->second.get() == &view || !it->second)) views_.erase(it);
 }
 
-NetworkView* LocalRealtime::FindView(int viewId) const {
+NetworkView* RealtimeClient::FindView(int viewId) const {
     auto it = views_.find(viewId);
     if (it == views_.end()) return nullptr;
     NetworkView* v = it->second.get();
     return v && !v->IsDestroying() ? v : nullptr;
 }
 
-void LocalRealtime::SendRpc(NetworkView& view, std::string_view method, RpcTarget target, NetArray args) {
+void RealtimeClient::SendRpc(NetworkView& view, std::string_view method, RpcTarget target, NetArray args) {
     const std::string name(method);
     MessageInfo own{LocalPlayer(), ServerTime(), &view};
     if (offline_) {
@@ -556,13 +566,13 @@ void LocalRealtime::SendRpc(NetworkView& view, std::string_view method, RpcTarge
                              "' dropped: " + (InRoom() ? "the view has no id" : "not in a room"));
         return;
     }
-    hub_->SendRpc(client_, view.ViewID(), name, target, args);
+    link_->SendRpc(view.ViewID(), name, target, args);
     // A call to all runs on its sender at once.
     if (target == RpcTarget::All) DeliverRpc(view.ViewID(), name, args, own);
 }
 
-bool LocalRealtime::DeliverRpc(int viewId, const std::string& method, const NetArray& args,
-                               const MessageInfo& info) {
+bool RealtimeClient::DeliverRpc(int viewId, const std::string& method, const NetArray& args,
+                                const MessageInfo& info) {
     NetworkView* view = viewId ? FindView(viewId) : nullptr;
     if (!view && info.view) view = info.view.get();
     if (!view) {
@@ -589,7 +599,7 @@ bool LocalRealtime::DeliverRpc(int viewId, const std::string& method, const NetA
     return true;
 }
 
-bool LocalRealtime::DeliverStream(int viewId, const NetArray& values, const MessageInfo& info) {
+bool RealtimeClient::DeliverStream(int viewId, const NetArray& values, const MessageInfo& info) {
     NetworkView* view = FindView(viewId);
     if (!view || view->IsMine()) return true;
     NetworkStream stream(values);
@@ -606,7 +616,7 @@ bool LocalRealtime::DeliverStream(int viewId, const NetArray& values, const Mess
     return true;
 }
 
-void LocalRealtime::WriteStreams() {
+void RealtimeClient::WriteStreams() {
     if (offline_ || !InRoom() || room_->PlayerCount() < 2) return;
     std::vector<int> ids;
     for (const auto& [id, ref] : views_)
@@ -625,17 +635,17 @@ void LocalRealtime::WriteStreams() {
             b->OnSerializeView(stream, info);
             if (alive.expired()) return;
         }
-        if (stream.Count() && InRoom()) hub_->SendStream(client_, id, stream.values());
+        if (stream.Count() && InRoom()) link_->SendStream(id, stream.values());
     }
 }
 
 // ---------------------------------------------------------------- the frame
 
-void LocalRealtime::OnFrame() {
+void RealtimeClient::OnFrame() {
     std::weak_ptr<char> alive = alive_;
-    if (advanceClock_) hub_->Advance(engine_.time().unscaledDelta);
+    link_->Advance(engine_.time().unscaledDelta);
     if (!offline_)
-        for (HubMessage& m : hub_->TakeDue(client_))
+        for (HubMessage& m : link_->TakeDue())
             queue_.push_back(std::move(m));
     // What a handler causes for this client waits for the next frame.
     for (size_t n = queue_.size(); n > 0 && !queue_.empty() && holdScene_.empty(); --n) {
@@ -653,7 +663,7 @@ void LocalRealtime::OnFrame() {
     }
 }
 
-bool LocalRealtime::Handle(const HubMessage& m) {
+bool RealtimeClient::Handle(const HubMessage& m) {
     using K = HubMessage::Kind;
     switch (m.kind) {
         case K::ConnectedToMaster:

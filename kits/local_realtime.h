@@ -1,6 +1,7 @@
 #pragma once
-// The in-process realtime kit: a client of a LocalHub. What the hub has for it is taken at the start of each
-// frame (the kits' dispatcher) and handed to the game in order; what the game sends goes to the hub at once.
+// The realtime kit over a link to its service (realtime_link.h): what the link has for it is taken at the
+// start of each frame (the kits' dispatcher) and handed to the game in order; what the game sends goes to the
+// link at once. LocalRealtime is its in-process form, a client of a LocalHub.
 #include <deque>
 #include <map>
 #include <memory>
@@ -12,18 +13,16 @@
 #include "kits/dispatcher.h"
 #include "kits/local_hub.h"
 #include "kits/realtime.h"
+#include "kits/realtime_link.h"
 
 namespace kits {
 
 class NetworkBehaviour;
 
-class LocalRealtime final : public Realtime {
+class RealtimeClient : public Realtime {
   public:
-    // `advanceHubClock`: the hub's clock follows this engine's unscaled frame time (an app alone on its
-    // hub); otherwise whoever holds the hub moves it.
-    LocalRealtime(engine::Engine& engine, std::shared_ptr<LocalHub> hub, RealtimeSettings settings = {},
-                  bool advanceHubClock = false);
-    ~LocalRealtime() override;
+    RealtimeClient(engine::Engine& engine, std::unique_ptr<RealtimeLink> link, RealtimeSettings settings);
+    ~RealtimeClient() override;
 
     const RealtimeSettings& settings() const override { return settings_; }
     void SetSettings(const RealtimeSettings& settings) override;
@@ -92,8 +91,6 @@ class LocalRealtime final : public Realtime {
     void SendRpc(NetworkView& view, std::string_view method, RpcTarget target, NetArray args) override;
 
     // ---- read back
-    LocalHub& hub() { return *hub_; }
-    int hubClient() const { return client_; }
     // Taken from the hub and waiting (for a synced scene load to finish).
     size_t heldCount() const { return queue_.size(); }
 
@@ -142,10 +139,8 @@ class LocalRealtime final : public Realtime {
     Dispatcher& dispatcher_;
     Dispatcher::Scope scope_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
-    std::shared_ptr<LocalHub> hub_;
-    int client_;
+    std::unique_ptr<RealtimeLink> link_;
     RealtimeSettings settings_;
-    bool advanceClock_;
     std::string appVersion_, userId_, nickName_;
 
     ClientState state_ = ClientState::Disconnected;
@@ -170,6 +165,14 @@ class LocalRealtime final : public Realtime {
     std::vector<NetObject> netObjects_;
     std::vector<Target> targets_;
     double sinceStreams_ = 0.0;
+};
+
+class LocalRealtime final : public RealtimeClient {
+  public:
+    // `advanceHubClock`: the hub's clock follows this engine's unscaled frame time (an app alone on its
+    // hub); otherwise whoever holds the hub moves it.
+    LocalRealtime(engine::Engine& engine, std::shared_ptr<LocalHub> hub, RealtimeSettings settings = {},
+                  bool advanceHubClock = false);
 };
 
 }  // namespace kits

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kits/relay_connection.h"
+
 namespace kits {
 
 engine::Result<RealtimeSettings> RealtimeSettings::FromSettings(const engine::OrderedJson& settings) {
@@ -12,6 +14,9 @@ engine::Result<RealtimeSettings> RealtimeSettings::FromSettings(const engine::Or
     if (engine::Status s = engine::FromJsonValue(*it, read); !s)
         return engine::Error{"realtime: " + s.message()};
     if (read.serializationRate < 0) return engine::Error{"realtime: serializationRate below 0"};
+    if (!read.relay.empty())
+        if (auto address = ParseRelayAddress(read.relay); !address)
+            return engine::Error{"realtime: " + address.error().message};
     return read;
 }
 

@@ -33,8 +33,10 @@ namespace kits {
 
 class NetworkView;
 
-// How the in-process service is set up: the "realtime" object of settings.json.
+// How the service is set up: the "realtime" object of settings.json.
 struct RealtimeSettings {
+    // The relay's "HOST:PORT"; empty: the in-process hub (an app alone in its rooms).
+    std::string relay = "127.0.0.1:8640";
     std::string appIdRealtime;  // no id, no connection
     std::string appIdChat;      // read by the chat's owner; the chat kit takes it in Connect
     std::string appVersion = "1";
@@ -42,7 +44,8 @@ struct RealtimeSettings {
     int serializationRate = 10;  // state-stream writes per second
 
     static constexpr auto Fields() {
-        return std::tuple{engine::Field("appIdRealtime", &RealtimeSettings::appIdRealtime),
+        return std::tuple{engine::Field("relay", &RealtimeSettings::relay),
+                          engine::Field("appIdRealtime", &RealtimeSettings::appIdRealtime),
                           engine::Field("appIdChat", &RealtimeSettings::appIdChat),
                           engine::Field("appVersion", &RealtimeSettings::appVersion),
                           engine::Field("chatAppVersion", &RealtimeSettings::chatAppVersion),

@@ -4,81 +4,84 @@ namespace kits {
 
 ScriptedPeer::ScriptedPeer(std::shared_ptr<LocalHub> hub, std::string userId, std::string nickName,
                            std::string appId, std::string appVersion)
-    : hub_(std::move(hub)),
-      client_(hub_->AddClient()),
-      chatClient_(hub_->AddChatClient()),
+    : ScriptedPeer(PeerLinks{MakeHubRealtimeLink(hub, false), MakeHubChatLink(hub)}, std::move(userId),
+                   std::move(nickName), std::move(appId), std::move(appVersion)) {
+    hub_ = std::move(hub);
+}
+
+ScriptedPeer::ScriptedPeer(PeerLinks links, std::string userId, std::string nickName, std::string appId,
+                           std::string appVersion)
+    : link_(std::move(links.realtime)),
+      chat_(std::move(links.chat)),
       userId_(std::move(userId)),
       nickName_(nickName.empty() ? userId_ : std::move(nickName)),
       appId_(std::move(appId)),
       appVersion_(std::move(appVersion)) {}
 
-ScriptedPeer::~ScriptedPeer() {
-    hub_->RemoveClient(client_);
-    hub_->RemoveChatClient(chatClient_);
-}
+ScriptedPeer::~ScriptedPeer() = default;
 
 bool ScriptedPeer::Connect() {
-    return hub_->Connect(client_, {appId_, appVersion_, userId_, nickName_});
+    return link_->Connect({appId_, appVersion_, userId_, nickName_}, true);
 }
 
 void ScriptedPeer::Disconnect() {
-    hub_->Disconnect(client_, DisconnectCause::ByClientLogic, true);
+    link_->Disconnect(DisconnectCause::ByClientLogic, true);
 }
 
 bool ScriptedPeer::CreateRoom(std::string_view name, const RoomOptions& options) {
-    return hub_->CreateRoom(client_, name, options, {});
+    return link_->CreateRoom(name, options, {});
 }
 
 bool ScriptedPeer::JoinRoom(std::string_view name) {
-    return hub_->JoinRoom(client_, name, {});
+    return link_->JoinRoom(name, {});
 }
 
 bool ScriptedPeer::JoinRandomRoom(const PropertyTable& expected, int expectedMaxPlayers) {
-    return hub_->JoinRandomRoom(client_, expected, expectedMaxPlayers, {});
+    return link_->JoinRandomRoom(expected, expectedMaxPlayers, {});
 }
 
 bool ScriptedPeer::RejoinRoom(std::string_view name) {
-    return hub_->RejoinRoom(client_, name);
+    return link_->RejoinRoom(name);
 }
 
 bool ScriptedPeer::LeaveRoom(bool becomeInactive) {
-    return hub_->LeaveRoom(client_, becomeInactive);
+    return link_->LeaveRoom(becomeInactive);
 }
 
 bool ScriptedPeer::SetRoomProperties(const PropertyTable& changes) {
-    return hub_->SetRoomProperties(client_, changes);
+    return link_->SetRoomProperties(changes);
 }
 
 bool ScriptedPeer::SetPlayerProperties(const PropertyTable& changes) {
-    return hub_->SetPlayerProperties(client_, actorNumber(), changes);
+    return link_->SetPlayerProperties(actorNumber(), changes);
 }
 
 bool ScriptedPeer::SetRoomOpen(bool open) {
-    return hub_->SetRoomFlags(client_, open, std::nullopt);
+    return link_->SetRoomFlags(open, std::nullopt);
 }
 
 bool ScriptedPeer::CallWith(int viewId, std::string_view method, RpcTarget target, const NetArray& args) {
-    return hub_->SendRpc(client_, viewId, method, target, args);
+    return link_->SendRpc(viewId, method, target, args);
 }
 
 bool ScriptedPeer::RaiseEvent(int code, const NetValue& content, const RaiseEventOptions& options) {
-    return hub_->RaiseEvent(client_, code, content, options);
+    return link_->RaiseEvent(code, content, options);
 }
 
 bool ScriptedPeer::SendStream(int viewId, const NetArray& values) {
-    return hub_->SendStream(client_, viewId, values);
+    return link_->SendStream(viewId, values);
 }
 
 bool ScriptedPeer::LoadLevel(std::string_view scene) {
-    return hub_->LoadLevel(client_, scene);
+    return link_->LoadLevel(scene);
 }
 
 int ScriptedPeer::actorNumber() const {
-    return hub_->ActorOf(client_);
+    return link_->ActorNumber();
 }
 
 std::vector<HubMessage> ScriptedPeer::Take() {
-    return hub_->TakeDue(client_);
+    return link_->TakeDue();
 }
 
 std::vector<HubMessage> ScriptedPeer::TakeCalls(std::string_view method) {
@@ -89,27 +92,27 @@ std::vector<HubMessage> ScriptedPeer::TakeCalls(std::string_view method) {
 }
 
 bool ScriptedPeer::ChatConnect() {
-    return hub_->ChatConnect(chatClient_, appId_, "1.0", userId_);
+    return chat_->Connect(appId_, "1.0", userId_);
 }
 
 void ScriptedPeer::ChatDisconnect() {
-    hub_->ChatDisconnect(chatClient_);
+    chat_->Disconnect();
 }
 
 bool ScriptedPeer::ChatSetStatus(int status, std::optional<NetValue> message) {
-    return hub_->ChatSetStatus(chatClient_, status, std::move(message));
+    return chat_->SetStatus(status, std::move(message));
 }
 
 bool ScriptedPeer::ChatAddFriends(const std::vector<std::string>& userIds) {
-    return hub_->ChatAddFriends(chatClient_, userIds);
+    return chat_->AddFriends(userIds);
 }
 
 bool ScriptedPeer::ChatSend(std::string_view target, const NetValue& message) {
-    return hub_->ChatSendPrivate(chatClient_, target, message);
+    return chat_->SendPrivate(target, message);
 }
 
 std::vector<ChatHubMessage> ScriptedPeer::TakeChat() {
-    return hub_->TakeDueChat(chatClient_);
+    return chat_->TakeDue();
 }
 
 }  // namespace kits

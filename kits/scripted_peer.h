@@ -15,21 +15,32 @@
 #include <vector>
 
 #include "kits/local_hub.h"
+#include "kits/realtime_link.h"
 
 namespace kits {
+
+// A peer's own links to the service (realtime_link.h); each of its requests must have reached the
+// service when the call returns, as the hub's do.
+struct PeerLinks {
+    std::unique_ptr<RealtimeLink> realtime;
+    std::unique_ptr<ChatLink> chat;
+};
 
 class ScriptedPeer {
   public:
     ScriptedPeer(std::shared_ptr<LocalHub> hub, std::string userId, std::string nickName = {},
                  std::string appId = "local", std::string appVersion = "1");
+    ScriptedPeer(PeerLinks links, std::string userId, std::string nickName = {}, std::string appId = "local",
+                 std::string appVersion = "1");
     ~ScriptedPeer();
     ScriptedPeer(const ScriptedPeer&) = delete;
     ScriptedPeer& operator=(const ScriptedPeer&) = delete;
 
+    // The hub it was made on (the first constructor).
     LocalHub& hub() { return *hub_; }
     const std::string& userId() const { return userId_; }
 
-    // ---- realtime; each acts on the hub at once
+    // ---- realtime; each acts on the service at once
     bool Connect();
     void Disconnect();
     bool CreateRoom(std::string_view name, const RoomOptions& options = {});
@@ -51,7 +62,7 @@ class ScriptedPeer {
     // Its actor number in its room, 0 outside one.
     int actorNumber() const;
 
-    // What reached it by the hub's clock, in order; each message is handed out once.
+    // What reached it by now (the hub's clock), in order; each message is handed out once.
     std::vector<HubMessage> Take();
     // Takes everything and keeps only the remote calls of that name.
     std::vector<HubMessage> TakeCalls(std::string_view method);
@@ -66,8 +77,8 @@ class ScriptedPeer {
 
   private:
     std::shared_ptr<LocalHub> hub_;
-    int client_;
-    int chatClient_;
+    std::unique_ptr<RealtimeLink> link_;
+    std::unique_ptr<ChatLink> chat_;
     std::string userId_, nickName_, appId_, appVersion_;
 };
 

@@ -20,6 +20,8 @@ engine::Result<LocalServicesSettings> LocalServicesSettings::FromSettings(
 }
 
 Services::Services(engine::Engine& engine) : engine_(engine), hub_(std::make_shared<LocalHub>()) {
+    // The hub until the settings name a relay.
+    realtimeSettings_.relay.clear();
     // Made first, so it exists before any kit posts to it.
     Dispatcher::Of(engine_);
     UseLocal(settings_);
@@ -102,14 +104,20 @@ void Services::SetRealtime(std::unique_ptr<Realtime> kit) {
     if (!kit) {
         // The old kit leaves the hub first, so the new one finds its user free.
         realtime_.reset();
-        kit = std::make_unique<LocalRealtime>(engine_, hub_, realtimeSettings_, advanceHubClock_);
+        if (relay_.empty())
+            kit = std::make_unique<LocalRealtime>(engine_, hub_, realtimeSettings_, advanceHubClock_);
+        else
+            kit = std::make_unique<RelayRealtime>(engine_, realtimeSettings_);
     }
     Replace(realtime_, std::move(kit));
 }
 void Services::SetChat(std::unique_ptr<Chat> kit) {
     if (!kit) {
         chat_.reset();
-        kit = std::make_unique<LocalChat>(engine_, hub_);
+        if (relay_.empty())
+            kit = std::make_unique<LocalChat>(engine_, hub_);
+        else
+            kit = std::make_unique<RelayChat>(engine_, relay_);
     }
     Replace(chat_, std::move(kit));
 }
@@ -117,12 +125,28 @@ void Services::SetChat(std::unique_ptr<Chat> kit) {
 void Services::UseHub(std::shared_ptr<LocalHub> hub, bool advanceClock) {
     hub_ = hub ? std::move(hub) : std::make_shared<LocalHub>();
     advanceHubClock_ = advanceClock;
+    hubChosen_ = true;
+    relay_.clear();
     SetRealtime(nullptr);
     SetChat(nullptr);
 }
 
+void Services::UseRelay(const std::string& address) {
+    hubChosen_ = false;
+    RealtimeSettings settings = realtimeSettings_;
+    settings.relay = address;
+    SetRealtimeSettings(settings);
+}
+
 void Services::SetRealtimeSettings(const RealtimeSettings& settings) {
     realtimeSettings_ = settings;
+    const std::string relay = hubChosen_ ? std::string() : settings.relay;
+    if (relay != relay_) {
+        relay_ = relay;
+        SetRealtime(nullptr);
+        SetChat(nullptr);
+        return;
+    }
     realtime_->SetSettings(settings);
 }
 

@@ -19,6 +19,7 @@
 #include "kits/push_analytics.h"
 #include "kits/rate_prompt.h"
 #include "kits/realtime.h"
+#include "kits/relay_realtime.h"
 #include "kits/share_sheet.h"
 #include "kits/social_network.h"
 
@@ -81,12 +82,15 @@ class Services final : public engine::EngineSystem {
 
     // The in-process realtime and chat kits meet other players on a hub. By default each engine has a hub
     // of its own whose clock follows the frames; a test puts several engines and scripted peers on one hub
-    // and moves its clock itself. Makes fresh kits on `hub`.
-    // Until the loopback relay to other processes is built, an app is alone on its hub and waits in its
-    // room.
+    // and moves its clock itself. Makes fresh kits on `hub`, and keeps to the hub whatever the settings'
+    // relay says (tests and their drivers).
     void UseHub(std::shared_ptr<LocalHub> hub, bool advanceClock);
     const std::shared_ptr<LocalHub>& hub() const { return hub_; }
-    // Also given to the realtime kit in use.
+    // Fresh kits over the relay at `address` ("HOST:PORT"), which the realtime settings name from now on.
+    void UseRelay(const std::string& address);
+    // Also given to the realtime kit in use. Unless UseHub was called, a relay address puts fresh kits
+    // over that relay (RelayRealtime, RelayChat), and an empty one fresh kits on the hub, whenever the
+    // address changes.
     void SetRealtimeSettings(const RealtimeSettings& settings);
     const RealtimeSettings& realtimeSettings() const { return realtimeSettings_; }
 
@@ -106,6 +110,9 @@ class Services final : public engine::EngineSystem {
     LocalDeviceBridge* localDeviceBridge() { return dynamic_cast<LocalDeviceBridge*>(device_.get()); }
     LocalRealtime* localRealtime() { return dynamic_cast<LocalRealtime*>(realtime_.get()); }
     LocalChat* localChat() { return dynamic_cast<LocalChat*>(chat_.get()); }
+    // The relay kits in use, or null.
+    RelayRealtime* relayRealtime() { return dynamic_cast<RelayRealtime*>(realtime_.get()); }
+    RelayChat* relayChat() { return dynamic_cast<RelayChat*>(chat_.get()); }
 
   private:
     template <class K>
@@ -128,6 +135,9 @@ class Services final : public engine::EngineSystem {
     std::unique_ptr<DeviceBridge> device_;
     std::shared_ptr<LocalHub> hub_;
     bool advanceHubClock_ = true;
+    bool hubChosen_ = false;
+    // The relay the kits in use talk to; empty: the hub.
+    std::string relay_;
     RealtimeSettings realtimeSettings_;
     std::unique_ptr<Realtime> realtime_;
     std::unique_ptr<Chat> chat_;

@@ -1,16 +1,21 @@
-// The in-process chat kit: connecting, servicing, presence, private messages and channels.
+// The chat kit, in process and (where the behaviour is the service's) over a relay: connecting, servicing,
+// presence, private messages and channels.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/kits/kit_fixture.h"
+#include "tests/kits/realtime_fixture.h"
 
 namespace {
 
 using kits::NetValue;
 using kits::ScriptedPeer;
+using kittest::Form;
 using Lines = std::vector<std::string>;
 using Kind = kits::ChatHubMessage::Kind;
+// The relay keeps each app's chat apart; the peers chat in the engine's.
+constexpr const char* kChatApp = "chat-app";
 
 struct ChatEar : engine::Component, kits::ChatListener {
     Lines log;
@@ -42,9 +47,20 @@ struct ChatEar : engine::Component, kits::ChatListener {
 
 class ChatTest : public kittest::KitTest {
   protected:
-    ChatTest() {
-        services().UseHub(hub, false);
+    explicit ChatTest(Form form = Form::Hub) {
+        if (form == Form::Relay) {
+            relay = std::make_unique<relaytest::RelayProcess>();
+            services().UseRelay("127.0.0.1:" + std::to_string(relay->port()));
+        } else {
+            services().UseHub(hub, false);
+        }
         ear = NewEar();
+    }
+    bool OnHub() const { return !relay; }
+    // A peer on this test's service; its requests are answered before they return.
+    kits::PeerLinks Links() {
+        if (OnHub()) return {kits::MakeHubRealtimeLink(hub, false), kits::MakeHubChatLink(hub)};
+        return kits::MakeRelayPeerLinks("127.0.0.1:" + std::to_string(relay->port()));
     }
     ChatEar* NewEar() {
         auto* e = engine::GameObject::Create("ChatEar")->AddComponent<ChatEar>();
@@ -55,7 +71,8 @@ class ChatTest : public kittest::KitTest {
     // A frame in which the game services the client, as its chat owner does each frame.
     void Serviced(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
-            hub->Advance(1.0 / 60.0);
+            if (OnHub()) hub->Advance(1.0 / 60.0);
+            if (kits::RelayChat* r = services().relayChat()) r->Settle();
             Step();
             chat().Service();
         }
@@ -66,9 +83,12 @@ class ChatTest : public kittest::KitTest {
         ASSERT_EQ(ear->Take(), Lines{"Connected"});
     }
 
+    std::unique_ptr<relaytest::RelayProcess> relay;
     std::shared_ptr<kits::LocalHub> hub = std::make_shared<kits::LocalHub>();
     ChatEar* ear = nullptr;
 };
+using ChatForms = kittest::Both<ChatTest>;
+INSTANTIATE_TEST_SUITE_P(Forms, ChatForms, ::testing::Values(Form::Hub, Form::Relay), kittest::FormName);
 
 TEST_F(ChatTest, NoticesReachTheListenerOnlyWhenServicedAndWaitWhileNotServiced) {
     EXPECT_FALSE(chat().Connect("", "1.0", "S1"));  // no application id, no connection
@@ -98,9 +118,9 @@ TEST_F(ChatTest, NoticesReachTheListenerOnlyWhenServicedAndWaitWhileNotServiced)
     EXPECT_EQ(ear->Take(), (Lines{"Private S2 \"a\" on S1:S2", "Private S2 \"b\" on S1:S2"}));
 }
 
-TEST_F(ChatTest, APrivateMessageIsAlsoDeliveredToItsSenderOnItsChannelWithTheTarget) {
+TEST_P(ChatForms, APrivateMessageIsAlsoDeliveredToItsSenderOnItsChannelWithTheTarget) {
     Connect();
-    ScriptedPeer other(hub, "S2");
+    ScriptedPeer other(Links(), "S2", "", kChatApp);
     ASSERT_TRUE(other.ChatConnect());
     ASSERT_TRUE(chat().SendPrivateMessage("S2", ">GetStatus"));
     ASSERT_TRUE(chat().SendPrivateMessage("S2", engine::Bytes(4, 0)));
@@ -125,9 +145,9 @@ TEST_F(ChatTest, APrivateMessageIsAlsoDeliveredToItsSenderOnItsChannelWithTheTar
     EXPECT_EQ(ear->Take(), Lines{"Private S1 \"self\" on S1:S1"});
 }
 
-TEST_F(ChatTest, AFriendsPresenceComesOnSubscribingOnEachChangeAndAsZeroOnDisconnect) {
-    ScriptedPeer online(hub, "S2");
-    ScriptedPeer offline(hub, "S3");
+TEST_P(ChatForms, AFriendsPresenceComesOnSubscribingOnEachChangeAndAsZeroOnDisconnect) {
+    ScriptedPeer online(Links(), "S2", "", kChatApp);
+    ScriptedPeer offline(Links(), "S3", "", kChatApp);
     ASSERT_TRUE(online.ChatConnect());
     Connect();
     ASSERT_TRUE(online.ChatSetStatus(kits::ChatUserStatus::Online));
@@ -160,8 +180,8 @@ TEST_F(ChatTest, AFriendsPresenceComesOnSubscribingOnEachChangeAndAsZeroOnDiscon
     EXPECT_EQ(ear->Take(), Lines{"Disconnected"});
 }
 
-TEST_F(ChatTest, SendsWhileDisconnectedAreDropped) {
-    ScriptedPeer other(hub, "S2");
+TEST_P(ChatForms, SendsWhileDisconnectedAreDropped) {
+    ScriptedPeer other(Links(), "S2", "", kChatApp);
     ASSERT_TRUE(other.ChatConnect());
     EXPECT_FALSE(chat().SendPrivateMessage("S2", ">Invite Me"));
     EXPECT_FALSE(chat().AddFriends({"S2"}));
@@ -170,12 +190,12 @@ TEST_F(ChatTest, SendsWhileDisconnectedAreDropped) {
     chat().Disconnect();
     EXPECT_FALSE(chat().SendPrivateMessage("S2", ">Invite Me"));
     Serviced();
-    EXPECT_TRUE(hub->outbox().empty());
+    if (OnHub()) EXPECT_TRUE(hub->outbox().empty());
     for (const auto& m : other.TakeChat())
         EXPECT_NE(m.kind, Kind::PrivateMessage);
 }
 
-TEST_F(ChatTest, PublicChannelsCarryMessagesToTheirSubscribers) {
+TEST_P(ChatForms, PublicChannelsCarryMessagesToTheirSubscribers) {
     Connect();
     ASSERT_TRUE(chat().Subscribe({"lobby"}));
     Serviced();

@@ -1,4 +1,5 @@
-// Remote calls, views, events, streams, synced scene loads and offline mode of the in-process realtime kit.
+// Remote calls, views, events, streams, synced scene loads and offline mode of the realtime kit, in process
+// and (where the behaviour is the service's, not the hub's steering) over a relay.
 #include "tests/kits/realtime_fixture.h"
 
 namespace {
@@ -8,6 +9,7 @@ using kits::NetValue;
 using kits::RpcTarget;
 using kits::ScriptedPeer;
 using kittest::Ear;
+using kittest::Form;
 using kittest::RealtimeTest;
 using Lines = std::vector<std::string>;
 using Kind = kits::HubMessage::Kind;
@@ -53,26 +55,37 @@ class Health : public kits::NetworkBehaviour {
 
 class RealtimeCallTest : public RealtimeTest {
   protected:
+    explicit RealtimeCallTest(Form form = Form::Hub) : RealtimeTest(form) {}
     // The engine's player (actor 2) joins a room the host (actor 1, master) made; an Ear on scene view 1.
     void SetUpDuel() {
         ear = NewEar(1);
         JoinPeerRoom(host);
         TakeLog();
     }
-    ScriptedPeer host{hub, "S2", "Two"};
+    // The sent time a message carries: the hub's clock exactly, the relay's as the sender saw it.
+    void ExpectSentAt(double got, double sentAt) {
+        if (OnHub())
+            EXPECT_DOUBLE_EQ(got, sentAt);
+        else
+            EXPECT_NEAR(got, sentAt, 0.5);
+    }
+    ScriptedPeer host{Links(), "S2", "Two"};
     Ear* ear = nullptr;
 };
+using RealtimeCallForms = kittest::Both<RealtimeCallTest>;
+INSTANTIATE_TEST_SUITE_P(Forms, RealtimeCallForms, ::testing::Values(Form::Hub, Form::Relay),
+                         kittest::FormName);
 
-TEST_F(RealtimeCallTest, ACallToAllRunsOnItsSenderInsideTheSendAndReachesTheOthersInSendingOrder) {
+TEST_P(RealtimeCallForms, ACallToAllRunsOnItsSenderInsideTheSendAndReachesTheOthersInSendingOrder) {
     SetUpDuel();
     kits::NetworkView* view = ear->networkView();
-    const double sentAt = hub->Now();
+    const double sentAt = rt().ServerTime();
 
     view->RPC("Ping", RpcTarget::All, 1);
     EXPECT_EQ(TakeLog(), Lines{"Ping 1"});  // before the send returned
     ASSERT_EQ(ear->infos.size(), 1u);
     EXPECT_EQ(ear->infos[0].sender, rt().LocalPlayer());
-    EXPECT_DOUBLE_EQ(ear->infos[0].sentServerTime, sentAt);
+    ExpectSentAt(ear->infos[0].sentServerTime, sentAt);
     EXPECT_EQ(ear->infos[0].view.get(), view);
     view->RPC("Ping", RpcTarget::Others, 2);
     view->RPC("Ping", RpcTarget::MasterClient, 3);  // the host is the master
@@ -83,22 +96,24 @@ TEST_F(RealtimeCallTest, ACallToAllRunsOnItsSenderInsideTheSendAndReachesTheOthe
         reached.push_back(m.args.at(0).AsInt());
         EXPECT_EQ(m.senderActor, 2);
         EXPECT_EQ(m.viewId, 1);
-        EXPECT_DOUBLE_EQ(m.sentTime, sentAt);
+        ExpectSentAt(m.sentTime, sentAt);
     }
     EXPECT_EQ(reached, (std::vector<int>{1, 2, 3}));
-    const auto& outbox = hub->outbox();
-    ASSERT_EQ(outbox.size(), 3u);
-    EXPECT_EQ(outbox[0].target, "All");
-    EXPECT_EQ(outbox[2].target, "MasterClient");
+    if (OnHub()) {
+        const auto& outbox = hub->outbox();
+        ASSERT_EQ(outbox.size(), 3u);
+        EXPECT_EQ(outbox[0].target, "All");
+        EXPECT_EQ(outbox[2].target, "MasterClient");
+    }
 
     // From the other side: the next frame, with its sender and its sent time.
-    const double hostSent = hub->Now();
+    const double hostSent = rt().ServerTime();
     ASSERT_TRUE(host.Call(1, "Ping", RpcTarget::Others, 4));
     Frame();
     EXPECT_EQ(TakeLog(), Lines{"Ping 4"});
     EXPECT_EQ(ear->infos.back().sender->actorNumber, 1);
     EXPECT_EQ(ear->infos.back().sender->nickName, "Two");
-    EXPECT_DOUBLE_EQ(ear->infos.back().sentServerTime, hostSent);
+    ExpectSentAt(ear->infos.back().sentServerTime, hostSent);
 }
 
 TEST_F(RealtimeCallTest, ALinkLatencyDelaysArrivalButNeverReordersASendersCalls) {
@@ -116,7 +131,7 @@ TEST_F(RealtimeCallTest, ALinkLatencyDelaysArrivalButNeverReordersASendersCalls)
     EXPECT_EQ(TakeLog(), (Lines{"Ping 1", "Ping 2"}));
 }
 
-TEST_F(RealtimeCallTest, ACallReachesOnlyReceiversWhoseArgumentsMatchTypeForType) {
+TEST_P(RealtimeCallForms, ACallReachesOnlyReceiversWhoseArgumentsMatchTypeForType) {
     SetUpDuel();
     auto* gun = ear->gameObject()->AddComponent<Gun>();
     gun->log = &log;
@@ -148,7 +163,7 @@ TEST_F(RealtimeCallTest, ACallReachesOnlyReceiversWhoseArgumentsMatchTypeForType
     EXPECT_EQ(warnings.size(), 1u);
 }
 
-TEST_F(RealtimeCallTest, AViewIsMineForIdZeroOfflineAndOutsideARoomElseByItsOwner) {
+TEST_P(RealtimeCallForms, AViewIsMineForIdZeroOfflineAndOutsideARoomElseByItsOwner) {
     auto view = [&](int id) {
         auto* v = engine::GameObject::Create("V")->AddComponent<kits::NetworkView>();
         v->SetViewID(id);
@@ -200,7 +215,7 @@ TEST_F(RealtimeCallTest, AViewIsMineForIdZeroOfflineAndOutsideARoomElseByItsOwne
     EXPECT_EQ(spare->ViewID() / 1000, 1);
 }
 
-TEST_F(RealtimeCallTest, EventsGoToTheirReceiversAndACachedOneReachesALateJoiner) {
+TEST_P(RealtimeCallForms, EventsGoToTheirReceiversAndACachedOneReachesALateJoiner) {
     NewEar();
     ASSERT_TRUE(host.Connect());
     ASSERT_TRUE(host.CreateRoom("r", TwoPlayers()));
@@ -279,7 +294,7 @@ TEST_F(RealtimeCallTest, WhatArrivesDuringASyncedSceneLoadWaitsForTheNewScene) {
     EXPECT_EQ(latecomer->engine().activeScene().name(), "Duel");
 }
 
-TEST_F(RealtimeCallTest, OfflineThePlayerIsAloneInARoomAndCallsToAllOrTheMasterRunAtOnce) {
+TEST_P(RealtimeCallForms, OfflineThePlayerIsAloneInARoomAndCallsToAllOrTheMasterRunAtOnce) {
     SetUpDuel();
     ear->gameObject()->AddComponent<Gun>()->log = &log;
     rt().SetOfflineMode(true);
@@ -304,7 +319,7 @@ TEST_F(RealtimeCallTest, OfflineThePlayerIsAloneInARoomAndCallsToAllOrTheMasterR
     EXPECT_FALSE(rt().RaiseEvent(1, 0, {}));
     Frame();
     EXPECT_TRUE(host.Take().empty());
-    EXPECT_TRUE(hub->outbox().empty());
+    if (OnHub()) EXPECT_TRUE(hub->outbox().empty());
     EXPECT_DOUBLE_EQ(rt().ServerTime(), engine().time().unscaledTime);
 
     // Properties still merge, and the player hears of its own change next frame.

@@ -1,6 +1,8 @@
 #pragma once
 // One engine whose realtime kit sits on a hub the test holds (and whose clock the test moves a frame at a
-// time), scripted peers on the same hub, and a networked component that writes down what it hears.
+// time), scripted peers on the same hub, and a networked component that writes down what it hears. The
+// same fixture runs over a relay of the test's own (Form::Relay): a frame then first waits until the relay
+// answered what the engine sent, and the peers' requests are answered before they return.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,8 +11,21 @@
 
 #include "kits/kits.h"
 #include "tests/kits/kit_fixture.h"
+#include "tests/relay/relay_fixture.h"
 
 namespace kittest {
+
+enum class Form { Hub, Relay };
+inline std::string FormName(const ::testing::TestParamInfo<Form>& info) {
+    return info.param == Form::Hub ? "Hub" : "Relay";
+}
+
+// A fixture run once per form: TEST_P(Both<SomeTest>, ...) after INSTANTIATE_TEST_SUITE_P.
+template <class Base>
+class Both : public Base, public ::testing::WithParamInterface<Form> {
+  protected:
+    Both() : Base(::testing::WithParamInterface<Form>::GetParam()) {}
+};
 
 // Notes every notice and every call it receives, as short lines.
 class Ear : public kits::NetworkBehaviour {
@@ -84,10 +99,16 @@ class Ear : public kits::NetworkBehaviour {
 
 class RealtimeTest : public KitTest {
   protected:
-    RealtimeTest() {
-        services().UseHub(hub, false);
+    explicit RealtimeTest(Form form = Form::Hub, std::vector<std::string> relayOptions = {}) : form_(form) {
         kits::RealtimeSettings settings;
         settings.appIdRealtime = "local";
+        if (form_ == Form::Relay) {
+            relay = std::make_unique<relaytest::RelayProcess>(std::move(relayOptions));
+            settings.relay = RelayAddress();
+            services().UseRelay(settings.relay);
+        } else {
+            services().UseHub(hub, false);
+        }
         services().SetRealtimeSettings(settings);
         rt().SetUserId("S1");
         rt().SetNickName("One");
@@ -97,10 +118,31 @@ class RealtimeTest : public KitTest {
     }
 
     kits::Realtime& rt() { return services().realtime(); }
-    // One frame: the hub's clock first, then the engine.
+    // A new hub or relay, and fresh kits on it (the same identity).
+    void FreshService() {
+        if (OnHub()) {
+            hub = std::make_shared<kits::LocalHub>();
+            services().UseHub(hub, false);
+        } else {
+            relay.reset();
+            relay = std::make_unique<relaytest::RelayProcess>();
+            services().UseRelay(RelayAddress());
+        }
+        rt().SetUserId("S1");
+        rt().SetNickName("One");
+    }
+    bool OnHub() const { return form_ == Form::Hub; }
+    std::string RelayAddress() const { return "127.0.0.1:" + std::to_string(relay->port()); }
+    // A peer's links to this test's service.
+    kits::PeerLinks Links() {
+        if (OnHub()) return {kits::MakeHubRealtimeLink(hub, false), kits::MakeHubChatLink(hub)};
+        return kits::MakeRelayPeerLinks(RelayAddress());
+    }
+    // One frame: the hub's clock first (or the relay's answers to what the engine sent), then the engine.
     void Frame(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
-            hub->Advance(1.0 / 60.0);
+            if (OnHub()) hub->Advance(1.0 / 60.0);
+            if (kits::RelayRealtime* r = services().relayRealtime()) r->Settle(settleLimit);
             Step();
         }
     }
@@ -140,6 +182,10 @@ class RealtimeTest : public KitTest {
         return out;
     }
 
+    Form form_;
+    std::unique_ptr<relaytest::RelayProcess> relay;
+    // How long a frame waits for the relay's answers.
+    std::chrono::milliseconds settleLimit = std::chrono::seconds(20);
     std::shared_ptr<kits::LocalHub> hub = std::make_shared<kits::LocalHub>();
     std::vector<std::string> log;
     std::vector<std::string> warnings;

@@ -1,5 +1,6 @@
-// Rooms of the in-process realtime kit: matchmaking, joining and leaving, properties, the master client,
-// the players' time-to-live and reconnecting.
+// Rooms of the realtime kit, in process and (where the behaviour is the service's, not the hub's steering)
+// over a relay: matchmaking, joining and leaving, properties, the master client, the players' time-to-live
+// and reconnecting.
 #include "tests/kits/realtime_fixture.h"
 
 namespace {
@@ -8,8 +9,11 @@ using kits::NetValue;
 using kits::PropertyTable;
 using kits::RoomOptions;
 using kits::ScriptedPeer;
+using kittest::Form;
 using kittest::RealtimeTest;
 using Lines = std::vector<std::string>;
+using RealtimeForms = kittest::Both<RealtimeTest>;
+INSTANTIATE_TEST_SUITE_P(Forms, RealtimeForms, ::testing::Values(Form::Hub, Form::Relay), kittest::FormName);
 
 RoomOptions Ranked() {
     RoomOptions o;
@@ -21,7 +25,8 @@ RoomOptions Ranked() {
     return o;
 }
 
-TEST_F(RealtimeTest, ARandomJoinFindsOnlyAnOpenVisibleRoomWithRoomWhoseListedPropertiesEqualTheExpectedOnes) {
+TEST_P(RealtimeForms,
+       ARandomJoinFindsOnlyAnOpenVisibleRoomWithRoomWhoseListedPropertiesEqualTheExpectedOnes) {
     struct Case {
         const char* what;
         PropertyTable expected;
@@ -48,12 +53,9 @@ TEST_F(RealtimeTest, ARandomJoinFindsOnlyAnOpenVisibleRoomWithRoomWhoseListedPro
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto room = std::make_shared<kits::LocalHub>();
-        hub = room;
-        services().UseHub(hub, false);
-        rt().SetUserId("S1");
-        ScriptedPeer host(hub, "S2");
-        ScriptedPeer third(hub, "S3");
+        FreshService();
+        ScriptedPeer host(Links(), "S2");
+        ScriptedPeer third(Links(), "S3");
         RoomOptions options = Ranked();
         if (c.room) c.room(options);
         ASSERT_TRUE(host.Connect());
@@ -75,9 +77,9 @@ TEST_F(RealtimeTest, ARandomJoinFindsOnlyAnOpenVisibleRoomWithRoomWhoseListedPro
     }
 }
 
-TEST_F(RealtimeTest, JoiningAndLeavingReportEachStepAndThePlayersInJoinOrder) {
+TEST_P(RealtimeForms, JoiningAndLeavingReportEachStepAndThePlayersInJoinOrder) {
     NewEar();
-    ScriptedPeer host(hub, "S2", "Two");
+    ScriptedPeer host(Links(), "S2", "Two");
     ASSERT_TRUE(host.Connect());
     ASSERT_TRUE(host.CreateRoom("r", Ranked()));
     host.Take();
@@ -125,7 +127,7 @@ TEST_F(RealtimeTest, JoiningAndLeavingReportEachStepAndThePlayersInJoinOrder) {
     EXPECT_EQ(joined[0].player.userId, "S1");
 
     // The room is full now: a third player is turned away by name.
-    ScriptedPeer third(hub, "S3");
+    ScriptedPeer third(Links(), "S3");
     ASSERT_TRUE(third.Connect());
     ASSERT_TRUE(third.JoinRoom("r"));
     auto refused = third.Take();
@@ -146,7 +148,7 @@ TEST_F(RealtimeTest, JoiningAndLeavingReportEachStepAndThePlayersInJoinOrder) {
     EXPECT_EQ(TakeLog(), (Lines{"LeftRoom", "ConnectedToMaster"}));
     EXPECT_EQ(players[1]->actorNumber, 2);  // the old local handle outlives the room
     EXPECT_EQ(rt().LocalPlayer()->actorNumber, -1);
-    EXPECT_FALSE(hub->HasRoom("r"));  // nobody left in it
+    if (OnHub()) EXPECT_FALSE(hub->HasRoom("r"));  // nobody left in it
 
     rt().Disconnect();
     EXPECT_FALSE(rt().IsConnected());
@@ -154,9 +156,9 @@ TEST_F(RealtimeTest, JoiningAndLeavingReportEachStepAndThePlayersInJoinOrder) {
     EXPECT_EQ(TakeLog(), Lines{"Disconnected 0"});
 }
 
-TEST_F(RealtimeTest, APropertySetMergesAndEveryMemberHearsOnlyTheKeysOfThatChange) {
+TEST_P(RealtimeForms, APropertySetMergesAndEveryMemberHearsOnlyTheKeysOfThatChange) {
     NewEar();
-    ScriptedPeer host(hub, "S2");
+    ScriptedPeer host(Links(), "S2");
     JoinPeerRoom(host);
     TakeLog();
 
@@ -239,10 +241,10 @@ TEST_F(RealtimeTest, AnInactivePlayerKeepsItsPlaceForTheTimeToLiveThenIsGone) {
     }
 }
 
-TEST_F(RealtimeTest, TheMasterGoingAwayHandsTheRoleToTheLowestActivePlayer) {
+TEST_P(RealtimeForms, TheMasterGoingAwayHandsTheRoleToTheLowestActivePlayer) {
     NewEar();
-    ScriptedPeer host(hub, "S2");
-    ScriptedPeer third(hub, "S3");
+    ScriptedPeer host(Links(), "S2");
+    ScriptedPeer third(Links(), "S3");
     RoomOptions three = Ranked();
     three.maxPlayers = 3;
     ASSERT_TRUE(host.Connect());
@@ -317,7 +319,7 @@ struct Listener : kits::RealtimeCallbacks {
     void OnConnectedToMaster() override { heard.push_back("ConnectedToMaster"); }
 };
 
-TEST_F(RealtimeTest, TheNetworkedBaseHearsNoticesWhileEnabledAndAListenerWhileItsOwnerLives) {
+TEST_P(RealtimeForms, TheNetworkedBaseHearsNoticesWhileEnabledAndAListenerWhileItsOwnerLives) {
     kittest::Ear* ear = NewEar();
     Listener listener;
     kittest::Receiver* owner = NewReceiver();
@@ -359,6 +361,21 @@ TEST(RealtimeSettingsRead, TheRealtimeObjectOfTheSettingsIsReadWithDefaultsAndTy
     EXPECT_TRUE(parsed("{}"));
     EXPECT_FALSE(parsed(R"({"realtime": {"appIdRealtime": 5}})"));
     EXPECT_FALSE(parsed(R"({"realtime": {"serializationRate": -1}})"));
+}
+
+TEST(RealtimeSettingsRead, TheRelayIsHostAndPortOrEmptyForTheHub) {
+    auto relay = [](const char* value) {
+        return kits::RealtimeSettings::FromSettings(
+            *engine::ParseJson(std::string(R"({"realtime": {"relay": )") + value + "}}"));
+    };
+    EXPECT_EQ(kits::RealtimeSettings::FromSettings(*engine::ParseJson("{}"))->relay, "127.0.0.1:8640");
+    EXPECT_EQ(relay(R"("relay.example:9000")")->relay, "relay.example:9000");
+    EXPECT_EQ(relay(R"("")")->relay, "");
+    for (const char* bad : {R"("127.0.0.1")", R"("127.0.0.1:0")", R"("127.0.0.1:65536")", R"(":8640")",
+                            R"("127.0.0.1:86x0")", "8640"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(relay(bad));
+    }
 }
 
 }  // namespace

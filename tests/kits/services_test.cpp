@@ -150,3 +150,49 @@ TEST_F(ServicesTest, TheSettingsSteerTheLocalKits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ServicesRealtimeForm, TheSettingsRelayPicksTheKitsOverItAndTheHubWhenEmptyOrChosen) {
+    engine::Engine engine(testsupport::DefaultTestConfig());
+    engine::Engine::CurrentScope scope(engine);
+    kits::Services& s = kits::Services::Of(engine);
+    EXPECT_NE(s.localRealtime(), nullptr);  // the hub until the settings name a relay
+    EXPECT_NE(s.localChat(), nullptr);
+
+    kits::RealtimeSettings settings;
+    settings.appIdRealtime = "rt";
+    settings.relay = "127.0.0.1:9";
+    s.SetRealtimeSettings(settings);
+    ASSERT_NE(s.relayRealtime(), nullptr);
+    EXPECT_NE(s.relayChat(), nullptr);
+    EXPECT_EQ(s.realtime().settings().appIdRealtime, "rt");
+    kits::Realtime* kit = &s.realtime();
+    s.SetRealtimeSettings(settings);  // the same relay: the same kit
+    EXPECT_EQ(&s.realtime(), kit);
+
+    settings.relay.clear();
+    s.SetRealtimeSettings(settings);
+    EXPECT_NE(s.localRealtime(), nullptr);
+    EXPECT_NE(s.localChat(), nullptr);
+
+    s.UseRelay("127.0.0.1:10");
+    EXPECT_NE(s.relayRealtime(), nullptr);
+    EXPECT_EQ(s.realtimeSettings().relay, "127.0.0.1:10");
+
+    // Once a test chose the hub, the settings' relay no longer moves the kits.
+    s.UseHub(nullptr, false);
+    settings.relay = "127.0.0.1:9";
+    s.SetRealtimeSettings(settings);
+    EXPECT_NE(s.localRealtime(), nullptr);
+}
+
+TEST_F(ServicesTest, TheTestDriverKeepsTheHubWhateverRelayTheGamesSettingsName) {
+    kits::RealtimeSettings settings;  // the default relay address
+    ASSERT_FALSE(settings.relay.empty());
+    services().SetRealtimeSettings(settings);
+    EXPECT_NE(services().localRealtime(), nullptr);
+    EXPECT_NE(services().localChat(), nullptr);
+}
+
+}  // namespace

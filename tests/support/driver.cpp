@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "kits/services.h"
+
 namespace testsupport {
 
 engine::EngineConfig DefaultTestConfig() {
@@ -11,7 +13,10 @@ engine::EngineConfig DefaultTestConfig() {
     return c;
 }
 
-Driver::Driver(engine::EngineConfig config) : engine_(std::make_unique<engine::Engine>(std::move(config))) {}
+Driver::Driver(engine::EngineConfig config) : engine_(std::make_unique<engine::Engine>(std::move(config))) {
+    // Tests meet their peers on the in-process hub, whatever relay the settings name.
+    kits::Services::Of(*engine_).UseHub(nullptr, true);
+}
 
 Driver::~Driver() = default;
 

@@ -12,6 +12,7 @@
 #include "foundation/heros_data.h"
 #include "foundation/object_pooler.h"
 #include "foundation/stage_data.h"
+#include "kits/services.h"
 
 namespace testsupport {
 
@@ -48,6 +49,8 @@ BattleHarness::BattleHarness(BattleOptions options) : options_(std::move(options
     config.fixedDeltaTime = options_.frameSeconds;
     config.randomSeed = options_.seed;
     engine_ = std::make_unique<engine::Engine>(config);
+    // Peers meet this engine on the in-process hub, whatever relay the settings name.
+    kits::Services::Of(*engine_).UseHub(nullptr, true);
     engine_->SetLogSink([this](engine::LogLevel level, std::string_view m) {
         if (level != engine::LogLevel::Info) errors_.emplace_back(m);
     });

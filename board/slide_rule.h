@@ -37,15 +37,16 @@ struct MergeRise {
 };
 MergeRise MergeResult(int value, int maxValue, const RiseRule& rise);
 
-// Plain fields: a slide fills only the steps it counts, so the list costs nothing to set up.
+// Plain fields: a slide fills only the steps it counts, so the list costs nothing to set up. A cell fits a
+// byte, so a step is three 32-bit words: the kind and the cells, the value, the result.
 struct SlideStep {
     enum class Kind : uint8_t { Move, Merge, BoxMerge, Bump };
     Kind kind;
-    int value;   // the tile value moved, or merged (each of the pair)
-    int index;   // Move: the cell moved from; Merge, BoxMerge: the front tile; Bump: the cell hit
-    int from;    // Merge, BoxMerge: the tile behind it that joins; Bump: the cell whose figure hits; else -1
-    int to;      // the cell the tile ends on (Bump: -1)
-    int result;  // the tile value written on `to`
+    int8_t index;  // Move: the cell moved from; Merge, BoxMerge: the front tile; Bump: the cell hit
+    int8_t from;  // Merge, BoxMerge: the tile behind it that joins; Bump: the cell whose figure hits; else -1
+    int8_t to;    // the cell the tile ends on (Bump: -1)
+    int value;    // the tile value moved, or merged (each of the pair)
+    int result;   // the tile value written on `to`
 };
 
 struct SlideResult {

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "board/slide_rule.h"
-
 namespace slide_table {
 namespace {
 
@@ -34,25 +32,62 @@ bool Same(const Plan& a, const Plan& b) {
     return a.slot == b.slot && a.count == b.count && a.merges == b.merges && a.changed == b.changed;
 }
 
+StepBlock Block(const Plan& plan, SlideDirection d, int line) {
+    StepBlock block{};
+    for (int to = 0; to < 4; ++to) {
+        const unsigned slot = plan.slot[static_cast<size_t>(to)];
+        const bool merge = (slot >> kMergeShift) != 0;
+        const unsigned from = slot & 7u;
+        SlideStep& step = block.steps[static_cast<size_t>(to)];
+        step.kind = merge ? SlideStep::Kind::Merge : SlideStep::Kind::Move;
+        // An empty slot's step lies past the line's count: the next line writes over it.
+        step.index = static_cast<int8_t>(from == kEmpty ? -1 : LineCell(d, line, static_cast<int>(from)));
+        step.from =
+            static_cast<int8_t>(merge ? LineCell(d, line, static_cast<int>(slot >> kJoinShift & 3)) : -1);
+        step.to = static_cast<int8_t>(LineCell(d, line, to));
+        step.value = 0;
+        step.result = 0;
+    }
+    return block;
+}
+
+// What the slide reads of a plan besides its slots.
+void Complete(Plan& plan) {
+    for (int to = 0; to < 4; ++to) {
+        const unsigned slot = plan.slot[static_cast<size_t>(to)];
+        const unsigned from = slot & 7u;
+        const bool merge = (slot >> kMergeShift) != 0;
+        if (from != kEmpty)
+            (from < 2 ? plan.fromFront : plan.fromBack)[static_cast<size_t>(2 * to + from % 2)] = 1;
+        plan.rise[static_cast<size_t>(to)] = merge ? 1 : 0;
+        plan.pairs[static_cast<size_t>(to)] = merge ? -1 : 0;
+    }
+    plan.tally = plan.count | plan.merges << 8 | (plan.changed ? 1u : 0u) << 16;
+    for (int d = 0; d < 4; ++d)
+        for (int line = 0; line < 4; ++line)
+            plan.blocks[static_cast<size_t>(d * 4 + line)] =
+                Block(plan, static_cast<SlideDirection>(d), line);
+}
+
 }  // namespace
 
-const Plans& LinePlans() {
+const Plans& BuildLinePlans() {
     static const std::unique_ptr<const Plans> plans = [] {
         auto built = std::make_unique<Plans>();
-        int kinds = 0;
         for (unsigned key = 0; key < kLines; ++key) {
             const Plan plan = Walked(key);
-            const auto end = built->plans.begin() + kinds;
-            auto found =
-                std::find_if(built->plans.begin(), end, [&](const Plan& p) { return Same(p, plan); });
-            if (found == end) {
-                // Four cells make far fewer plans than a byte holds.
-                if (kinds == static_cast<int>(built->plans.size())) std::abort();
-                *found = plan;
-                ++kinds;
+            auto found = std::find_if(built->plans.begin(), built->plans.end(),
+                                      [&](const Plan& p) { return Same(p, plan); });
+            if (found == built->plans.end()) {
+                // Four cells make far fewer plans than a byte tells apart.
+                if (built->plans.size() == 256) std::abort();
+                built->plans.push_back(plan);
+                found = built->plans.end() - 1;
             }
             built->byLine[key] = static_cast<uint8_t>(found - built->plans.begin());
         }
+        for (Plan& plan : built->plans)
+            Complete(plan);
         return built;
     }();
     return *plans;

@@ -489,18 +489,27 @@ void NoticeLog(Call& c) {
 
 // ---------------------------------------------------------------- gifts and coupons
 
-void GiftList(Call& c) {
-    // The user's own gifts and those for everyone are two seeks of one index, each in gift order, merged.
-    Rows r = c.tx.Run(
-        "SELECT gift_no, sender, item_id, item_count, message FROM gifts g "
-        "WHERE appid = ? AND receiver_id = ? "
-        "AND NOT EXISTS (SELECT 1 FROM gift_logs l WHERE l.gift_no = g.gift_no AND l.user_id = ?) "
-        "UNION ALL "
-        "SELECT gift_no, sender, item_id, item_count, message FROM gifts g "
-        "WHERE appid = ? AND receiver_id IS NULL "
-        "AND NOT EXISTS (SELECT 1 FROM gift_logs l WHERE l.gift_no = g.gift_no AND l.user_id = ?) "
-        "ORDER BY gift_no",
-        {c.appid, c.user, c.user, c.appid, c.user});
+// The user's own gifts and those for everyone are two seeks of one index, each in gift order, merged.
+constexpr const char* kGiftList =
+    "SELECT gift_no, sender, item_id, item_count, message FROM gifts g "
+    "WHERE appid = ? AND receiver_id = ? "
+    "AND NOT EXISTS (SELECT 1 FROM gift_logs l WHERE l.gift_no = g.gift_no AND l.user_id = ?) "
+    "UNION ALL "
+    "SELECT gift_no, sender, item_id, item_count, message FROM gifts g "
+    "WHERE appid = ? AND receiver_id IS NULL "
+    "AND NOT EXISTS (SELECT 1 FROM gift_logs l WHERE l.gift_no = g.gift_no AND l.user_id = ?) "
+    "ORDER BY gift_no";
+
+Statement GiftListOf(int64_t appid, int64_t user) {
+    return {kGiftList, {appid, user, user, appid, user}};
+}
+
+// `read`: the gift list's rows when they were read beside the session, else they are read here.
+void GiftList(Call& c, std::optional<Outcome> read) {
+    Rows r = read ? read->Take() : [&] {
+        const Statement list = GiftListOf(c.appid, c.user);
+        return c.tx.Run(list.sql, list.params);
+    }();
     Json list = Json::array();
     for (size_t i = 0; i < r.size(); ++i)
         list.push_back({{"gift_no", r.Int(i, 0)},
@@ -1333,24 +1342,32 @@ ApiReply Service::Handle(const ApiRequest& request) {
                 if (const std::string_view auth = request.authorization;
                     auth.starts_with("Bearer ") && auth.size() > 7)
                     keyHash = Sha256Hex(auth.substr(7));
+                const auto user = AllDigits(c.uniqid) ? ParseDecimal(c.uniqid) : std::nullopt;
                 // The app and the session the request names come in one statement: one trip to the store.
+                // The gift list, which reads nothing else, goes in the same trip for the user the request
+                // names; its rows are used only once the session is found to be that user's.
                 Rows app;
-                if (appid && keyHash.empty())
+                std::optional<Outcome> gifts;
+                if (appid && keyHash.empty()) {
                     app = tx->Run("SELECT password_hash FROM apps WHERE appid = ?", {*appid});
-                else if (appid)
-                    app = tx->Run(
-                        "SELECT a.password_hash, s.user_id, s.used_ms FROM apps a LEFT JOIN "
-                        "(SELECT s.user_id, s.used_ms, u.appid FROM sessions s "
-                        "JOIN users u ON u.id = s.user_id WHERE s.key_hash = ? AND s.used_ms > ?) s "
-                        "ON s.appid = a.appid WHERE a.appid = ?",
-                        {keyHash, now - kSessionIdleMs, *appid});
+                } else if (appid) {
+                    std::vector<Statement> reads = {
+                        {"SELECT a.password_hash, s.user_id, s.used_ms FROM apps a LEFT JOIN "
+                         "(SELECT s.user_id, s.used_ms, u.appid FROM sessions s "
+                         "JOIN users u ON u.id = s.user_id WHERE s.key_hash = ? AND s.used_ms > ?) s "
+                         "ON s.appid = a.appid WHERE a.appid = ?",
+                         {keyHash, now - kSessionIdleMs, *appid}}};
+                    if (cmd == 27 && user) reads.push_back(GiftListOf(*appid, *user));
+                    std::vector<Outcome> read = tx->RunTogether(reads);
+                    app = read[0].Take();
+                    if (read.size() > 1) gifts = std::move(read[1]);
+                }
                 const std::string given = Sha256Hex((*body)["apppw"].get<std::string>());
                 if (app.empty() ||
                     !engine::ConstantTimeEqual(engine::AsBytes(given), engine::AsBytes(app.Text(0, 0))))
                     Refuse(kUnknownApp, "unknown app or wrong app password");
                 c.appid = *appid;
 
-                const auto user = AllDigits(c.uniqid) ? ParseDecimal(c.uniqid) : std::nullopt;
                 std::optional<int64_t> sessionUser;
                 if (!keyHash.empty() && !app.IsNull(0, 1)) {
                     sessionUser = app.Int(0, 1);
@@ -1408,7 +1425,7 @@ ApiReply Service::Handle(const ApiRequest& request) {
                         NoticeLog(c);
                         break;
                     case 27:
-                        GiftList(c);
+                        GiftList(c, std::move(gifts));
                         break;
                     case 28:
                         GiftLog(c);

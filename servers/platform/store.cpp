@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <list>
 #include <mutex>
@@ -45,6 +46,24 @@ int64_t Rows::Int(size_t row, size_t col) const {
     if (ec != std::errc() || end != cell->data() + cell->size())
         throw StoreError("the store gave \"" + *cell + "\" where a number was expected");
     return v;
+}
+
+std::vector<Outcome> Transaction::RunTogether(const std::vector<Statement>& statements) {
+    std::vector<Outcome> outcomes;
+    outcomes.reserve(statements.size());
+    std::optional<StoreError> failed;
+    for (const Statement& st : statements) {
+        if (!failed) {
+            try {
+                outcomes.emplace_back(Run(st.sql, st.params));
+                continue;
+            } catch (const StoreError& e) {
+                failed = e;
+            }
+        }
+        outcomes.emplace_back(*failed);
+    }
+    return outcomes;
 }
 
 namespace {
@@ -352,45 +371,16 @@ class PgConnection {
     }
 
     Rows Run(std::string_view sql, const std::vector<Value>& params) {
-        std::vector<Oid> types(params.size(), 0);
-        std::vector<std::string> texts(params.size());
-        std::vector<const char*> values(params.size(), nullptr);
-        // A statement is prepared with the types of its values (a null's is left to the server), so the
-        // same text with other kinds of values is another statement.
-        std::string key(sql);
-        key += '\0';
-        for (size_t i = 0; i < params.size(); ++i) {
-            if (auto* n = std::get_if<int64_t>(&params[i])) {
-                types[i] = kInt8Oid;
-                texts[i] = std::to_string(*n);
-                values[i] = texts[i].c_str();
-                key += 'i';
-            } else if (auto* s = std::get_if<std::string>(&params[i])) {
-                // Texts travel as C strings: one holding a NUL would be cut there and reported stored.
-                if (s->find('\0') != std::string::npos)
-                    throw StoreError(name_ + ": a text holding a NUL character cannot be stored");
-                types[i] = kTextOid;
-                values[i] = s->c_str();
-                key += 't';
-            } else {
-                key += 'n';
-            }
-        }
-        const Result result = Execute(sql, std::move(key), types, values);
-        PGresult* res = result.get();
-        Rows rows;
-        const int nrows = PQntuples(res), ncols = PQnfields(res);
-        for (int r = 0; r < nrows; ++r) {
-            std::vector<std::optional<std::string>> row(static_cast<size_t>(ncols));
-            for (int c = 0; c < ncols; ++c)
-                if (!PQgetisnull(res, r, c))
-                    row[static_cast<size_t>(c)] =
-                        std::string(PQgetvalue(res, r, c), static_cast<size_t>(PQgetlength(res, r, c)));
-            rows.Add(std::move(row));
-        }
-        const char* tuples = PQcmdTuples(res);
-        if (tuples && *tuples) rows.affected = std::stoll(tuples);
-        return rows;
+        const Item item{sql, &params};
+        return Together(&item, 1).front().Take();
+    }
+
+    std::vector<Outcome> RunTogether(const std::vector<Statement>& statements) {
+        std::vector<Item> items;
+        items.reserve(statements.size());
+        for (const Statement& st : statements)
+            items.push_back({st.sql, &st.params});
+        return Together(items.data(), items.size());
     }
 
   private:
@@ -415,40 +405,149 @@ class PgConnection {
         throw StoreError(name_ + ": " + Trim(res ? PQresultErrorMessage(res) : PQerrorMessage(conn_)), retry);
     }
 
-    // Runs the connection's prepared statement for `sql` with the value types in `key`. A statement not
-    // yet prepared is prepared in the same round trip, as is a BEGIN still to be sent: libpq's pipeline
-    // sends them together and answers them in order. Prepared statements belong to the connection, not to
-    // the transaction: one prepared in a transaction that rolls back stays.
-    Result Execute(std::string_view sql, std::string key, const std::vector<Oid>& types,
-                   const std::vector<const char*>& values) {
-        const int n = static_cast<int>(types.size());
-        const std::string* known = statements_.Find(key);
-        if (known && !beginPending_) {
-            Result res(PQexecPrepared(conn_, known->c_str(), n, values.data(), nullptr, nullptr, 0));
+    struct Item {
+        std::string_view sql;
+        const std::vector<Value>* params;
+    };
+
+    // A statement's values as libpq takes them, and the key of its prepared form: a statement is prepared
+    // with the types of its values (a null's is left to the server), so the same text with other kinds of
+    // values is another statement.
+    struct Bound {
+        std::string key;
+        std::vector<Oid> types;
+        std::vector<std::string> texts;
+        std::vector<const char*> values;
+        std::string name;      // of its prepared form
+        bool prepare = false;  // not yet prepared on this connection
+    };
+
+    void Bind(const Item& item, Bound& b) {
+        const std::vector<Value>& params = *item.params;
+        b.types.assign(params.size(), 0);
+        b.texts.resize(params.size());
+        b.values.assign(params.size(), nullptr);
+        b.key = std::string(item.sql);
+        b.key += '\0';
+        for (size_t i = 0; i < params.size(); ++i) {
+            if (auto* n = std::get_if<int64_t>(&params[i])) {
+                b.types[i] = kInt8Oid;
+                b.texts[i] = std::to_string(*n);
+                b.values[i] = b.texts[i].c_str();
+                b.key += 'i';
+            } else if (auto* t = std::get_if<std::string>(&params[i])) {
+                // Texts travel as C strings: one holding a NUL would be cut there and reported stored.
+                if (t->find('\0') != std::string::npos)
+                    throw StoreError(name_ + ": a text holding a NUL character cannot be stored");
+                b.types[i] = kTextOid;
+                b.values[i] = t->c_str();
+                b.key += 't';
+            } else {
+                b.key += 'n';
+            }
+        }
+    }
+
+    static Rows RowsOf(const PGresult* res) {
+        Rows rows;
+        const int nrows = PQntuples(res), ncols = PQnfields(res);
+        for (int r = 0; r < nrows; ++r) {
+            std::vector<std::optional<std::string>> row(static_cast<size_t>(ncols));
+            for (int c = 0; c < ncols; ++c)
+                if (!PQgetisnull(res, r, c))
+                    row[static_cast<size_t>(c)] =
+                        std::string(PQgetvalue(res, r, c), static_cast<size_t>(PQgetlength(res, r, c)));
+            rows.Add(std::move(row));
+        }
+        const char* tuples = PQcmdTuples(const_cast<PGresult*>(res));
+        if (tuples && *tuples) rows.affected = std::stoll(tuples);
+        return rows;
+    }
+
+    // Runs the connection's prepared statements for `items`, in one round trip: statements not yet prepared
+    // are prepared in it, and a BEGIN still to be sent goes first; libpq's pipeline sends them together and
+    // answers them in order. A lone statement already prepared, with nothing before it, goes without the
+    // pipeline. Prepared statements belong to the connection, not to the transaction: one prepared in a
+    // transaction that rolls back stays.
+    std::vector<Outcome> Together(const Item* items, size_t count) {
+        std::vector<Bound> bound(count);
+        for (size_t i = 0; i < count; ++i) {
+            Bound& b = bound[i];
+            Bind(items[i], b);
+            if (const std::string* known = statements_.Find(b.key)) {
+                b.name = *known;
+                continue;
+            }
+            // The same new statement twice in one trip is prepared once.
+            auto twin = std::find_if(bound.begin(), bound.begin() + static_cast<std::ptrdiff_t>(i),
+                                     [&](const Bound& o) { return o.key == b.key; });
+            if (twin != bound.begin() + static_cast<std::ptrdiff_t>(i)) {
+                b.name = twin->name;
+                continue;
+            }
+            b.name = "s" + std::to_string(++prepared_);
+            b.prepare = true;
+        }
+        std::vector<Outcome> outcomes;
+        outcomes.reserve(count);
+        if (count == 1 && !bound[0].prepare && !beginPending_) {
+            const Bound& b = bound[0];
+            Result res(PQexecPrepared(conn_, b.name.c_str(), static_cast<int>(b.types.size()),
+                                      b.values.data(), nullptr, nullptr, 0));
             Check(res.get());
-            return res;
+            outcomes.emplace_back(RowsOf(res.get()));
+            return outcomes;
         }
         const bool begin = std::exchange(beginPending_, false);
-        const std::string statement = known ? *known : "s" + std::to_string(++prepared_);
         if (!PQenterPipelineMode(conn_)) Broken();
         if (begin && !PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0)) Broken();
-        if (!known && !PQsendPrepare(conn_, statement.c_str(), Numbered(sql).c_str(), n, types.data()))
-            Broken();
-        if (!PQsendQueryPrepared(conn_, statement.c_str(), n, values.data(), nullptr, nullptr, 0) ||
-            !PQpipelineSync(conn_))
-            Broken();
-        std::vector<Result> results = Collect(int{begin} + int{!known} + 1);
+        int commands = int{begin};
+        for (size_t i = 0; i < count; ++i) {
+            const Bound& b = bound[i];
+            const int n = static_cast<int>(b.types.size());
+            if (b.prepare &&
+                !PQsendPrepare(conn_, b.name.c_str(), Numbered(items[i].sql).c_str(), n, b.types.data()))
+                Broken();
+            if (!PQsendQueryPrepared(conn_, b.name.c_str(), n, b.values.data(), nullptr, nullptr, 0))
+                Broken();
+            commands += int{b.prepare} + 1;
+        }
+        if (!PQpipelineSync(conn_)) Broken();
+        std::vector<Result> results = Collect(commands);
         size_t at = 0;
         if (begin) Check(results[at++].get());
-        if (!known) {
-            Check(results[at++].get());
-            statements_.Add(std::move(key), statement, [this](const std::string& old) {
-                // Should this fail, the old statement stays on the server until the connection ends.
-                Result(PQexec(conn_, ("DEALLOCATE " + old).c_str()));
-            });
+        // After a failure the server skips the rest of the trip: those statements hold the same failure.
+        std::optional<StoreError> failed;
+        for (size_t i = 0; i < count; ++i) {
+            Bound& b = bound[i];
+            if (b.prepare) {
+                const PGresult* prepared = results[at++].get();
+                if (!failed) {
+                    try {
+                        Check(prepared);
+                        statements_.Add(std::move(b.key), b.name, [this](const std::string& old) {
+                            // Should this fail, the old statement stays on the server until the connection
+                            // ends.
+                            Result(PQexec(conn_, ("DEALLOCATE " + old).c_str()));
+                        });
+                    } catch (const StoreError& e) {
+                        failed = e;
+                    }
+                }
+            }
+            const PGresult* res = results[at++].get();
+            if (!failed) {
+                try {
+                    Check(res);
+                    outcomes.emplace_back(RowsOf(res));
+                    continue;
+                } catch (const StoreError& e) {
+                    failed = e;
+                }
+            }
+            outcomes.emplace_back(*failed);
         }
-        Check(results[at].get());
-        return std::move(results[at]);
+        return outcomes;
     }
 
     // The results of the pipeline's `commands`, in order, up to its end; then the pipeline is left.
@@ -500,6 +599,9 @@ class PgTransaction final : public Transaction {
     }
     Rows Run(std::string_view sql, const std::vector<Value>& params) override {
         return conn_->Run(sql, params);
+    }
+    std::vector<Outcome> RunTogether(const std::vector<Statement>& statements) override {
+        return conn_->RunTogether(statements);
     }
     void Commit() override {
         if (conn_->TakeBegun()) {  // else nothing ran, and there is nothing to end

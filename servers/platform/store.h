@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -55,6 +56,28 @@ enum class Backend { Sqlite, Postgres };
 // that writes may wait for the other writers.
 enum class Access { Read, Write };
 
+// A statement and its values, for running several together.
+struct Statement {
+    std::string_view sql;
+    std::vector<Value> params;
+};
+
+// What one statement run together with others gave: its rows, or the failure Take throws. A statement
+// after a failed one did not run and holds that failure.
+class Outcome {
+  public:
+    explicit Outcome(Rows rows) : rows_(std::move(rows)) {}
+    explicit Outcome(StoreError error) : error_(std::move(error)) {}
+    Rows Take() {
+        if (error_) throw *error_;
+        return std::move(rows_);
+    }
+
+  private:
+    Rows rows_;
+    std::optional<StoreError> error_;
+};
+
 // One transaction. Ended without Commit it rolls back.
 class Transaction {
   public:
@@ -63,6 +86,10 @@ class Transaction {
     Rows Run(std::string_view sql, std::initializer_list<Value> params) {
         return Run(sql, std::vector(params));
     }
+    // Runs the statements in order, in one trip to the store where it can (PostgreSQL), one by one where
+    // trips cost nothing (SQLite). A failure is the caller's to see when it takes that statement's rows, so
+    // that a later statement's failure does not hide what the earlier ones gave.
+    virtual std::vector<Outcome> RunTogether(const std::vector<Statement>& statements);
     virtual void Commit() = 0;
 };
 

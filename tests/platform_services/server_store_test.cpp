@@ -436,6 +436,53 @@ TEST_P(Stores, AFailedStatementRollsItsTransactionBackAndTheConnectionServesOn) 
     EXPECT_EQ(api.Post("gift/getList", 27, {}, nullptr)["result"], -105);  // the server's requests go on
 }
 
+// Statements sent together (one trip on PostgreSQL) answer in order; a failure is its own statement's and
+// those after it, and the connection serves on.
+TEST_P(Stores, StatementsRunTogetherAnswerInOrderAndKeepAFailureToItsOwn) {
+    Api api(GetParam());
+    platform::Store& store = api.store();
+    store.Transact([](platform::Transaction& tx) {
+        tx.Run("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT)");
+        tx.Run("INSERT INTO t (k, v) VALUES (1, 'a'), (2, 'b')");
+    });
+    const std::string pick = "SELECT v FROM t WHERE k = ?";
+    {
+        // A statement new to the connection twice in one trip, and another after it.
+        auto tx = store.Begin(platform::Access::Read);
+        std::vector<platform::Outcome> out =
+            tx->RunTogether({{pick, {int64_t{1}}}, {pick, {int64_t{2}}}, {"SELECT COUNT(*) FROM t", {}}});
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(out[0].Take().Text(0, 0), "a");
+        EXPECT_EQ(out[1].Take().Text(0, 0), "b");
+        EXPECT_EQ(out[2].Take().Int(0, 0), 2);
+        tx->Commit();
+    }
+    {
+        auto tx = store.Begin(platform::Access::Read);
+        std::vector<platform::Outcome> out =
+            tx->RunTogether({{pick, {int64_t{2}}}, {"SELEC nothing", {}}, {pick, {int64_t{1}}}});
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(out[0].Take().Text(0, 0), "b");
+        EXPECT_THROW(out[1].Take(), platform::StoreError);
+        EXPECT_THROW(out[2].Take(), platform::StoreError);
+    }
+    auto tx = store.Begin(platform::Access::Read);
+    EXPECT_EQ(tx->Run(pick, {int64_t{1}}).Text(0, 0), "a");
+    tx->Commit();
+    tx.reset();
+
+    // The gift list read beside the session is given only to the session's own user.
+    const User a = api.Login("a"), b = api.Login("b");
+    api.Seed(R"({"gifts": [{"appid": 1, "receiver": ")" + a.id +
+             R"(", "sender": "GM", "item_id": 7, "item_count": 2, "message": "for you"}]})");
+    Json body = Api::Common(a.id);
+    body["cmd"] = "27";
+    const platform::ApiReply other = api.Raw("gift/getList", body, b.session);
+    EXPECT_EQ(other.result, -105) << other.body;
+    EXPECT_EQ(other.body.find("for you"), std::string::npos) << other.body;
+    EXPECT_EQ(api.Post("gift/getList", 27, {}, &a)["gift_list"].size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, Stores, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 

@@ -50,18 +50,6 @@ __attribute__((target("avx2"))) int BlendRowAvx2(const uint32_t* src, uint32_t* 
         const __m256i hi = MixAvx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
     }
-    // The last one to seven pixels in one step, the lanes past the end neither read nor written: short
-    // runs (the rims of round shapes, the strokes of letters) are most of the runs mixed.
-    if (const int rest = n - i; rest > 0) {
-        const __m256i mask =
-            _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), mask);
-        const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), mask);
-        const __m256i lo = MixAvx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
-        const __m256i hi = MixAvx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, _mm256_packus_epi16(lo, hi));
-        i = n;
-    }
     return i;
 }
 
@@ -76,7 +64,7 @@ bool HasAvx2() {
 void BlendRow(const uint32_t* src, uint32_t* dst, int n) {
     int i = 0;
 #if defined(__x86_64__)
-    if (n > 0 && HasAvx2()) i = BlendRowAvx2(src, dst, n);
+    if (n >= 8 && HasAvx2()) i = BlendRowAvx2(src, dst, n);
 #endif
 #if defined(__SSE2__)
     // Two pixels a register in 16-bit lanes (B G R A), four a step.

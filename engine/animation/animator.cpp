@@ -104,6 +104,9 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const jso
                         throw std::runtime_error("transition to unknown state \"" + tr.to + "\"");
                     if (!tr.fromAny && !layer.FindState(tr.from))
                         throw std::runtime_error("transition from unknown state \"" + tr.from + "\"");
+                    tr.toIndex = static_cast<int>(layer.FindState(tr.to) - layer.states.data());
+                    if (!tr.fromAny)
+                        tr.fromIndex = static_cast<int>(layer.FindState(tr.from) - layer.states.data());
                     if (auto cs = t.find("conditions"); cs != t.end()) {
                         for (const json& cj : *cs) {
                             Condition cond;
@@ -112,6 +115,9 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const jso
                             Optional(cj, "mode", mode);
                             cond.mode = ParseMode(mode);
                             Optional(cj, "value", cond.value);
+                            for (size_t k = 0; k < c->parameters.size() && cond.paramIndex < 0; ++k)
+                                if (c->parameters[k].name == cond.param)
+                                    cond.paramIndex = static_cast<int>(k);
                             tr.conditions.push_back(std::move(cond));
                         }
                     }
@@ -142,7 +148,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(std::string_v
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
     controller_ = std::move(controller);
     graphResolved_ = true;
-    params_.clear();
+    ClearParameters();
     layers_.clear();
     EnsureGraph();
 }
@@ -159,6 +165,8 @@ void Animator::EnsureGraph() const {
         for (const auto& l : controller_->layers) {
             LayerState ls;
             ls.state = l.defaultState;
+            if (const auto* st = l.FindState(ls.state))
+                ls.stateIndex = static_cast<int>(st - l.states.data());
             layers_.push_back(ls);
         }
     } else {
@@ -194,8 +202,28 @@ Animator::Param* Animator::ParamFor(std::string_view name, AnimatorParameterType
     return &params_.back();
 }
 
-void Animator::ResetParameters() {
+void Animator::ClearParameters() {
     params_.clear();
+    paramSlots_.clear();
+}
+
+Animator::Param* Animator::ConditionParam(const AnimatorController::Condition& c) const {
+    const int k = c.paramIndex;
+    if (k < 0 || !controller_ || static_cast<size_t>(k) >= controller_->parameters.size())
+        return const_cast<Param*>(FindParam(c.param));
+    if (paramSlots_.size() < controller_->parameters.size())
+        paramSlots_.resize(controller_->parameters.size(), -1);
+    int& slot = paramSlots_[static_cast<size_t>(k)];
+    if (slot < 0) {
+        const Param* p = FindParam(c.param);
+        if (!p) return nullptr;
+        slot = static_cast<int>(p - params_.data());
+    }
+    return &params_[static_cast<size_t>(slot)];
+}
+
+void Animator::ResetParameters() {
+    ClearParameters();
     if (controller_)
         for (const auto& p : controller_->parameters)
             params_.push_back({p.name, p.type, p.value});
@@ -255,18 +283,19 @@ float Animator::StateLength(int layer, std::string_view state) const {
     return s ? s->length : 1.0f;
 }
 
-float Animator::StateSpeed(int layer, std::string_view state) const {
-    if (!controller_) return 1.0f;
-    const auto* s = controller_->layers[static_cast<size_t>(layer)].FindState(state);
-    return s ? s->speed : 1.0f;
+const AnimatorController::State* Animator::CurrentState(int layer) const {
+    const int k = layers_[static_cast<size_t>(layer)].stateIndex;
+    if (!controller_ || k < 0) return nullptr;
+    return &controller_->layers[static_cast<size_t>(layer)].states[static_cast<size_t>(k)];
 }
 
 AnimatorStateInfo Animator::InfoOf(int layer) const {
     const LayerState& ls = layers_[static_cast<size_t>(layer)];
+    const AnimatorController::State* st = CurrentState(layer);
     AnimatorStateInfo info;
     info.name = ls.state;
-    info.length = StateLength(layer, ls.state);
-    info.speed = StateSpeed(layer, ls.state);
+    info.length = st ? st->length : 1.0f;
+    info.speed = st ? st->speed : 1.0f;
     info.normalizedTime = static_cast<float>(ls.time / info.length);
     return info;
 }
@@ -293,7 +322,7 @@ void Animator::Play(std::string_view state, int layer, float normalizedTime) {
 bool Animator::ConditionsHold(const AnimatorController::Transition& t) const {
     using M = AnimatorController::ConditionMode;
     for (const auto& c : t.conditions) {
-        const Param* p = FindParam(c.param);
+        const Param* p = ConditionParam(c);
         float v = p ? p->value : 0.0f;
         bool ok = false;
         switch (c.mode) {
@@ -323,7 +352,7 @@ bool Animator::ConditionsHold(const AnimatorController::Transition& t) const {
 
 void Animator::Consume(const AnimatorController::Transition& t) {
     for (const auto& c : t.conditions)
-        if (Param* p = FindParam(c.param); p && p->type == AnimatorParameterType::Trigger) p->value = 0.0f;
+        if (Param* p = ConditionParam(c); p && p->type == AnimatorParameterType::Trigger) p->value = 0.0f;
 }
 
 template <class F>
@@ -341,6 +370,11 @@ void Animator::Enter(int layer, std::string state, double time) {
     if (!HasLayer(layer)) return;
     LayerState& ls = layers_[static_cast<size_t>(layer)];
     ls.state = std::move(state);
+    ls.stateIndex = -1;
+    if (controller_) {
+        const auto& l = controller_->layers[static_cast<size_t>(layer)];
+        if (const auto* st = l.FindState(ls.state)) ls.stateIndex = static_cast<int>(st - l.states.data());
+    }
     ls.time = time;
     ls.entered = true;
     const std::string name = ls.state;
@@ -373,22 +407,33 @@ void Animator::Advance(double dt) {
         } else if (!ls.entered) {
             Enter(l, ls.state, 0.0);
         } else {
-            ls.time += dt * static_cast<double>(speed) * StateSpeed(l, ls.state);
+            const AnimatorController::State* st = CurrentState(l);
+            ls.time += dt * static_cast<double>(speed) * (st ? st->speed : 1.0f);
         }
         if (!HasLayer(l)) return;
 
         // At most one transition per layer and step.
-        const std::string current = layers_[static_cast<size_t>(l)].state;
         std::string next;
         bool go = false;
         if (controller_) {
+            // Nothing below changes the layer's state until a transition is taken.
+            const LayerState& now = layers_[static_cast<size_t>(l)];
+            const std::string& current = now.state;
+            const int at = now.stateIndex;
+            // State names are unique in a layer, so two known places are the same state exactly when the
+            // names are.
+            auto isCurrent = [&](int index, const std::string& name) {
+                return index >= 0 && at >= 0 ? index == at : name == current;
+            };
+            const AnimatorController::State* st = CurrentState(l);
+            const float normalized = static_cast<float>(now.time / (st ? st->length : 1.0f));
             const auto& layer = controller_->layers[static_cast<size_t>(l)];
             for (int pass = 0; pass < 2 && !go; ++pass) {
                 for (const auto& t : layer.transitions) {
                     if ((pass == 0) != t.fromAny) continue;
-                    if (!t.fromAny && t.from != current) continue;
-                    if (t.fromAny && !t.canTransitionToSelf && t.to == current) continue;
-                    if (t.exitTime >= 0.0f && InfoOf(l).normalizedTime + 1e-6f < t.exitTime) continue;
+                    if (!t.fromAny && !isCurrent(t.fromIndex, t.from)) continue;
+                    if (t.fromAny && !t.canTransitionToSelf && isCurrent(t.toIndex, t.to)) continue;
+                    if (t.exitTime >= 0.0f && normalized + 1e-6f < t.exitTime) continue;
                     if (!ConditionsHold(t)) continue;
                     Consume(t);
                     next = t.to;
@@ -411,6 +456,7 @@ void Animator::Advance(double dt) {
             Enter(l, std::move(next), 0.0);
         }
         if (!HasLayer(l)) return;
+        if (behaviours_.empty()) continue;
         const std::string now = layers_[static_cast<size_t>(l)].state;
         TellBehaviours(l, now, [&](StateMachineBehaviour& b, const AnimatorStateInfo& info) {
             b.OnStateUpdate(*this, info, l);

@@ -57,10 +57,13 @@ struct AnimatorController {
         float value = 0.0f;  // default; bools and triggers as 0 or 1, ints as whole numbers
     };
     enum class ConditionMode : uint8_t { If, IfNot, Greater, Less, Equals, NotEqual };
+    // The indices below are filled by FromJson and let a step compare numbers rather than names; -1
+    // (a graph made in code) means the names are compared.
     struct Condition {
         std::string param;
         ConditionMode mode = ConditionMode::If;
         float value = 0.0f;
+        int paramIndex = -1;  // the first of `parameters` of that name
     };
     struct Transition {
         bool fromAny = false;
@@ -68,6 +71,7 @@ struct AnimatorController {
         std::vector<Condition> conditions;
         float exitTime = -1.0f;  // < 0: none
         bool canTransitionToSelf = true;
+        int fromIndex = -1, toIndex = -1;  // in the layer's states
     };
     struct State {
         std::string name;
@@ -150,7 +154,8 @@ class Animator : public Component {
     };
     struct LayerState {
         std::string state;
-        double time = 0.0;  // seconds in the state
+        int stateIndex = -1;  // of `state` in the graph's layer; -1: not one of its states, or no graph
+        double time = 0.0;    // seconds in the state
         bool entered = false;
         bool pendingPlay = false;
         std::string playState;
@@ -166,9 +171,12 @@ class Animator : public Component {
     Param* FindParam(std::string_view name);
     const Param* FindParam(std::string_view name) const;
     Param* ParamFor(std::string_view name, AnimatorParameterType type);
+    Param* ConditionParam(const AnimatorController::Condition& c) const;
+    void ClearParameters();
+    void SetState(int layer, std::string state);
+    const AnimatorController::State* CurrentState(int layer) const;
     void ResetParameters();
     float StateLength(int layer, std::string_view state) const;
-    float StateSpeed(int layer, std::string_view state) const;
     bool StateExists(int layer, std::string_view state) const;
     AnimatorStateInfo InfoOf(int layer) const;
     bool ConditionsHold(const AnimatorController::Transition& t) const;
@@ -181,6 +189,9 @@ class Animator : public Component {
     mutable std::shared_ptr<const AnimatorController> controller_;
     mutable bool graphResolved_ = false;
     mutable std::vector<Param> params_;
+    // Where each of the graph's parameters stands in params_ (-1: not looked up yet, or not there). Params
+    // are only appended between clears, so a place once found stays right.
+    mutable std::vector<int> paramSlots_;
     mutable std::vector<LayerState> layers_;
     std::vector<BehaviourEntry> behaviours_;
 };

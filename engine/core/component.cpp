@@ -1,8 +1,17 @@
 #include "engine/core/component.h"
 
+#include <atomic>
+
 #include "engine/core/engine.h"
 
 namespace engine {
+
+namespace detail {
+uint32_t NextComponentClassSlot() {
+    static std::atomic<uint32_t> next{1};
+    return next++;
+}
+}  // namespace detail
 
 Component::~Component() = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 // Components: everything a scene object does is one of these, called back by the frame.
 #include <any>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,6 +30,16 @@ std::any MakeMessageArg(A&& arg) {
         return std::any(std::string(arg));
     else
         return std::any(std::forward<A>(arg));
+}
+}  // namespace detail
+
+namespace detail {
+// Dense numbers for component classes, handed out on first use; 0 is "not known".
+uint32_t NextComponentClassSlot();
+template <class T>
+uint32_t ComponentClassSlot() {
+    static const uint32_t slot = NextComponentClassSlot();
+    return slot;
 }
 }  // namespace detail
 
@@ -124,6 +135,8 @@ class Component : public Object {
     friend class Engine;
     friend class GameObject;
     friend class RoutineScheduler;
+    template <class T>
+    friend T* ComponentCast(Component* c);
 
     struct Handler {
         std::string name;
@@ -142,6 +155,7 @@ class Component : public Object {
     Coroutine StartNamedRoutine(std::string_view name, const std::any* arg);
 
     GameObject* gameObject_ = nullptr;
+    uint32_t classSlot_ = 0;   // the class it was made as (see AddComponent); 0: not known
     uint64_t serial_ = 0;      // creation order
     uint64_t awakeFrame_ = 0;  // frame in which Awake ran
     bool enabled_ = true;
@@ -159,5 +173,31 @@ class Component : public Object {
     std::vector<RoutineFactory> routineFactories_;
     std::vector<uint32_t> routineSlots_;  // scheduler slots of the routines this component owns
 };
+
+// dynamic_cast<T*>(c), with the answer for c's class learnt once: where T sits inside an object of that
+// class, or that it is not one. Component lookups run many times a frame, and a failed dynamic_cast walks
+// the class tree comparing type names.
+template <class T>
+T* ComponentCast(Component* c) {
+    if (!c) return nullptr;
+    const uint32_t k = c->classSlot_;
+    if constexpr (std::is_base_of_v<Component, T>)
+        if (k == detail::ComponentClassSlot<T>()) return static_cast<T*>(c);
+    if (k == 0) return dynamic_cast<T*>(c);
+    constexpr int64_t kUnknown = INT64_MIN, kNotOne = INT64_MIN + 1;
+    // Per thread, so that nothing is shared between threads that each run an engine.
+    thread_local std::vector<int64_t> offsets;
+    if (k >= offsets.size()) offsets.resize(k + 1, kUnknown);
+    int64_t& at = offsets[k];
+    if (at == kUnknown) {
+        T* t = dynamic_cast<T*>(c);
+        at = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotOne;
+    }
+    return at == kNotOne ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + at);
+}
+template <class T>
+const T* ComponentCast(const Component* c) {
+    return ComponentCast<T>(const_cast<Component*>(c));
+}
 
 }  // namespace engine

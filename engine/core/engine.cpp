@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace engine {
@@ -52,12 +53,17 @@ Engine::~Engine() {
     FreeSwept();
     routines_.Clear();
     systems_.clear();
-    systemIndex_.clear();
+    systemBySlot_.clear();
     g_live.erase(std::find(g_live.begin(), g_live.end(), this));
     if (outer != this && IsLive(outer))
         g_current = outer;
     else
         g_current = g_live.empty() ? nullptr : g_live.back();
+}
+
+size_t Engine::NextSystemSlot() {
+    static std::atomic<size_t> next{0};
+    return next++;
 }
 
 Engine* Engine::Current() {
@@ -267,7 +273,8 @@ void Engine::OnObjectCreated(GameObject* go, GameObject* parent) {
 
 void Engine::OnComponentAdded(Component* c) {
     c->serial_ = ++nextComponentSerial_;
-    for (auto& [key, bucket] : buckets_) {
+    for (TypeBucket* b : buckets_) {
+        TypeBucket& bucket = *b;
         if (!bucket.matches(c)) continue;
         auto less = [](const Component* a, const Component* b) {
             uint64_t oa = a->gameObject_->serial_, ob = b->gameObject_->serial_;
@@ -548,9 +555,9 @@ void Engine::FreeSwept() {
     auto swept = [](const Component* c) { return c == nullptr || c->swept_; };
     for (PassList* list : {&starts_, &updates_, &lateUpdates_})
         list->items.erase(std::remove_if(list->items.begin(), list->items.end(), swept), list->items.end());
-    for (auto& [key, bucket] : buckets_)
-        bucket.items.erase(std::remove_if(bucket.items.begin(), bucket.items.end(), swept),
-                           bucket.items.end());
+    for (TypeBucket* bucket : buckets_)
+        bucket->items.erase(std::remove_if(bucket->items.begin(), bucket->items.end(), swept),
+                            bucket->items.end());
     for (auto& [tag, list] : tagIndex_)
         list.erase(std::remove_if(list.begin(), list.end(), [](const GameObject* o) { return o->swept_; }),
                    list.end());

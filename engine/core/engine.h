@@ -139,8 +139,8 @@ class Engine {
 
     template <class T>
     T* FindSystem() const {
-        auto it = systemIndex_.find(std::type_index(typeid(T)));
-        return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+        const size_t k = SystemSlot<T>();
+        return k < systemBySlot_.size() ? static_cast<T*>(systemBySlot_[k]) : nullptr;
     }
     // The system of type T, created on first use (T takes Engine&).
     template <class T>
@@ -149,7 +149,9 @@ class Engine {
         auto owned = std::make_unique<T>(*this);
         T* raw = owned.get();
         systems_.push_back(std::move(owned));
-        systemIndex_[std::type_index(typeid(T))] = raw;
+        const size_t k = SystemSlot<T>();
+        if (k >= systemBySlot_.size()) systemBySlot_.resize(k + 1, nullptr);
+        systemBySlot_[k] = raw;
         return *raw;
     }
 
@@ -166,14 +168,14 @@ class Engine {
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) {
         for (Component* c : Bucket<T>())
-            if (Findable(c, includeInactive)) return dynamic_cast<T*>(c);
+            if (Findable(c, includeInactive)) return ComponentCast<T>(c);
         return nullptr;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
         std::vector<T*> out;
         for (Component* c : Bucket<T>())
-            if (Findable(c, includeInactive)) out.push_back(dynamic_cast<T*>(c));
+            if (Findable(c, includeInactive)) out.push_back(ComponentCast<T>(c));
         return out;
     }
     GameObject* FindByNameOrPath(std::string_view nameOrPath) const;
@@ -211,6 +213,14 @@ class Engine {
     friend class Transform;
 
     static constexpr int kSurvivorScene = 1;
+
+    // Dense numbers for system classes, handed out on first use.
+    static size_t NextSystemSlot();
+    template <class T>
+    static size_t SystemSlot() {
+        static const size_t slot = NextSystemSlot();
+        return slot;
+    }
 
     struct SceneRecord {
         int handle = 0;
@@ -259,13 +269,14 @@ class Engine {
 
     template <class T>
     const std::vector<Component*>& Bucket() {
-        auto key = std::type_index(typeid(T));
-        auto it = buckets_.find(key);
-        if (it == buckets_.end())
-            it = buckets_
-                     .emplace(key, MakeBucket(+[](Component* c) { return dynamic_cast<T*>(c) != nullptr; }))
-                     .first;
-        return it->second.items;
+        const size_t k = detail::ComponentClassSlot<T>();
+        if (k >= bucketBySlot_.size()) bucketBySlot_.resize(k + 1);
+        if (!bucketBySlot_[k]) {
+            bucketBySlot_[k] = std::make_unique<TypeBucket>(
+                MakeBucket(+[](Component* c) { return ComponentCast<T>(c) != nullptr; }));
+            buckets_.push_back(bucketBySlot_[k].get());
+        }
+        return bucketBySlot_[k]->items;
     }
     TypeBucket MakeBucket(bool (*matches)(Component*)) const;
     GameObject* Build(std::string_view templateName, GameObject* parent,
@@ -322,7 +333,7 @@ class Engine {
     bool shuttingDown_ = false;
 
     std::vector<std::unique_ptr<EngineSystem>> systems_;
-    std::unordered_map<std::type_index, EngineSystem*> systemIndex_;
+    std::vector<EngineSystem*> systemBySlot_;  // by SystemSlot; systems are looked up many times a frame
     std::vector<std::function<void(Engine&)>> dataLoaders_;
     std::map<std::string, RegisteredScene, std::less<>> sceneRegistry_;
     std::map<std::string, TemplateBuilder, std::less<>> templates_;
@@ -341,7 +352,8 @@ class Engine {
     int buildDepth_ = 0;
     std::vector<GameObject*> pendingAwake_;
     std::vector<int> buildingScene_;
-    std::unordered_map<std::type_index, TypeBucket> buckets_;
+    std::vector<std::unique_ptr<TypeBucket>> bucketBySlot_;  // by the type's detail::ComponentClassSlot
+    std::vector<TypeBucket*> buckets_;                       // those made, in the order made
     std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;
 
     std::vector<SceneRecord> scenes_;  // every scene ever made; handle = index + 1

@@ -12,6 +12,7 @@ GameObject* GameObject::Create(std::string name, GameObject* parent) {
     e.objects_.push_back(std::move(owned));
     auto t = std::make_unique<Transform>();
     t->gameObject_ = go;
+    t->classSlot_ = detail::ComponentClassSlot<Transform>();
     go->transform_ = t.get();
     go->components_.push_back(std::move(t));
     e.OnObjectCreated(go, parent);

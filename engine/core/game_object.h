@@ -46,6 +46,7 @@ class GameObject final : public Object {
         static_assert(std::is_base_of_v<Component, T>, "components derive from engine::Component");
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
+        raw->classSlot_ = detail::ComponentClassSlot<T>();
         raw->hasUpdate_ = OwnUpdate<T>();
         raw->hasLateUpdate_ = OwnLateUpdate<T>();
         if constexpr (std::is_base_of_v<Transform, T>)
@@ -60,7 +61,7 @@ class GameObject final : public Object {
     T* GetComponent() const {
         for (const auto& c : components_)
             if (!c->destroyMarked_)
-                if (T* t = dynamic_cast<T*>(c.get())) return t;
+                if (T* t = ComponentCast<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
@@ -68,7 +69,7 @@ class GameObject final : public Object {
         std::vector<T*> out;
         for (const auto& c : components_)
             if (!c->destroyMarked_)
-                if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (T* t = ComponentCast<T>(c.get())) out.push_back(t);
         return out;
     }
     // Depth first in sibling order, this object first.
@@ -149,7 +150,7 @@ class GameObject final : public Object {
         if (!includeInactive && !o->activeInHierarchy_) return;
         for (const auto& c : o->components_)
             if (!c->destroyMarked_)
-                if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (T* t = ComponentCast<T>(c.get())) out.push_back(t);
         for (Transform* child : o->transform_->children())
             CollectInChildren<T>(child->gameObject(), includeInactive, out);
     }

@@ -184,7 +184,7 @@ void PixelRuns::Blit(const ArgbPixels& picture, PixelRect src, ArgbPixels& to, i
     const int i0 = dst.x - x, i1 = i0 + dst.w;
     const int sx0 = flipX ? src.x + src.w - i1 : src.x + i0;
     const int sx1 = flipX ? src.x + src.w - i0 : src.x + i1;
-    std::vector<uint32_t> mirrored;
+    std::vector<uint32_t> mirrored(flipX ? static_cast<size_t>(dst.w) : 0);
     for (int dy = dst.y; dy < dst.y + dst.h; ++dy) {
         const int j = dy - y;
         const int sy = src.y + (flipY ? src.h - 1 - j : j);
@@ -212,18 +212,20 @@ void PixelRuns::Blit(const ArgbPixels& picture, PixelRect src, ArgbPixels& to, i
             if (run.length > 0) {
                 std::reverse_copy(from + r0, from + r1, out);
             } else {
-                mirrored.assign(std::make_reverse_iterator(from + r1), std::make_reverse_iterator(from + r0));
+                for (int i = 0; i < n; ++i)
+                    mirrored[static_cast<size_t>(i)] = from[r1 - 1 - i];
                 BlendRow(mirrored.data(), out, n);
             }
         }
     }
 }
 
-void BlitResampled(const ArgbPixels& picture, int outW, int outH, PixelRect src, ArgbPixels& to, int x, int y,
-                   PixelRect clip, bool flipX, bool flipY) {
+void PixelRuns::BlitResampled(const ArgbPixels& picture, int outW, int outH, PixelRect src, ArgbPixels& to,
+                              int x, int y, PixelRect clip, bool flipX, bool flipY) const {
     const PixelRect dst = Intersect({x, y, src.w, src.h}, clip);
     if (dst.w <= 0 || dst.h <= 0 || outW <= 0 || outH <= 0) return;
     const int n = dst.w;
+    // The picture's column under each shown column: rising from left to right, or falling when flipped.
     std::vector<int> columns(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) {
         const int i = dst.x - x + k;
@@ -231,29 +233,32 @@ void BlitResampled(const ArgbPixels& picture, int outW, int outH, PixelRect src,
         columns[static_cast<size_t>(k)] =
             static_cast<int>((int64_t{2} * c + 1) * picture.width / (int64_t{2} * outW));
     }
-    std::vector<uint32_t> row(static_cast<size_t>(n));
+    std::vector<uint32_t> mixed(static_cast<size_t>(n));
     for (int dy = dst.y; dy < dst.y + dst.h; ++dy) {
         const int j = dy - y;
         const int r = src.y + (flipY ? src.h - 1 - j : j);
         const int sy = static_cast<int>((int64_t{2} * r + 1) * picture.height / (int64_t{2} * outH));
         const uint32_t* from = picture.pixels + static_cast<ptrdiff_t>(sy) * picture.pitch;
-        for (int k = 0; k < n; ++k)
-            row[static_cast<size_t>(k)] = from[columns[static_cast<size_t>(k)]];
         uint32_t* into = to.pixels + static_cast<ptrdiff_t>(dy) * to.pitch + dst.x;
-        for (int k = 0; k < n;) {
-            const uint32_t a = row[static_cast<size_t>(k)] >> 24;
-            int end = k + 1;
-            auto same = [&](int at) {
-                const uint32_t b = row[static_cast<size_t>(at)] >> 24;
-                return a == 0 || a == 255 ? b == a : b != 0 && b != 255;
-            };
-            while (end < n && same(end))
-                ++end;
-            if (a == 255)
-                std::memcpy(into + k, row.data() + k, static_cast<size_t>(end - k) * sizeof(uint32_t));
-            else if (a != 0)
-                BlendRow(row.data() + k, into + k, end - k);
-            k = end;
+        const uint32_t first = rowStart_[static_cast<size_t>(sy)],
+                       last = rowStart_[static_cast<size_t>(sy) + 1];
+        // The shown columns meet the row's runs in order: left to right, or right to left when flipped.
+        int k = 0;
+        for (uint32_t at = 0; at < last - first && k < n; ++at) {
+            const Run& run = runs_[flipX ? last - 1 - at : first + at];
+            const int x0 = run.x, x1 = run.x + (run.length < 0 ? -run.length : run.length);
+            auto before = [&](int c) { return flipX ? c >= x1 : c < x0; };
+            auto inside = [&](int c) { return c >= x0 && c < x1; };
+            while (k < n && before(columns[static_cast<size_t>(k)]))
+                ++k;
+            const int k0 = k;
+            while (k < n && inside(columns[static_cast<size_t>(k)]))
+                ++k;
+            if (k == k0) continue;
+            uint32_t* out = run.length > 0 ? into : mixed.data();
+            for (int i = k0; i < k; ++i)
+                out[i] = from[columns[static_cast<size_t>(i)]];
+            if (run.length < 0) BlendRow(mixed.data() + k0, into + k0, k - k0);
         }
     }
 }

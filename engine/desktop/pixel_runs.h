@@ -39,6 +39,11 @@ class PixelRuns {
     void Blit(const ArgbPixels& picture, PixelRect src, ArgbPixels& to, int x, int y, PixelRect clip,
               bool flipX = false, bool flipY = false) const;
 
+    // Blit's draw of the nearest-pixel copy of `picture` at outW x outH (each pixel the one under its
+    // centre), made on the way rather than kept; the picture's runs tell which pixels to copy and mix.
+    void BlitResampled(const ArgbPixels& picture, int outW, int outH, PixelRect src, ArgbPixels& to, int x,
+                       int y, PixelRect clip, bool flipX, bool flipY) const;
+
   private:
     struct Run {
         int32_t x = 0;
@@ -48,11 +53,6 @@ class PixelRuns {
     std::vector<Run> runs_;
     bool opaque_ = false;
 };
-
-// Blit's draw of the nearest-pixel copy of `picture` at outW x outH (each pixel the one under its centre),
-// made on the way rather than kept.
-void BlitResampled(const ArgbPixels& picture, int outW, int outH, PixelRect src, ArgbPixels& to, int x, int y,
-                   PixelRect clip, bool flipX, bool flipY);
 
 // Fills `rect` (clipped to `clip`) as a blit of a picture of one `pixel` would.
 void FillPixels(ArgbPixels& to, PixelRect rect, PixelRect clip, uint32_t pixel);

@@ -143,8 +143,10 @@ struct SoftwareRenderer::Impl {
     uint64_t picturesMade = 0;
     size_t keptBytes = 0;
     bool ttfReady = false;
-    bool ownBlits = false;  // pictures drawn by the own blit where it gives SDL's pixels
-    PixelRect clipNow;      // the clip SDL draws in, in the frame's pixels
+    bool ownBlits = false;      // pictures drawn by the own blit where it gives SDL's pixels
+    PixelRect clipNow;          // the clip SDL draws in, in the frame's pixels
+    bool clearPending = false;  // the own blits' clear of the frame, not yet done
+    uint32_t clearPixel = 0;
 
     // Fonts: 0 Latin, 1 Hangul; opened per pixel size.
     std::map<std::pair<int, int>, TTF_Font*> fonts;
@@ -453,6 +455,7 @@ struct SoftwareRenderer::Impl {
                 if (cmd.rotationDeg == 0.0f && alpha == 255 &&
                     OwnCopy(k, {0, 0, k.w, k.h}, dst, SDL_Color{255, 255, 255, 255}))
                     continue;
+                SettleClear();
                 SDL_SetTextureAlphaMod(k.texture.get(), alpha);
                 if (cmd.rotationDeg != 0.0f) {
                     SDL_FPoint center{pivot.x - dst.x, pivot.y - dst.y};
@@ -791,12 +794,32 @@ struct SoftwareRenderer::Impl {
             indices[count++] = static_cast<int>(i);
             indices[count++] = static_cast<int>(i + 1);
         }
+        SettleClear();
         SDL_RenderGeometry(sdl, tex, verts, static_cast<int>(n), indices, count);
     }
 
     // The frame's pixels, for the own blits.
     ArgbPixels Frame() const {
         return {static_cast<uint32_t*>(target->pixels), width, height, target->pitch / 4};
+    }
+
+    // The frame's clear, done before anything is drawn over it, as SDL's would be (every pixel, the clip
+    // aside); the frame's pixels under `cover`, within the clip, are left to the opaque drawing that comes
+    // next.
+    void SettleClear(PixelRect cover = {}) {
+        if (!clearPending) return;
+        clearPending = false;
+        ArgbPixels frame = Frame();
+        const PixelRect all{0, 0, width, height};
+        const PixelRect c = Intersect(cover, clipNow);
+        if (c.w <= 0 || c.h <= 0) {
+            FillPixels(frame, all, all, clearPixel);
+            return;
+        }
+        FillPixels(frame, {0, 0, width, c.y}, all, clearPixel);
+        FillPixels(frame, {0, c.y + c.h, width, height - c.y - c.h}, all, clearPixel);
+        FillPixels(frame, {0, c.y, c.x, c.h}, all, clearPixel);
+        FillPixels(frame, {c.x + c.w, c.y, width - c.x - c.w, c.h}, all, clearPixel);
     }
 
     // SDL_RenderCopyF's copy of `src` of a picture to `dst`, upright and unflipped, done by the own blit
@@ -813,14 +836,16 @@ struct SoftwareRenderer::Impl {
         ArgbPixels frame = Frame();
         SDL_RenderFlush(sdl);
         if (pic.solid) {
+            SettleClear(pic.pixel >> 24 == 255 ? at : PixelRect{});
             FillPixels(frame, at, clipNow, pic.pixel);
             return true;
         }
         const ArgbPixels px = PixelsOf(*pic.kept);
         if (!px.pixels) return false;
+        SettleClear(pic.kept->opaque ? at : PixelRect{});
         if (pic.resampled) {
-            BlitResampled(px, pic.w, pic.h, {src.x, src.y, src.w, src.h}, frame, at.x, at.y, clipNow, flipX,
-                          flipY);
+            pic.kept->runs.BlitResampled(px, pic.w, pic.h, {src.x, src.y, src.w, src.h}, frame, at.x, at.y,
+                                         clipNow, flipX, flipY);
             return true;
         }
         pic.kept->runs.Blit(px, {src.x, src.y, src.w, src.h}, frame, at.x, at.y, clipNow, flipX, flipY);
@@ -870,6 +895,7 @@ struct SoftwareRenderer::Impl {
         // A turned copy has see-through corners, so only upright opaque pictures skip blending.
         const bool replace = pic.kept->opaque && color.a == 255 && cmd.rotationDeg == 0.0f;
         SDL_SetTextureBlendMode(tex, replace ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SettleClear();
         if (upright) {
             SDL_RenderCopyF(sdl, tex, &src, &dst);
         } else {
@@ -968,7 +994,13 @@ struct SoftwareRenderer::Impl {
         SDL_RenderSetClipRect(sdl, nullptr);
         SDL_Color clear = ToSdl(frame.clearColor);
         SDL_SetRenderDrawColor(sdl, clear.r, clear.g, clear.b, 255);
-        SDL_RenderClear(sdl);
+        if (ownBlits) {
+            // Cleared as the first drawing comes, around it when it hides what it covers.
+            clearPending = true;
+            clearPixel = 0xff000000u | uint32_t{clear.r} << 16 | uint32_t{clear.g} << 8 | clear.b;
+        } else {
+            SDL_RenderClear(sdl);
+        }
         for (const DrawCommand& cmd : frame.commands) {
             if (!Sane(cmd) || !ApplyClip(cmd.clip)) continue;
             if (cmd.kind == DrawKind::Text)
@@ -976,6 +1008,7 @@ struct SoftwareRenderer::Impl {
             else
                 DrawQuad(cmd);
         }
+        SettleClear();
         SDL_RenderSetClipRect(sdl, nullptr);
         SDL_RenderFlush(sdl);
         if (frames % kKeepFrames == 0) {

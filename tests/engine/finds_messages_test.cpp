@@ -24,7 +24,56 @@ struct Receiver : engine::Component {
     void Name(const std::string& n) { got.push_back("Name " + n); }
 };
 
+// A component whose interface lies after other bases, so a pointer to it differs from the component's.
+struct Padding {
+    virtual ~Padding() = default;
+    double pad[3] = {};
+};
+struct Damageable {
+    virtual ~Damageable() = default;
+    virtual int Armour() const = 0;
+};
+struct Wall : engine::Component, Padding, Damageable {
+    int armour = 0;
+    int Armour() const override { return armour; }
+};
+
 }  // namespace
+
+TEST(Finds, LookupsByBaseOrInterfaceGiveTheSameAnswerEveryTime) {
+    // Asked again and again, on objects of the same and other classes, each lookup answers as the
+    // first one did: the derived class for its base, the interface at its own place, nothing for others.
+    Driver d;
+    d.RegisterScene("S", [](engine::Scene) {
+        for (int i = 0; i < 3; ++i) {
+            auto* o = GameObject::Create("W" + std::to_string(i));
+            o->AddComponent<Marker>()->id = 10 + i;
+            o->AddComponent<Wall>()->armour = i + 1;
+            GameObject::Create("M" + std::to_string(i))->AddComponent<SpecialMarker>()->id = 20 + i;
+        }
+    });
+    d.Start("S");
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            GameObject* w = d.Find("W" + std::to_string(i));
+            GameObject* m = d.Find("M" + std::to_string(i));
+            Wall* wall = w->GetComponent<Wall>();
+            ASSERT_NE(wall, nullptr);
+            EXPECT_EQ(w->GetComponent<Damageable>(), static_cast<Damageable*>(wall));
+            EXPECT_EQ(w->GetComponent<Damageable>()->Armour(), i + 1);
+            EXPECT_EQ(w->GetComponent<Padding>(), static_cast<Padding*>(wall));
+            EXPECT_EQ(w->GetComponent<Marker>()->id, 10 + i);
+            EXPECT_EQ(w->GetComponent<SpecialMarker>(), nullptr);
+            EXPECT_EQ(m->GetComponent<Marker>()->id, 20 + i);
+            EXPECT_EQ(m->GetComponent<SpecialMarker>()->id, 20 + i);
+            EXPECT_EQ(m->GetComponent<Damageable>(), nullptr);
+            EXPECT_EQ(m->GetComponent<Wall>(), nullptr);
+        }
+        auto armoured = engine::FindObjectsOfType<Damageable>();
+        ASSERT_EQ(armoured.size(), 3u);
+        EXPECT_EQ(armoured[2]->Armour(), 3);
+    }
+}
 
 TEST(Finds, SceneWideSearchesRunInCreationOrder) {
     Driver d;

@@ -556,33 +556,45 @@ struct SoftwareRenderer::Impl {
 
         const int gw = GridSide(w), gh = GridSide(h);
         const uint32_t gridSize = SizeKey(gw, gh);
+        // While it changes size from frame to frame, the grid picture is drawn resampled.
+        const bool tween = quick && all.lastCopied + 2 >= frames && all.lastCopied > 0;
+        // A placeholder only ever drawn at one size keeps its copy at that size alone: its grid picture
+        // stays once it is drawn itself or copied at a second size.
+        const bool keepGrid = gridSize == size || all.lastCopied > 0;
         Sized* base = FindSized(all.grid, gridSize, white);
+        Sized made{gridSize, white, {}};
         if (!base) {
-            Sized e{gridSize, white, {}};
-            MakePlaceholder(e.picture.picture, style, label, gw, gh, mirrorX, mirrorY);
+            MakePlaceholder(made.picture.picture, style, label, gw, gh, mirrorX, mirrorY);
             ++picturesMade;
-            all.grid.push_back(std::move(e));
-            base = &all.grid.back();
+            base = &made;
+            // One that could not be made is remembered, not tried again each frame.
+            if (keepGrid || !made.picture.picture.texture) {
+                all.grid.push_back(std::move(made));
+                base = &all.grid.back();
+            }
         }
         base->picture.lastUsed = frames;
         if (!base->picture.picture.texture) return {};
         Sized* source = base;
-        if (!base->Is(gridSize, tint)) {
-            source = FindSized(all.grid, gridSize, tint);
-            if (!source) {
-                Sized e{gridSize, tint, {}};
-                if (NewKept(e.picture.picture, gw, gh)) {
-                    Tint(PixelsOf(base->picture.picture), PixelsOf(e.picture.picture), tint);
-                    Seal(e.picture.picture);
-                }
-                all.grid.push_back(std::move(e));
-                source = &all.grid.back();
+        // A tinted copy is the untinted picture resampled and then tinted, pixel by pixel as the tinted
+        // grid picture would give it; that one is made only where it is drawn itself.
+        Sized* tinted = base->Is(gridSize, tint) ? base : FindSized(all.grid, gridSize, tint);
+        if (tinted) source = tinted;
+        if (!tinted && (gridSize == size || tween)) {
+            Sized e{gridSize, tint, {}};
+            if (NewKept(e.picture.picture, gw, gh)) {
+                Tint(PixelsOf(base->picture.picture), PixelsOf(e.picture.picture), tint);
+                Seal(e.picture.picture);
             }
+            all.grid.push_back(std::move(e));
+            source = tinted = &all.grid.back();
+        }
+        if (tinted) {
             source->picture.lastUsed = frames;
             if (!source->picture.picture.texture) return {};
         }
         if (gridSize == size) return use(*source);
-        if (quick && all.lastCopied + 2 >= frames && all.lastCopied > 0) {
+        if (tween) {
             Picture pic = use(*source);
             pic.resampled = true;
             pic.w = w;
@@ -594,7 +606,9 @@ struct SoftwareRenderer::Impl {
         // The copy at the drawn size, in place of the one used longest ago when there are enough.
         Sized d{size, tint, {}};
         if (!NewKept(d.picture.picture, w, h)) return {};
-        Resample(PixelsOf(source->picture.picture), PixelsOf(d.picture.picture));
+        const ArgbPixels copy = PixelsOf(d.picture.picture);
+        Resample(PixelsOf(source->picture.picture), copy);
+        if (!tinted) Tint(copy, copy, tint);
         Seal(d.picture.picture);
         Sized* slot = nullptr;
         if (all.drawn.size() < kDrawnSizes)

@@ -279,6 +279,27 @@ TEST_F(Renderer, PlaceholdersThatChangeSizeAreScaledFromAFewPictures) {
     EXPECT_GT(label.height, 15);
 }
 
+TEST_F(Renderer, APlaceholderDrawnAtOneSizeKeepsOnlyItsCopy) {
+    // A tinted labelled tile drawn between grid sizes (100 pixels, on the grid's 99) keeps one picture,
+    // its copy at the size drawn; made from the untinted grid picture and tinted, it shows what a copy of
+    // the tinted grid picture shows.
+    auto tile = [](int side) {
+        DrawCommand d = Quad(Rect(100, 100, static_cast<float>(side), static_cast<float>(side)),
+                             Color(1, 0.5f, 0.25f, 1), "named_tile");
+        d.label = "Tile";
+        return d;
+    };
+    SoftwareRenderer once(Config());
+    Draw({tile(100)}, &once);
+    const std::vector<uint8_t> copied = shot.pixels();
+    EXPECT_LT(once.keptPictureBytes(), size_t{100 * 100 * 4} * 3 / 2);
+
+    SoftwareRenderer fromTinted(Config());
+    Draw({tile(99)}, &fromTinted);  // drawn at its grid size: the tinted grid picture is kept
+    Draw({tile(100)}, &fromTinted);
+    EXPECT_EQ(shot.pixels(), copied);
+}
+
 TEST_F(Renderer, LabelsOfFlippedPlaceholdersReadTheRightWayRound) {
     // A labelled rect (symmetric, drawn at a size its pictures are made at) shows the same pixels however
     // it is flipped: the shape turns onto itself and the label is not mirrored.

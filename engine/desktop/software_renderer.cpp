@@ -37,6 +37,8 @@ constexpr uint64_t kKeepPictureFrames = 16 * kKeepFrames;
 constexpr size_t kDrawnSizes = 8;
 constexpr int kMaxPlaceholderSide = 2048;  // larger ones are scaled up
 constexpr int kMaxFontSize = 512;
+// Rows of a band a large plain polygon is drawn in.
+constexpr int kPolygonBand = 32;
 
 // Placeholder pictures are made at sides on a grid of eight steps an octave (every side up to 16 pixels)
 // and copied to the size drawn, scaled at most 4.5 % either way. A tween that changes a tile's size every
@@ -805,7 +807,30 @@ struct SoftwareRenderer::Impl {
             indices[count++] = static_cast<int>(i);
             indices[count++] = static_cast<int>(i + 1);
         }
-        SDL_RenderGeometry(sdl, tex, verts, static_cast<int>(n), indices, count);
+        // SDL fills a blended triangle in a scratch picture of its clipped bounds and blends that on, so
+        // a screen-sized shade would cost a screen-sized picture. Drawn in bands of rows, each clipped to
+        // its band, the scratch is a band's: SDL tests each pixel against the whole triangle's edges
+        // whatever the clip, so the same pixels are covered and mixed the same way.
+        float top = verts[0].position.y, bottom = top;
+        for (size_t i = 1; i < n; ++i) {
+            top = std::min(top, verts[i].position.y);
+            bottom = std::max(bottom, verts[i].position.y);
+        }
+        // A row's margin either way: SDL rounds the corners to its own grid.
+        const int y0 = std::max(clipNow.y, static_cast<int>(std::floor(top)) - 1);
+        const int y1 = std::min(clipNow.y + clipNow.h, static_cast<int>(std::ceil(bottom)) + 2);
+        if (tex || !ownBlits || y1 - y0 <= 2 * kPolygonBand) {
+            SDL_RenderGeometry(sdl, tex, verts, static_cast<int>(n), indices, count);
+            return;
+        }
+        for (int y = y0; y < y1; y += kPolygonBand) {
+            const SDL_Rect band{clipNow.x, y, clipNow.w, std::min(kPolygonBand, y1 - y)};
+            SDL_RenderSetClipRect(sdl, &band);
+            SDL_RenderGeometry(sdl, tex, verts, static_cast<int>(n), indices, count);
+        }
+        const SDL_Rect was{clipNow.x, clipNow.y, clipNow.w, clipNow.h};
+        const bool whole = was.x == 0 && was.y == 0 && was.w == width && was.h == height;
+        SDL_RenderSetClipRect(sdl, whole ? nullptr : &was);
     }
 
     // The frame's pixels, for the own blits.

@@ -671,6 +671,42 @@ TEST_F(Renderer, OwnBlitsGiveTheVeryPixelsOfSdlsBlits) {
     }
 }
 
+TEST_F(Renderer, LargePlainShapesGiveTheVeryPixelsOfSdlsOneCall) {
+    // Plain (untextured) shapes taller than a few bands over a busy scene, drawn in bands by the own path
+    // and in one call by SDL's alone: a screen shade, turned, clipped and radially filled ones, each at
+    // fractional places, byte for byte the same.
+    engine::SoftwareRendererConfig sdlOnly = Config();
+    sdlOnly.ownBlits = false;
+    SoftwareRenderer own(Config()), reference(sdlOnly);
+    const engine::RuntimeStyles styles = SceneStyles();
+    Dice dice{41};
+    for (int frame = 0; frame < 6; ++frame) {
+        DrawList list;
+        list.width = 400;
+        list.height = 400;
+        list.clearColor = Color(0.19f, 0.3f, 0.47f, 1);
+        list.styles = &styles;
+        list.commands = Scene(static_cast<uint32_t>(frame + 1), nullptr);
+        for (int i = 0; i < 8; ++i) {
+            DrawCommand d = Quad(Rect(dice.Real(-40, 200), dice.Real(-40, 200), dice.Real(70, 420),
+                                      dice.Real(70, 420)),
+                                 Color(dice.Real(0, 1), dice.Real(0, 1), dice.Real(0, 1), dice.Real(0.05f, 1)));
+            if (i == 0) d.rect = Rect(0, 0, 400, 400);
+            if (dice.Chance(40)) d.rotationDeg = dice.Real(-50, 50);
+            if (dice.Chance(30)) {
+                d.fill = FillMethod::Radial360;
+                d.fillAmount = dice.Real(0.1f, 0.95f);
+            }
+            if (dice.Chance(30))
+                d.clip = Rect(dice.Real(0, 200), dice.Real(0, 200), dice.Real(20, 300), dice.Real(90, 300));
+            list.commands.push_back(d);
+        }
+        own.Render(list);
+        reference.Render(list);
+        ASSERT_EQ(FrameBytes(own), FrameBytes(reference)) << "frame " << frame;
+    }
+}
+
 TEST(OwnBlend, EveryRowLengthMixesAsOnePixelAtATime) {
     // The four-pixel steps and the tail of a row agree with the one-pixel mix, on every alpha.
     Dice dice{7};

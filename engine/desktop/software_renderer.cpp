@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -148,9 +151,12 @@ struct SoftwareRenderer::Impl {
     bool ownBlits = false;  // pictures drawn by the own blit where it gives SDL's pixels
     PixelRect clipNow;      // the clip SDL draws in, in the frame's pixels
 
-    // Fonts: 0 Latin, 1 Hangul; opened per pixel size.
-    std::map<std::pair<int, int>, TTF_Font*> fonts;
+    // Fonts: 0 Latin, 1 Hangul; each opened once and set to the pixel size a text is measured or written
+    // at (a font opened per size would hold the file's tables once a size). Line skips by size.
+    TTF_Font* fonts[2] = {nullptr, nullptr};
+    int fontSize[2] = {0, 0};
     bool fontMissing[2] = {false, false};
+    std::map<std::pair<int, int>, int> lineSkips;
 
     // A picture kept for quads and texts: its pixels live once, in its SDL texture (the software
     // renderer's textures are plain pixels, which a lock hands out as they are), with the runs the own
@@ -218,6 +224,12 @@ struct SoftwareRenderer::Impl {
     std::unordered_map<std::string, Layout> layouts;
 
     explicit Impl(SoftwareRendererConfig c) : config(std::move(c)) {
+#if defined(__GLIBC__)
+        // Pictures come and go in blocks of tens of kilobytes to megabytes. glibc's allocator raises its
+        // threshold for mapping a block of its own to each such block freed, after which the next ones come
+        // from the heap, where what is freed stays resident; a fixed threshold hands each back when freed.
+        mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+#endif
         ownBlits = config.ownBlits && OwnBlendMatchesSdl();
         if (!config.contentDir.empty()) styles.Load(config.contentDir / "styles.json");
         if (TTF_Init() == 0)
@@ -229,9 +241,10 @@ struct SoftwareRenderer::Impl {
 
     ~Impl() {
         DropTarget();
-        for (auto& [key, font] : fonts)
-            TTF_CloseFont(font);
-        fonts.clear();
+        for (TTF_Font*& font : fonts) {
+            if (font) TTF_CloseFont(font);
+            font = nullptr;
+        }
         if (ttfReady) TTF_Quit();
     }
 
@@ -365,31 +378,52 @@ struct SoftwareRenderer::Impl {
 
     // ---- fonts and texts
 
-    TTF_Font* Font(int which, int size) {
-        if (!ttfReady || fontMissing[which]) return nullptr;
+    // The font, opened at `size` the first time; false when it cannot be.
+    bool HasFont(int which, int size) {
+        if (!ttfReady || fontMissing[which]) return false;
+        if (fonts[which]) return true;
         size = std::clamp(size, 1, kMaxFontSize);
-        auto key = std::make_pair(which, size);
-        if (auto it = fonts.find(key); it != fonts.end()) return it->second;
         const std::filesystem::path& file = which == 1 ? config.hangulFont : config.latinFont;
-        TTF_Font* f = TTF_OpenFont(file.string().c_str(), size);
-        if (!f) {
+        fonts[which] = TTF_OpenFont(file.string().c_str(), size);
+        if (!fonts[which]) {
             fontMissing[which] = true;
             Log::Warning("text: cannot open the font " + file.string() + " (" + TTF_GetError() +
                          "); texts that need it are skipped");
-            return nullptr;
+            return false;
         }
-        fonts[key] = f;
-        return f;
+        fontSize[which] = size;
+        return true;
     }
 
-    Cached* Run(TTF_Font* font, int which, int size, const std::string& text, Color color) {
+    // The font at `size`, for the next measure or text written; null when there is none.
+    TTF_Font* Font(int which, int size) {
+        size = std::clamp(size, 1, kMaxFontSize);
+        if (!HasFont(which, size)) return nullptr;
+        if (fontSize[which] != size) {
+            if (TTF_SetFontSize(fonts[which], size) != 0) return nullptr;
+            fontSize[which] = size;
+        }
+        return fonts[which];
+    }
+
+    int LineSkip(int which, int size) {
+        const auto key = std::make_pair(which, size);
+        if (auto it = lineSkips.find(key); it != lineSkips.end()) return it->second;
+        TTF_Font* font = Font(which, size);
+        const int skip = font ? TTF_FontLineSkip(font) : 0;
+        if (font) lineSkips.emplace(key, skip);
+        return skip;
+    }
+
+    Cached* Run(int which, int size, const std::string& text, Color color) {
         SDL_Color c = ToSdl(color);
         std::string key = std::to_string(which) + ':' + std::to_string(size) + ':' + std::to_string(c.r) +
                           ',' + std::to_string(c.g) + ',' + std::to_string(c.b) + ':' + text;
         auto it = runs.find(key);
         if (it == runs.end()) {
             Cached entry;
-            SurfacePtr s(TTF_RenderUTF8_Blended(font, text.c_str(), {c.r, c.g, c.b, 255}));
+            TTF_Font* font = Font(which, size);
+            SurfacePtr s(font ? TTF_RenderUTF8_Blended(font, text.c_str(), {c.r, c.g, c.b, 255}) : nullptr);
             if (s) KeptFromSurface(entry.picture, s.get());
             it = runs.emplace(std::move(key), std::move(entry)).first;
         }
@@ -397,18 +431,18 @@ struct SoftwareRenderer::Impl {
         return it->second.picture.texture ? &it->second : nullptr;
     }
 
-    const std::vector<TextLine>& LayoutOf(TTF_Font* font, int which, int size, const DrawCommand& cmd,
-                                          int maxWidth) {
+    const std::vector<TextLine>& LayoutOf(int which, int size, const DrawCommand& cmd, int maxWidth) {
         SDL_Color c = ToSdl(cmd.color);
         std::string key = std::to_string(which) + ':' + std::to_string(size) + ':' +
                           std::to_string(maxWidth) + ':' + std::to_string(c.r) + ',' + std::to_string(c.g) +
                           ',' + std::to_string(c.b) + ',' + std::to_string(c.a) + ':' + cmd.text;
         auto it = layouts.find(key);
         if (it == layouts.end()) {
-            auto measure = [font](std::string_view s) {
+            auto measure = [this, which, size](std::string_view s) {
                 int w = 0, h = 0;
                 std::string str(s);
-                if (str.empty() || TTF_SizeUTF8(font, str.c_str(), &w, &h) != 0) return 0;
+                TTF_Font* font = str.empty() ? nullptr : Font(which, size);
+                if (!font || TTF_SizeUTF8(font, str.c_str(), &w, &h) != 0) return 0;
                 return w;
             };
             Layout l;
@@ -425,11 +459,10 @@ struct SoftwareRenderer::Impl {
         if (cmd.text.empty() || cmd.fontSize <= 0 || !(cmd.color.a > 0.0f)) return;
         const int which = ContainsHangul(cmd.text) ? 1 : 0;
         const int size = std::clamp(cmd.fontSize, 1, kMaxFontSize);
-        TTF_Font* font = Font(which, size);
-        if (!font) return;
+        if (!HasFont(which, size)) return;
         const int maxWidth = Pixels(std::floor(cmd.rect.width));
-        const std::vector<TextLine>& lines = LayoutOf(font, which, size, cmd, maxWidth);
-        const int lineSkip = TTF_FontLineSkip(font);
+        const std::vector<TextLine>& lines = LayoutOf(which, size, cmd, maxWidth);
+        const int lineSkip = LineSkip(which, size);
         const float total = static_cast<float>(lineSkip) * static_cast<float>(lines.size());
         const float top = static_cast<float>(height) - cmd.rect.yMax();
         const int a = static_cast<int>(cmd.align);
@@ -446,7 +479,7 @@ struct SoftwareRenderer::Impl {
                                  : cmd.rect.xMax() - lw;
             for (const TextPiece& piece : line.pieces) {
                 if (piece.text.find_first_not_of(' ') == std::string::npos) continue;
-                Cached* run = Run(font, which, size, piece.text, piece.color);
+                Cached* run = Run(which, size, piece.text, piece.color);
                 if (!run) continue;
                 const Kept& k = run->picture;
                 SDL_FRect dst{std::floor(x + static_cast<float>(piece.x)), std::floor(y),

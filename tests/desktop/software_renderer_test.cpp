@@ -480,6 +480,31 @@ TEST_F(Renderer, TextsAreWrittenAlignedColouredAndWrapped) {
     EXPECT_GT(Bright().width, 40);  // Hangul drawn with the Korean font
 }
 
+TEST_F(Renderer, TextsOfManySizesLookAsEachSizeAlone) {
+    // One renderer writing texts at sizes that change from text to text and frame to frame (wrapped,
+    // Hangul, labels baked into placeholders) gives, frame by frame, the pixels of a renderer that
+    // writes that frame alone.
+    const int sizes[] = {12, 31, 12, 18, 44, 9, 31};
+    SoftwareRenderer kept(Config());
+    for (int frame = 0; frame < 5; ++frame) {
+        std::vector<DrawCommand> list;
+        for (int i = 0; i < 6; ++i) {
+            const int size = sizes[(frame * 3 + i) % 7];
+            const float y = static_cast<float>(i) * 64;
+            const char* texts[] = {"Stage 12", "영웅 7 Lv", "Wrap me round please, twice over", "1234 gold"};
+            list.push_back(Text(Rect(4, y, 180 + static_cast<float>(frame) * 10, 64), texts[(frame + i) % 4],
+                                size, TextAlign::UpperLeft));
+            DrawCommand tile = Quad(Rect(220, y, 90 + static_cast<float>(size), 58), Color::white(), "named_tile");
+            tile.label = "T" + std::to_string(size + frame);
+            list.push_back(tile);
+        }
+        Draw(list, &kept);
+        const std::vector<uint8_t> seen = shot.pixels();
+        Draw(list);
+        ASSERT_EQ(seen, shot.pixels()) << "frame " << frame;
+    }
+}
+
 TEST_F(Renderer, MissingFontsSkipTextsWithOneWarning) {
     engine::Engine e;
     std::vector<std::string> warnings;

@@ -2,7 +2,8 @@
 // last, for its screenshot; bound 40 MB), and in a window on a virtual X server of its own (the game shows
 // nothing through SDL's offscreen or dummy drivers, so it refuses them) for the same two seconds and for the
 // idle run's replay (1,400 frames, some 23 seconds), every frame drawn (bound 60 MB each). The figure is the
-// process's peak resident set (the kernel's maxrss on its exit), as a ratio to its bound.
+// process's peak resident set (the kernel's maxrss on its exit), as a ratio to its bound. BENCH_GAME names
+// another game binary to measure (an older build, say) in place of this build's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/game_binary.h"
 #include "engine/storage/preference_store.h"
 
 namespace {
@@ -65,7 +67,8 @@ double GamePeakBytes(std::vector<std::string> options, const std::string& displa
         fs::remove_all(dir, ec);
         return 0;
     }
-    std::vector<std::string> args = {GAME_BINARY, "--seed", "1", "--data-dir", (dir / "data").string()};
+    std::vector<std::string> args = {benchgame::GameBinary(), "--seed", "1", "--data-dir",
+                                     (dir / "data").string()};
     for (std::string& o : options)
         if (o == "@shot") o = (dir / "shot.png").string();
     args.insert(args.end(), options.begin(), options.end());

@@ -40,6 +40,8 @@ constexpr uint64_t kKeepPictureFrames = 16 * kKeepFrames;
 constexpr size_t kDrawnSizes = 8;
 constexpr int kMaxPlaceholderSide = 2048;  // larger ones are scaled up
 constexpr int kMaxFontSize = 512;
+// A kept picture this large goes as soon as a frame does not draw it (512 x 512 pixels).
+constexpr size_t kLargePictureBytes = size_t{1} << 20;
 // Rows of a band a large plain polygon is drawn in.
 constexpr int kPolygonBand = 32;
 
@@ -228,7 +230,7 @@ struct SoftwareRenderer::Impl {
         // Pictures come and go in blocks of tens of kilobytes to megabytes. glibc's allocator raises its
         // threshold for mapping a block of its own to each such block freed, after which the next ones come
         // from the heap, where what is freed stays resident; a fixed threshold hands each back when freed.
-        mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
         ownBlits = config.ownBlits && OwnBlendMatchesSdl();
         if (!config.contentDir.empty()) styles.Load(config.contentDir / "styles.json");
@@ -976,15 +978,16 @@ struct SoftwareRenderer::Impl {
     void KeepWithinBudget() {
         size_t total = 0;
         struct Candidate {
+            bool made;  // drawn pixel by pixel; a placeholder's copy at a drawn size is one resample
             uint64_t lastUsed;
             size_t bytes;
             Kept* picture;
         };
         std::vector<Candidate> all;
-        auto add = [&](uint64_t lastUsed, Kept& k) {
+        auto add = [&](uint64_t lastUsed, Kept& k, bool made = true) {
             const size_t bytes = k.Bytes();
             total += bytes;
-            if (bytes > 0 && lastUsed < frames) all.push_back({lastUsed, bytes, &k});
+            if (bytes > 0 && lastUsed < frames) all.push_back({made, lastUsed, bytes, &k});
         };
         for (auto& [key, e] : runs)
             add(e.lastUsed, e.picture);
@@ -996,14 +999,20 @@ struct SoftwareRenderer::Impl {
             for (Sized& e : p.grid)
                 add(e.picture.lastUsed, e.picture.picture);
             for (Sized& e : p.drawn)
-                add(e.picture.lastUsed, e.picture.picture);
+                add(e.picture.lastUsed, e.picture.picture, false);
         }
         keptBytes = total;
-        if (total <= config.pictureBudget) return;
-        std::sort(all.begin(), all.end(),
-                  [](const Candidate& a, const Candidate& b) { return a.lastUsed < b.lastUsed; });
+        // A large picture (a window's frame growing in, a backdrop) is kept only while frames draw it:
+        // a few of them would fill the budget that many small ones (a board's tiles in a tween) share.
+        auto large = [](const Candidate& c) { return c.bytes >= kLargePictureBytes; };
+        if (total <= config.pictureBudget && std::none_of(all.begin(), all.end(), large)) return;
+        // Large pictures first, then copies, cheap to make again, before the pictures they come from.
+        std::sort(all.begin(), all.end(), [&](const Candidate& a, const Candidate& b) {
+            if (large(a) != large(b)) return large(a);
+            return a.made != b.made ? !a.made : a.lastUsed < b.lastUsed;
+        });
         for (const Candidate& c : all) {
-            if (total <= config.pictureBudget) break;
+            if (total <= config.pictureBudget && !large(c)) break;
             total -= c.bytes;
             *c.picture = Kept{};
             c.picture->dropped = true;

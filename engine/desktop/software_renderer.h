@@ -21,9 +21,9 @@ struct SoftwareRendererConfig {
     // SDL's (the reference the own blit is held to).
     bool ownBlits = true;
     // Kept pictures (placeholders, texts, sprites) beyond this many bytes go, those used longest ago
-    // first, never one of the frame drawn: a screen or two's worth. A screen come back to has its pictures
-    // made again, the same; a bigger budget is memory the window holds for that alone.
-    size_t pictureBudget = size_t{8} << 20;
+    // first, never one of the frame drawn: a few screens' worth, so going back and forth finds theirs.
+    // Pictures of a megabyte or more go as soon as a frame does not draw them.
+    size_t pictureBudget = size_t{32} << 20;
 };
 
 class SoftwareRenderer final : public Renderer {

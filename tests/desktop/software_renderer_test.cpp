@@ -300,6 +300,24 @@ TEST_F(Renderer, APlaceholderDrawnAtOneSizeKeepsOnlyItsCopy) {
     EXPECT_EQ(shot.pixels(), copied);
 }
 
+TEST_F(Renderer, ALargePictureGoesWhenAFrameDoesNotDrawItAndComesBackTheSame) {
+    // A labelled placeholder of 560 x 560 pixels (partly off the screen) is kept while frames draw it,
+    // let go by the first frame without it (well within the budget), and made again the same.
+    DrawCommand big = Quad(Rect(-80, -80, 560, 560), Color::white(), "named_panel");
+    big.label = "Panel";
+    const DrawCommand small = Quad(Rect(10, 10, 64, 64), Color::white(), "box_small");
+    SoftwareRenderer r(Config());
+    Draw({big}, &r);
+    const std::vector<uint8_t> first = shot.pixels();
+    EXPECT_GE(r.keptPictureBytes(), size_t{560 * 560 * 4});
+    Draw({big, small}, &r);
+    EXPECT_GE(r.keptPictureBytes(), size_t{560 * 560 * 4});
+    Draw({small}, &r);
+    EXPECT_LT(r.keptPictureBytes(), size_t{1} << 20);
+    Draw({big}, &r);
+    EXPECT_EQ(shot.pixels(), first);
+}
+
 TEST_F(Renderer, LabelsOfFlippedPlaceholdersReadTheRightWayRound) {
     // A labelled rect (symmetric, drawn at a size its pictures are made at) shows the same pixels however
     // it is flipped: the shape turns onto itself and the label is not mirrored.

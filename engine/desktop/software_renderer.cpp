@@ -227,9 +227,10 @@ struct SoftwareRenderer::Impl {
 
     explicit Impl(SoftwareRendererConfig c) : config(std::move(c)) {
 #if defined(__GLIBC__)
-        // Pictures come and go in blocks of tens of kilobytes to megabytes. glibc's allocator raises its
-        // threshold for mapping a block of its own to each such block freed, after which the next ones come
-        // from the heap, where what is freed stays resident; a fixed threshold hands each back when freed.
+        // Large pictures and SDL's scratch pictures come and go in blocks of megabytes. glibc's allocator
+        // raises its threshold for mapping a block of its own to each such block freed, after which the
+        // next ones come from the heap, where what is freed stays resident; a fixed threshold hands each
+        // back when freed (smaller blocks stay on the heap, where they are quick to take again).
         mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
         ownBlits = config.ownBlits && OwnBlendMatchesSdl();

@@ -132,7 +132,8 @@ struct VirtualDisplay {
     }
 };
 
-void BM_WindowFirstScreens(benchmark::State& state) {
+// The game in a window on a virtual display of its own (a player in the idle run when `idle`); bound 60 MB.
+void InWindow(benchmark::State& state, const std::vector<std::string>& options, bool idle) {
     VirtualDisplay display;
     if (display.name.empty()) {
         state.SkipWithError("no Xvfb to open a window on");
@@ -142,24 +143,18 @@ void BM_WindowFirstScreens(benchmark::State& state) {
     }
     double bytes = 0;
     for (auto _ : state)
-        bytes = GamePeakBytes({"--frames", "120"}, display.name);
+        bytes = GamePeakBytes(options, display.name, idle);
     Report(state, bytes, 60 * kMB);
+}
+
+void BM_WindowFirstScreens(benchmark::State& state) {
+    InWindow(state, {"--frames", "120"}, false);
 }
 BENCHMARK(BM_WindowFirstScreens)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The idle run in the window: the squad fights its waves while a replay drags the board and takes the cards.
 void BM_WindowIdleRun(benchmark::State& state) {
-    VirtualDisplay display;
-    if (display.name.empty()) {
-        state.SkipWithError("no Xvfb to open a window on");
-        for (auto _ : state) {
-        }
-        return;
-    }
-    double bytes = 0;
-    for (auto _ : state)
-        bytes = GamePeakBytes({"--frames", "1400", "--input", IDLE_RUN_INPUT}, display.name, true);
-    Report(state, bytes, 60 * kMB);
+    InWindow(state, {"--frames", "1400", "--input", IDLE_RUN_INPUT}, true);
 }
 BENCHMARK(BM_WindowIdleRun)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -512,7 +512,8 @@ TEST_F(Renderer, TextsOfManySizesLookAsEachSizeAlone) {
             const char* texts[] = {"Stage 12", "영웅 7 Lv", "Wrap me round please, twice over", "1234 gold"};
             list.push_back(Text(Rect(4, y, 180 + static_cast<float>(frame) * 10, 64), texts[(frame + i) % 4],
                                 size, TextAlign::UpperLeft));
-            DrawCommand tile = Quad(Rect(220, y, 90 + static_cast<float>(size), 58), Color::white(), "named_tile");
+            DrawCommand tile =
+                Quad(Rect(220, y, 90 + static_cast<float>(size), 58), Color::white(), "named_tile");
             tile.label = "T" + std::to_string(size + frame);
             list.push_back(tile);
         }
@@ -731,9 +732,9 @@ TEST_F(Renderer, LargePlainShapesGiveTheVeryPixelsOfSdlsOneCall) {
         list.styles = &styles;
         list.commands = Scene(static_cast<uint32_t>(frame + 1), nullptr);
         for (int i = 0; i < 8; ++i) {
-            DrawCommand d = Quad(Rect(dice.Real(-40, 200), dice.Real(-40, 200), dice.Real(70, 420),
-                                      dice.Real(70, 420)),
-                                 Color(dice.Real(0, 1), dice.Real(0, 1), dice.Real(0, 1), dice.Real(0.05f, 1)));
+            DrawCommand d =
+                Quad(Rect(dice.Real(-40, 200), dice.Real(-40, 200), dice.Real(70, 420), dice.Real(70, 420)),
+                     Color(dice.Real(0, 1), dice.Real(0, 1), dice.Real(0, 1), dice.Real(0.05f, 1)));
             if (i == 0) d.rect = Rect(0, 0, 400, 400);
             if (dice.Chance(40)) d.rotationDeg = dice.Real(-50, 50);
             if (dice.Chance(30)) {

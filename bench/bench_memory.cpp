@@ -1,7 +1,9 @@
 // Resident memory of the game binary: headless, two seconds of the first screens with one frame drawn (the
-// last, for its screenshot; bound 40 MB), and in a window on a virtual X server of its own for the same two
-// seconds, every frame drawn (bound 60 MB). The figure is the process's peak resident set (the kernel's
-// maxrss on its exit), as a ratio to its bound.
+// last, for its screenshot; bound 40 MB), and in a window on a virtual X server of its own (the game shows
+// nothing through SDL's offscreen or dummy drivers, so it refuses them) for the same two seconds and for the
+// idle run's replay (1,400 frames, some 23 seconds), every frame drawn (bound 60 MB each). The figure is the
+// process's peak resident set (the kernel's maxrss on its exit), as a ratio to its bound. BENCH_GAME names
+// another game binary to measure (an older build, say) in place of this build's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +15,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "bench/game_binary.h"
+#include "engine/storage/preference_store.h"
 
 namespace {
 
@@ -40,12 +45,30 @@ pid_t Start(const std::vector<std::string>& args, const std::string& display) {
     _exit(127);
 }
 
-// Runs the game with `options` in a data folder of its own; its peak resident bytes, 0 when it failed.
-double GamePeakBytes(std::vector<std::string> options, const std::string& display) {
+// A player whose saved mode is the idle run, so the title opens it.
+bool SeedIdlePlayer(const fs::path& data) {
+    auto secret = engine::ReadPreferenceSecret(fs::path(GAME_CONTENT_DIR) / "settings.json");
+    if (!secret) return false;
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    auto store = engine::SqlitePreferenceStore::Open(data / "prefs.db",
+                                                     engine::PreferenceStoreOptions::Encrypted(*secret));
+    return store && (*store)->SetString("StageMode", "IdleBattle");
+}
+
+// Runs the game with `options` in a data folder of its own (a player in the idle run when `idle`); its peak
+// resident bytes, 0 when it failed.
+double GamePeakBytes(std::vector<std::string> options, const std::string& display, bool idle = false) {
     char tmpl[] = "/tmp/bench_memory_XXXXXX";
     if (!mkdtemp(tmpl)) return 0;
     const fs::path dir = tmpl;
-    std::vector<std::string> args = {GAME_BINARY, "--seed", "1", "--data-dir", (dir / "data").string()};
+    if (idle && !SeedIdlePlayer(dir / "data")) {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        return 0;
+    }
+    std::vector<std::string> args = {benchgame::GameBinary(), "--seed", "1", "--data-dir",
+                                     (dir / "data").string()};
     for (std::string& o : options)
         if (o == "@shot") o = (dir / "shot.png").string();
     args.insert(args.end(), options.begin(), options.end());
@@ -109,7 +132,8 @@ struct VirtualDisplay {
     }
 };
 
-void BM_WindowFirstScreens(benchmark::State& state) {
+// The game in a window on a virtual display of its own (a player in the idle run when `idle`); bound 60 MB.
+void InWindow(benchmark::State& state, const std::vector<std::string>& options, bool idle) {
     VirtualDisplay display;
     if (display.name.empty()) {
         state.SkipWithError("no Xvfb to open a window on");
@@ -119,10 +143,20 @@ void BM_WindowFirstScreens(benchmark::State& state) {
     }
     double bytes = 0;
     for (auto _ : state)
-        bytes = GamePeakBytes({"--frames", "120"}, display.name);
+        bytes = GamePeakBytes(options, display.name, idle);
     Report(state, bytes, 60 * kMB);
 }
+
+void BM_WindowFirstScreens(benchmark::State& state) {
+    InWindow(state, {"--frames", "120"}, false);
+}
 BENCHMARK(BM_WindowFirstScreens)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The idle run in the window: the squad fights its waves while a replay drags the board and takes the cards.
+void BM_WindowIdleRun(benchmark::State& state) {
+    InWindow(state, {"--frames", "1400", "--input", IDLE_RUN_INPUT}, true);
+}
+BENCHMARK(BM_WindowIdleRun)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

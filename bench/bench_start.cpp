@@ -13,16 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/game_binary.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string GameBinary() {
-    const char* other = std::getenv("BENCH_GAME");
-    return other && *other ? other : GAME_BINARY;
-}
 
 // Runs the game for one headless frame with its saves in `data`; false unless it ended with code 0.
 bool RunOneFrame(const std::string& game, const fs::path& data) {
@@ -62,7 +59,7 @@ class BenchFolder {
 };
 
 void Start(benchmark::State& state, bool fresh, double aimSeconds) {
-    const std::string game = GameBinary();
+    const std::string game = benchgame::GameBinary();
     BenchFolder folder;
     if (folder.path().empty()) {
         state.SkipWithError("no folder for the runs");

@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -37,6 +40,10 @@ constexpr uint64_t kKeepPictureFrames = 16 * kKeepFrames;
 constexpr size_t kDrawnSizes = 8;
 constexpr int kMaxPlaceholderSide = 2048;  // larger ones are scaled up
 constexpr int kMaxFontSize = 512;
+// A kept picture this large goes as soon as a frame does not draw it (512 x 512 pixels).
+constexpr size_t kLargePictureBytes = size_t{1} << 20;
+// Rows of a band a large plain polygon is drawn in.
+constexpr int kPolygonBand = 32;
 
 // Placeholder pictures are made at sides on a grid of eight steps an octave (every side up to 16 pixels)
 // and copied to the size drawn, scaled at most 4.5 % either way. A tween that changes a tile's size every
@@ -148,9 +155,12 @@ struct SoftwareRenderer::Impl {
     bool clearPending = false;  // the own blits' clear of the frame, not yet done
     uint32_t clearPixel = 0;
 
-    // Fonts: 0 Latin, 1 Hangul; opened per pixel size.
-    std::map<std::pair<int, int>, TTF_Font*> fonts;
+    // Fonts: 0 Latin, 1 Hangul; each opened once and set to the pixel size a text is measured or written
+    // at (a font opened per size would hold the file's tables once a size). Line skips by size.
+    TTF_Font* fonts[2] = {nullptr, nullptr};
+    int fontSize[2] = {0, 0};
     bool fontMissing[2] = {false, false};
+    std::map<std::pair<int, int>, int> lineSkips;
 
     // A picture kept for quads and texts: its pixels live once, in its SDL texture (the software
     // renderer's textures are plain pixels, which a lock hands out as they are), with the runs the own
@@ -218,6 +228,13 @@ struct SoftwareRenderer::Impl {
     std::unordered_map<std::string, Layout> layouts;
 
     explicit Impl(SoftwareRendererConfig c) : config(std::move(c)) {
+#if defined(__GLIBC__)
+        // Large pictures and SDL's scratch pictures come and go in blocks of megabytes. glibc's allocator
+        // raises its threshold for mapping a block of its own to each such block freed, after which the
+        // next ones come from the heap, where what is freed stays resident; a fixed threshold hands each
+        // back when freed (smaller blocks stay on the heap, where they are quick to take again).
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
         ownBlits = config.ownBlits && OwnBlendMatchesSdl();
         if (!config.contentDir.empty()) styles.Load(config.contentDir / "styles.json");
         if (TTF_Init() == 0)
@@ -229,9 +246,10 @@ struct SoftwareRenderer::Impl {
 
     ~Impl() {
         DropTarget();
-        for (auto& [key, font] : fonts)
-            TTF_CloseFont(font);
-        fonts.clear();
+        for (TTF_Font*& font : fonts) {
+            if (font) TTF_CloseFont(font);
+            font = nullptr;
+        }
         if (ttfReady) TTF_Quit();
     }
 
@@ -365,31 +383,52 @@ struct SoftwareRenderer::Impl {
 
     // ---- fonts and texts
 
-    TTF_Font* Font(int which, int size) {
-        if (!ttfReady || fontMissing[which]) return nullptr;
+    // The font, opened at `size` the first time; false when it cannot be.
+    bool HasFont(int which, int size) {
+        if (!ttfReady || fontMissing[which]) return false;
+        if (fonts[which]) return true;
         size = std::clamp(size, 1, kMaxFontSize);
-        auto key = std::make_pair(which, size);
-        if (auto it = fonts.find(key); it != fonts.end()) return it->second;
         const std::filesystem::path& file = which == 1 ? config.hangulFont : config.latinFont;
-        TTF_Font* f = TTF_OpenFont(file.string().c_str(), size);
-        if (!f) {
+        fonts[which] = TTF_OpenFont(file.string().c_str(), size);
+        if (!fonts[which]) {
             fontMissing[which] = true;
             Log::Warning("text: cannot open the font " + file.string() + " (" + TTF_GetError() +
                          "); texts that need it are skipped");
-            return nullptr;
+            return false;
         }
-        fonts[key] = f;
-        return f;
+        fontSize[which] = size;
+        return true;
     }
 
-    Cached* Run(TTF_Font* font, int which, int size, const std::string& text, Color color) {
+    // The font at `size`, for the next measure or text written; null when there is none.
+    TTF_Font* Font(int which, int size) {
+        size = std::clamp(size, 1, kMaxFontSize);
+        if (!HasFont(which, size)) return nullptr;
+        if (fontSize[which] != size) {
+            if (TTF_SetFontSize(fonts[which], size) != 0) return nullptr;
+            fontSize[which] = size;
+        }
+        return fonts[which];
+    }
+
+    int LineSkip(int which, int size) {
+        const auto key = std::make_pair(which, size);
+        if (auto it = lineSkips.find(key); it != lineSkips.end()) return it->second;
+        TTF_Font* font = Font(which, size);
+        const int skip = font ? TTF_FontLineSkip(font) : 0;
+        if (font) lineSkips.emplace(key, skip);
+        return skip;
+    }
+
+    Cached* Run(int which, int size, const std::string& text, Color color) {
         SDL_Color c = ToSdl(color);
         std::string key = std::to_string(which) + ':' + std::to_string(size) + ':' + std::to_string(c.r) +
                           ',' + std::to_string(c.g) + ',' + std::to_string(c.b) + ':' + text;
         auto it = runs.find(key);
         if (it == runs.end()) {
             Cached entry;
-            SurfacePtr s(TTF_RenderUTF8_Blended(font, text.c_str(), {c.r, c.g, c.b, 255}));
+            TTF_Font* font = Font(which, size);
+            SurfacePtr s(font ? TTF_RenderUTF8_Blended(font, text.c_str(), {c.r, c.g, c.b, 255}) : nullptr);
             if (s) KeptFromSurface(entry.picture, s.get());
             it = runs.emplace(std::move(key), std::move(entry)).first;
         }
@@ -397,18 +436,18 @@ struct SoftwareRenderer::Impl {
         return it->second.picture.texture ? &it->second : nullptr;
     }
 
-    const std::vector<TextLine>& LayoutOf(TTF_Font* font, int which, int size, const DrawCommand& cmd,
-                                          int maxWidth) {
+    const std::vector<TextLine>& LayoutOf(int which, int size, const DrawCommand& cmd, int maxWidth) {
         SDL_Color c = ToSdl(cmd.color);
         std::string key = std::to_string(which) + ':' + std::to_string(size) + ':' +
                           std::to_string(maxWidth) + ':' + std::to_string(c.r) + ',' + std::to_string(c.g) +
                           ',' + std::to_string(c.b) + ',' + std::to_string(c.a) + ':' + cmd.text;
         auto it = layouts.find(key);
         if (it == layouts.end()) {
-            auto measure = [font](std::string_view s) {
+            auto measure = [this, which, size](std::string_view s) {
                 int w = 0, h = 0;
                 std::string str(s);
-                if (str.empty() || TTF_SizeUTF8(font, str.c_str(), &w, &h) != 0) return 0;
+                TTF_Font* font = str.empty() ? nullptr : Font(which, size);
+                if (!font || TTF_SizeUTF8(font, str.c_str(), &w, &h) != 0) return 0;
                 return w;
             };
             Layout l;
@@ -425,11 +464,10 @@ struct SoftwareRenderer::Impl {
         if (cmd.text.empty() || cmd.fontSize <= 0 || !(cmd.color.a > 0.0f)) return;
         const int which = ContainsHangul(cmd.text) ? 1 : 0;
         const int size = std::clamp(cmd.fontSize, 1, kMaxFontSize);
-        TTF_Font* font = Font(which, size);
-        if (!font) return;
+        if (!HasFont(which, size)) return;
         const int maxWidth = Pixels(std::floor(cmd.rect.width));
-        const std::vector<TextLine>& lines = LayoutOf(font, which, size, cmd, maxWidth);
-        const int lineSkip = TTF_FontLineSkip(font);
+        const std::vector<TextLine>& lines = LayoutOf(which, size, cmd, maxWidth);
+        const int lineSkip = LineSkip(which, size);
         const float total = static_cast<float>(lineSkip) * static_cast<float>(lines.size());
         const float top = static_cast<float>(height) - cmd.rect.yMax();
         const int a = static_cast<int>(cmd.align);
@@ -446,7 +484,7 @@ struct SoftwareRenderer::Impl {
                                  : cmd.rect.xMax() - lw;
             for (const TextPiece& piece : line.pieces) {
                 if (piece.text.find_first_not_of(' ') == std::string::npos) continue;
-                Cached* run = Run(font, which, size, piece.text, piece.color);
+                Cached* run = Run(which, size, piece.text, piece.color);
                 if (!run) continue;
                 const Kept& k = run->picture;
                 SDL_FRect dst{std::floor(x + static_cast<float>(piece.x)), std::floor(y),
@@ -559,33 +597,45 @@ struct SoftwareRenderer::Impl {
 
         const int gw = GridSide(w), gh = GridSide(h);
         const uint32_t gridSize = SizeKey(gw, gh);
+        // While it changes size from frame to frame, the grid picture is drawn resampled.
+        const bool tween = quick && all.lastCopied + 2 >= frames && all.lastCopied > 0;
+        // A placeholder only ever drawn at one size keeps its copy at that size alone: its grid picture
+        // stays once it is drawn itself or copied at a second size.
+        const bool keepGrid = gridSize == size || all.lastCopied > 0;
         Sized* base = FindSized(all.grid, gridSize, white);
+        Sized made{gridSize, white, {}};
         if (!base) {
-            Sized e{gridSize, white, {}};
-            MakePlaceholder(e.picture.picture, style, label, gw, gh, mirrorX, mirrorY);
+            MakePlaceholder(made.picture.picture, style, label, gw, gh, mirrorX, mirrorY);
             ++picturesMade;
-            all.grid.push_back(std::move(e));
-            base = &all.grid.back();
+            base = &made;
+            // One that could not be made is remembered, not tried again each frame.
+            if (keepGrid || !made.picture.picture.texture) {
+                all.grid.push_back(std::move(made));
+                base = &all.grid.back();
+            }
         }
         base->picture.lastUsed = frames;
         if (!base->picture.picture.texture) return {};
         Sized* source = base;
-        if (!base->Is(gridSize, tint)) {
-            source = FindSized(all.grid, gridSize, tint);
-            if (!source) {
-                Sized e{gridSize, tint, {}};
-                if (NewKept(e.picture.picture, gw, gh)) {
-                    Tint(PixelsOf(base->picture.picture), PixelsOf(e.picture.picture), tint);
-                    Seal(e.picture.picture);
-                }
-                all.grid.push_back(std::move(e));
-                source = &all.grid.back();
+        // A tinted copy is the untinted picture resampled and then tinted, pixel by pixel as the tinted
+        // grid picture would give it; that one is made only where it is drawn itself.
+        Sized* tinted = base->Is(gridSize, tint) ? base : FindSized(all.grid, gridSize, tint);
+        if (tinted) source = tinted;
+        if (!tinted && (gridSize == size || tween)) {
+            Sized e{gridSize, tint, {}};
+            if (NewKept(e.picture.picture, gw, gh)) {
+                Tint(PixelsOf(base->picture.picture), PixelsOf(e.picture.picture), tint);
+                Seal(e.picture.picture);
             }
+            all.grid.push_back(std::move(e));
+            source = tinted = &all.grid.back();
+        }
+        if (tinted) {
             source->picture.lastUsed = frames;
             if (!source->picture.picture.texture) return {};
         }
         if (gridSize == size) return use(*source);
-        if (quick && all.lastCopied + 2 >= frames && all.lastCopied > 0) {
+        if (tween) {
             Picture pic = use(*source);
             pic.resampled = true;
             pic.w = w;
@@ -597,7 +647,9 @@ struct SoftwareRenderer::Impl {
         // The copy at the drawn size, in place of the one used longest ago when there are enough.
         Sized d{size, tint, {}};
         if (!NewKept(d.picture.picture, w, h)) return {};
-        Resample(PixelsOf(source->picture.picture), PixelsOf(d.picture.picture));
+        const ArgbPixels copy = PixelsOf(d.picture.picture);
+        Resample(PixelsOf(source->picture.picture), copy);
+        if (!tinted) Tint(copy, copy, tint);
         Seal(d.picture.picture);
         Sized* slot = nullptr;
         if (all.drawn.size() < kDrawnSizes)
@@ -794,8 +846,31 @@ struct SoftwareRenderer::Impl {
             indices[count++] = static_cast<int>(i);
             indices[count++] = static_cast<int>(i + 1);
         }
+        // SDL fills a blended triangle in a scratch picture of its clipped bounds and blends that on, so
+        // a screen-sized shade would cost a screen-sized picture. Drawn in bands of rows, each clipped to
+        // its band, the scratch is a band's: SDL tests each pixel against the whole triangle's edges
+        // whatever the clip, so the same pixels are covered and mixed the same way.
         SettleClear();
-        SDL_RenderGeometry(sdl, tex, verts, static_cast<int>(n), indices, count);
+        float top = verts[0].position.y, bottom = top;
+        for (size_t i = 1; i < n; ++i) {
+            top = std::min(top, verts[i].position.y);
+            bottom = std::max(bottom, verts[i].position.y);
+        }
+        // A row's margin either way: SDL rounds the corners to its own grid.
+        const int y0 = std::max(clipNow.y, static_cast<int>(std::floor(top)) - 1);
+        const int y1 = std::min(clipNow.y + clipNow.h, static_cast<int>(std::ceil(bottom)) + 2);
+        if (tex || !ownBlits || y1 - y0 <= 2 * kPolygonBand) {
+            SDL_RenderGeometry(sdl, tex, verts, static_cast<int>(n), indices, count);
+            return;
+        }
+        for (int y = y0; y < y1; y += kPolygonBand) {
+            const SDL_Rect band{clipNow.x, y, clipNow.w, std::min(kPolygonBand, y1 - y)};
+            SDL_RenderSetClipRect(sdl, &band);
+            SDL_RenderGeometry(sdl, tex, verts, static_cast<int>(n), indices, count);
+        }
+        const SDL_Rect was{clipNow.x, clipNow.y, clipNow.w, clipNow.h};
+        const bool whole = was.x == 0 && was.y == 0 && was.w == width && was.h == height;
+        SDL_RenderSetClipRect(sdl, whole ? nullptr : &was);
     }
 
     // The frame's pixels, for the own blits.
@@ -930,15 +1005,16 @@ struct SoftwareRenderer::Impl {
     void KeepWithinBudget() {
         size_t total = 0;
         struct Candidate {
+            bool made;  // drawn pixel by pixel; a placeholder's copy at a drawn size is one resample
             uint64_t lastUsed;
             size_t bytes;
             Kept* picture;
         };
         std::vector<Candidate> all;
-        auto add = [&](uint64_t lastUsed, Kept& k) {
+        auto add = [&](uint64_t lastUsed, Kept& k, bool made = true) {
             const size_t bytes = k.Bytes();
             total += bytes;
-            if (bytes > 0 && lastUsed < frames) all.push_back({lastUsed, bytes, &k});
+            if (bytes > 0 && lastUsed < frames) all.push_back({made, lastUsed, bytes, &k});
         };
         for (auto& [key, e] : runs)
             add(e.lastUsed, e.picture);
@@ -950,14 +1026,20 @@ struct SoftwareRenderer::Impl {
             for (Sized& e : p.grid)
                 add(e.picture.lastUsed, e.picture.picture);
             for (Sized& e : p.drawn)
-                add(e.picture.lastUsed, e.picture.picture);
+                add(e.picture.lastUsed, e.picture.picture, false);
         }
         keptBytes = total;
-        if (total <= config.pictureBudget) return;
-        std::sort(all.begin(), all.end(),
-                  [](const Candidate& a, const Candidate& b) { return a.lastUsed < b.lastUsed; });
+        // A large picture (a window's frame growing in, a backdrop) is kept only while frames draw it:
+        // a few of them would fill the budget that many small ones (a board's tiles in a tween) share.
+        auto large = [](const Candidate& c) { return c.bytes >= kLargePictureBytes; };
+        if (total <= config.pictureBudget && std::none_of(all.begin(), all.end(), large)) return;
+        // Large pictures first, then copies, cheap to make again, before the pictures they come from.
+        std::sort(all.begin(), all.end(), [&](const Candidate& a, const Candidate& b) {
+            if (large(a) != large(b)) return large(a);
+            return a.made != b.made ? !a.made : a.lastUsed < b.lastUsed;
+        });
         for (const Candidate& c : all) {
-            if (total <= config.pictureBudget) break;
+            if (total <= config.pictureBudget && !large(c)) break;
             total -= c.bytes;
             *c.picture = Kept{};
             c.picture->dropped = true;

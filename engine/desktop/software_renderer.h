@@ -22,6 +22,7 @@ struct SoftwareRendererConfig {
     bool ownBlits = true;
     // Kept pictures (placeholders, texts, sprites) beyond this many bytes go, those used longest ago
     // first, never one of the frame drawn: a few screens' worth, so going back and forth finds theirs.
+    // Pictures of a megabyte or more go as soon as a frame does not draw them.
     size_t pictureBudget = size_t{32} << 20;
 };
 

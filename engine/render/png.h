@@ -1,6 +1,7 @@
 #pragma once
 // PNG encode and decode (libpng), to and from RGBA textures.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,5 +22,8 @@ std::unique_ptr<Texture2D> DecodePng(std::span<const uint8_t> bytes, std::string
 // Writes RGBA pixels as a PNG; empty when the texture has no pixels.
 std::vector<uint8_t> EncodePng(const Texture2D& texture);
 std::vector<uint8_t> EncodePng(const uint8_t* rgba, int width, int height);
+// The same file from rows handed over one at a time: `row(y, out)` writes row y (0 at the top) as
+// width x 4 RGBA bytes into `out`. Needs one row of memory, not a picture's; empty on a failure.
+std::vector<uint8_t> EncodePngRows(int width, int height, const std::function<void(int, uint8_t*)>& row);
 
 }  // namespace engine

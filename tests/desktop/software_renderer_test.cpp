@@ -279,6 +279,45 @@ TEST_F(Renderer, PlaceholdersThatChangeSizeAreScaledFromAFewPictures) {
     EXPECT_GT(label.height, 15);
 }
 
+TEST_F(Renderer, APlaceholderDrawnAtOneSizeKeepsOnlyItsCopy) {
+    // A tinted labelled tile drawn between grid sizes (100 pixels, on the grid's 99) keeps one picture,
+    // its copy at the size drawn; made from the untinted grid picture and tinted, it shows what a copy of
+    // the tinted grid picture shows.
+    auto tile = [](int side) {
+        DrawCommand d = Quad(Rect(100, 100, static_cast<float>(side), static_cast<float>(side)),
+                             Color(1, 0.5f, 0.25f, 1), "named_tile");
+        d.label = "Tile";
+        return d;
+    };
+    SoftwareRenderer once(Config());
+    Draw({tile(100)}, &once);
+    const std::vector<uint8_t> copied = shot.pixels();
+    EXPECT_LT(once.keptPictureBytes(), size_t{100 * 100 * 4} * 3 / 2);
+
+    SoftwareRenderer fromTinted(Config());
+    Draw({tile(99)}, &fromTinted);  // drawn at its grid size: the tinted grid picture is kept
+    Draw({tile(100)}, &fromTinted);
+    EXPECT_EQ(shot.pixels(), copied);
+}
+
+TEST_F(Renderer, ALargePictureGoesWhenAFrameDoesNotDrawItAndComesBackTheSame) {
+    // A labelled placeholder of 560 x 560 pixels (partly off the screen) is kept while frames draw it,
+    // let go by the first frame without it (well within the budget), and made again the same.
+    DrawCommand big = Quad(Rect(-80, -80, 560, 560), Color::white(), "named_panel");
+    big.label = "Panel";
+    const DrawCommand small = Quad(Rect(10, 10, 64, 64), Color::white(), "box_small");
+    SoftwareRenderer r(Config());
+    Draw({big}, &r);
+    const std::vector<uint8_t> first = shot.pixels();
+    EXPECT_GE(r.keptPictureBytes(), size_t{560 * 560 * 4});
+    Draw({big, small}, &r);
+    EXPECT_GE(r.keptPictureBytes(), size_t{560 * 560 * 4});
+    Draw({small}, &r);
+    EXPECT_LT(r.keptPictureBytes(), size_t{1} << 20);
+    Draw({big}, &r);
+    EXPECT_EQ(shot.pixels(), first);
+}
+
 TEST_F(Renderer, LabelsOfFlippedPlaceholdersReadTheRightWayRound) {
     // A labelled rect (symmetric, drawn at a size its pictures are made at) shows the same pixels however
     // it is flipped: the shape turns onto itself and the label is not mirrored.
@@ -457,6 +496,32 @@ TEST_F(Renderer, TextsAreWrittenAlignedColouredAndWrapped) {
 
     Draw({Text(Rect(0, 0, 400, 100), "영웅 전투")});
     EXPECT_GT(Bright().width, 40);  // Hangul drawn with the Korean font
+}
+
+TEST_F(Renderer, TextsOfManySizesLookAsEachSizeAlone) {
+    // One renderer writing texts at sizes that change from text to text and frame to frame (wrapped,
+    // Hangul, labels baked into placeholders) gives, frame by frame, the pixels of a renderer that
+    // writes that frame alone.
+    const int sizes[] = {12, 31, 12, 18, 44, 9, 31};
+    SoftwareRenderer kept(Config());
+    for (int frame = 0; frame < 5; ++frame) {
+        std::vector<DrawCommand> list;
+        for (int i = 0; i < 6; ++i) {
+            const int size = sizes[(frame * 3 + i) % 7];
+            const float y = static_cast<float>(i) * 64;
+            const char* texts[] = {"Stage 12", "영웅 7 Lv", "Wrap me round please, twice over", "1234 gold"};
+            list.push_back(Text(Rect(4, y, 180 + static_cast<float>(frame) * 10, 64), texts[(frame + i) % 4],
+                                size, TextAlign::UpperLeft));
+            DrawCommand tile =
+                Quad(Rect(220, y, 90 + static_cast<float>(size), 58), Color::white(), "named_tile");
+            tile.label = "T" + std::to_string(size + frame);
+            list.push_back(tile);
+        }
+        Draw(list, &kept);
+        const std::vector<uint8_t> seen = shot.pixels();
+        Draw(list);
+        ASSERT_EQ(seen, shot.pixels()) << "frame " << frame;
+    }
 }
 
 TEST_F(Renderer, MissingFontsSkipTextsWithOneWarning) {
@@ -647,6 +712,42 @@ TEST_F(Renderer, OwnBlitsGiveTheVeryPixelsOfSdlsBlits) {
         own.Render(list);
         reference.Render(list);
         ASSERT_EQ(FrameBytes(own), FrameBytes(reference)) << "frame of seed " << seed;
+    }
+}
+
+TEST_F(Renderer, LargePlainShapesGiveTheVeryPixelsOfSdlsOneCall) {
+    // Plain (untextured) shapes taller than a few bands over a busy scene, drawn in bands by the own path
+    // and in one call by SDL's alone: a screen shade, turned, clipped and radially filled ones, each at
+    // fractional places, byte for byte the same.
+    engine::SoftwareRendererConfig sdlOnly = Config();
+    sdlOnly.ownBlits = false;
+    SoftwareRenderer own(Config()), reference(sdlOnly);
+    const engine::RuntimeStyles styles = SceneStyles();
+    Dice dice{41};
+    for (int frame = 0; frame < 6; ++frame) {
+        DrawList list;
+        list.width = 400;
+        list.height = 400;
+        list.clearColor = Color(0.19f, 0.3f, 0.47f, 1);
+        list.styles = &styles;
+        list.commands = Scene(static_cast<uint32_t>(frame + 1), nullptr);
+        for (int i = 0; i < 8; ++i) {
+            DrawCommand d =
+                Quad(Rect(dice.Real(-40, 200), dice.Real(-40, 200), dice.Real(70, 420), dice.Real(70, 420)),
+                     Color(dice.Real(0, 1), dice.Real(0, 1), dice.Real(0, 1), dice.Real(0.05f, 1)));
+            if (i == 0) d.rect = Rect(0, 0, 400, 400);
+            if (dice.Chance(40)) d.rotationDeg = dice.Real(-50, 50);
+            if (dice.Chance(30)) {
+                d.fill = FillMethod::Radial360;
+                d.fillAmount = dice.Real(0.1f, 0.95f);
+            }
+            if (dice.Chance(30))
+                d.clip = Rect(dice.Real(0, 200), dice.Real(0, 200), dice.Real(20, 300), dice.Real(90, 300));
+            list.commands.push_back(d);
+        }
+        own.Render(list);
+        reference.Render(list);
+        ASSERT_EQ(FrameBytes(own), FrameBytes(reference)) << "frame " << frame;
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/render/png.h"
 
 TEST(Png, RoundTripKeepsEveryPixel) {
@@ -30,4 +32,31 @@ TEST(Png, BadBytesAreAnErrorNotACrash) {
     png.resize(png.size() / 2);  // cut in the middle
     EXPECT_FALSE(engine::DecodePng(png, &error));
     EXPECT_TRUE(engine::EncodePng(engine::Texture2D(0, 0)).empty());
+}
+
+TEST(Png, RowsHandedOverOneAtATimeMakeTheSameFile) {
+    // Pictures of noise and of flat runs (which compress alike), odd sizes, see-through pixels.
+    const struct {
+        int w, h;
+        bool flat;
+    } cases[] = {{1, 1, false}, {37, 5, false}, {720, 64, true}, {301, 211, false}};
+    uint32_t state = 12345;
+    for (const auto& c : cases) {
+        engine::Texture2D t(c.w, c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                state = state * 1664525u + 1013904223u;
+                const float v = c.flat ? static_cast<float>((x / 50 + y / 7) % 3) / 2.0f
+                                       : static_cast<float>(state >> 8 & 255) / 255.0f;
+                t.SetPixel(x, y,
+                           engine::Color(v, 1 - v, static_cast<float>(state >> 24) / 255.0f,
+                                         (state & 1) != 0 ? 1.0f : v));
+            }
+        const std::vector<uint8_t>& px = t.pixels();
+        const std::vector<uint8_t> rows = engine::EncodePngRows(c.w, c.h, [&](int y, uint8_t* out) {
+            std::copy_n(px.begin() + static_cast<ptrdiff_t>(y) * c.w * 4, c.w * 4, out);
+        });
+        EXPECT_EQ(rows, engine::EncodePng(t)) << c.w << " x " << c.h;
+    }
+    EXPECT_TRUE(engine::EncodePngRows(0, 3, [](int, uint8_t*) {}).empty());
 }

@@ -216,4 +216,47 @@ TEST_P(ChatForms, PublicChannelsCarryMessagesToTheirSubscribers) {
     EXPECT_TRUE(chat().PublicChannel("lobby")->messages.empty());
 }
 
+// The engine's chat on one relay, its friend's on the other, the two relays on one Redis.
+class ChatOverTwoRelays : public ChatTest {
+  protected:
+    ChatOverTwoRelays() : ChatTest(Form::TwoRelays) {}
+};
+
+TEST_F(ChatOverTwoRelays, StatusAndPrivateMessagesReachAUserOnTheOtherRelayWithTheSendersCopy) {
+    Connect();
+    ScriptedPeer friendly(Links(), "S2", "", kChatApp);  // on the far relay
+    ASSERT_TRUE(friendly.ChatConnect());
+    ASSERT_TRUE(friendly.ChatAddFriends({"S1"}));
+    ASSERT_TRUE(chat().AddFriends({"S2"}));
+    Serviced();
+    EXPECT_TRUE(ear->Take().empty());  // no status set yet
+
+    ASSERT_TRUE(friendly.ChatSetStatus(kits::ChatUserStatus::Playing, NetValue("S2:S1")));
+    ASSERT_TRUE(chat().SetOnlineStatus(kits::ChatUserStatus::Online));
+    Serviced();
+    EXPECT_EQ(ear->Take(), Lines{"Status S2 6 \"S2:S1\""});
+    auto seen = friendly.TakeChat();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().kind, Kind::StatusUpdate);
+    EXPECT_EQ(seen.back().sender, "S1");
+    EXPECT_EQ(seen.back().status, 2);
+
+    ASSERT_TRUE(chat().SendPrivateMessage("S2", "rematch?"));
+    Serviced();
+    EXPECT_EQ(ear->Take(), Lines{"Private S1 \"rematch?\" on S1:S2"});  // the sender's copy
+    Lines got;
+    for (const auto& m : friendly.TakeChat())
+        if (m.kind == Kind::PrivateMessage)
+            got.push_back(m.sender + " " + m.channel + " " + m.message.ToString());
+    EXPECT_EQ(got, Lines{"S1 S2:S1 \"rematch?\""});
+    ASSERT_TRUE(friendly.ChatSend("S1", "yes"));
+    Serviced();
+    EXPECT_EQ(ear->Take(), Lines{"Private S2 \"yes\" on S1:S2"});
+
+    // Gone from the far relay: offline here.
+    friendly.ChatDisconnect();
+    Serviced();
+    EXPECT_EQ(ear->Take(), Lines{"Status S2 0"});
+}
+
 }  // namespace

@@ -40,15 +40,16 @@ class RelayRealtimeLink final : public RealtimeLink {
 
     const RelayConnection& connection() const { return conn_; }
     // Until the relay answered everything sent; what came is kept for TakeDue. Connecting takes rounds: the
-    // connection, then the welcome (which sends what waited for it), then their answers.
+    // connection, then the welcome (which sends what waited for it), then their answers. A redirect among
+    // the answers starts that over on the room's relay, where the join is still to be answered.
     bool Settle(std::chrono::milliseconds timeout) {
         bool settled = false;
-        for (int round = 0; round < 4 && phase_ != Phase::Idle; ++round) {
+        for (int round = 0; round < 8 && phase_ != Phase::Idle; ++round) {
             const bool ready = phase_ == Phase::Ready;
             settled = conn_.Settle(timeout);
             for (RelayConnection::Event& e : conn_.Poll())
                 if (!Handle(e)) break;
-            if (ready) break;
+            if (ready && phase_ == Phase::Ready) break;
         }
         return settled && phase_ == Phase::Ready;
     }

@@ -45,12 +45,12 @@ struct ChatEar : engine::Component, kits::ChatListener {
     }
 };
 
-class ChatTest : public kittest::KitTest {
+class ChatTest : public kittest::KitTest, public kittest::RelayForm {
   protected:
     explicit ChatTest(Form form = Form::Hub) {
-        if (form == Form::Relay) {
-            relay = std::make_unique<relaytest::RelayProcess>();
-            services().UseRelay("127.0.0.1:" + std::to_string(relay->port()));
+        StartRelays(form);
+        if (relay) {
+            services().UseRelay(RelayAddress());
         } else {
             services().UseHub(hub, false);
         }
@@ -60,7 +60,7 @@ class ChatTest : public kittest::KitTest {
     // A peer on this test's service; its requests are answered before they return.
     kits::PeerLinks Links() {
         if (OnHub()) return {kits::MakeHubRealtimeLink(hub, false), kits::MakeHubChatLink(hub)};
-        return kits::MakeRelayPeerLinks("127.0.0.1:" + std::to_string(relay->port()));
+        return kits::MakeRelayPeerLinks(PeerRelayAddress());
     }
     ChatEar* NewEar() {
         auto* e = engine::GameObject::Create("ChatEar")->AddComponent<ChatEar>();
@@ -72,7 +72,11 @@ class ChatTest : public kittest::KitTest {
     void Serviced(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
             if (OnHub()) hub->Advance(1.0 / 60.0);
-            if (kits::RelayChat* r = services().relayChat()) r->Settle();
+            if (kits::RelayChat* r = services().relayChat()) {
+                r->Settle();
+                Crossed();  // what the engine sent reached the far relay, and what came from there is here
+                r->Settle();
+            }
             Step();
             chat().Service();
         }
@@ -83,12 +87,12 @@ class ChatTest : public kittest::KitTest {
         ASSERT_EQ(ear->Take(), Lines{"Connected"});
     }
 
-    std::unique_ptr<relaytest::RelayProcess> relay;
     std::shared_ptr<kits::LocalHub> hub = std::make_shared<kits::LocalHub>();
     ChatEar* ear = nullptr;
 };
 using ChatForms = kittest::Both<ChatTest>;
-INSTANTIATE_TEST_SUITE_P(Forms, ChatForms, ::testing::Values(Form::Hub, Form::Relay), kittest::FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, ChatForms, ::testing::Values(Form::Hub, Form::Relay, Form::TwoRelays),
+                         kittest::FormName);
 
 TEST_F(ChatTest, NoticesReachTheListenerOnlyWhenServicedAndWaitWhileNotServiced) {
     EXPECT_FALSE(chat().Connect("", "1.0", "S1"));  // no application id, no connection
@@ -151,6 +155,7 @@ TEST_P(ChatForms, AFriendsPresenceComesOnSubscribingOnEachChangeAndAsZeroOnDisco
     ASSERT_TRUE(online.ChatConnect());
     Connect();
     ASSERT_TRUE(online.ChatSetStatus(kits::ChatUserStatus::Online));
+    Serviced();  // the status has reached every relay before the friend is added
     ASSERT_TRUE(chat().AddFriends({"S2", "S3"}));
     Serviced();
     EXPECT_EQ(ear->Take(), Lines{"Status S2 2"});  // only the friend online
@@ -209,6 +214,49 @@ TEST_P(ChatForms, PublicChannelsCarryMessagesToTheirSubscribers) {
     EXPECT_EQ(lobby->messages.size(), 1u);
     lobby->ClearMessages();
     EXPECT_TRUE(chat().PublicChannel("lobby")->messages.empty());
+}
+
+// The engine's chat on one relay, its friend's on the other, the two relays on one Redis.
+class ChatOverTwoRelays : public ChatTest {
+  protected:
+    ChatOverTwoRelays() : ChatTest(Form::TwoRelays) {}
+};
+
+TEST_F(ChatOverTwoRelays, StatusAndPrivateMessagesReachAUserOnTheOtherRelayWithTheSendersCopy) {
+    Connect();
+    ScriptedPeer friendly(Links(), "S2", "", kChatApp);  // on the far relay
+    ASSERT_TRUE(friendly.ChatConnect());
+    ASSERT_TRUE(friendly.ChatAddFriends({"S1"}));
+    ASSERT_TRUE(chat().AddFriends({"S2"}));
+    Serviced();
+    EXPECT_TRUE(ear->Take().empty());  // no status set yet
+
+    ASSERT_TRUE(friendly.ChatSetStatus(kits::ChatUserStatus::Playing, NetValue("S2:S1")));
+    ASSERT_TRUE(chat().SetOnlineStatus(kits::ChatUserStatus::Online));
+    Serviced();
+    EXPECT_EQ(ear->Take(), Lines{"Status S2 6 \"S2:S1\""});
+    auto seen = friendly.TakeChat();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().kind, Kind::StatusUpdate);
+    EXPECT_EQ(seen.back().sender, "S1");
+    EXPECT_EQ(seen.back().status, 2);
+
+    ASSERT_TRUE(chat().SendPrivateMessage("S2", "rematch?"));
+    Serviced();
+    EXPECT_EQ(ear->Take(), Lines{"Private S1 \"rematch?\" on S1:S2"});  // the sender's copy
+    Lines got;
+    for (const auto& m : friendly.TakeChat())
+        if (m.kind == Kind::PrivateMessage)
+            got.push_back(m.sender + " " + m.channel + " " + m.message.ToString());
+    EXPECT_EQ(got, Lines{"S1 S2:S1 \"rematch?\""});
+    ASSERT_TRUE(friendly.ChatSend("S1", "yes"));
+    Serviced();
+    EXPECT_EQ(ear->Take(), Lines{"Private S2 \"yes\" on S1:S2"});
+
+    // Gone from the far relay: offline here.
+    friendly.ChatDisconnect();
+    Serviced();
+    EXPECT_EQ(ear->Take(), Lines{"Status S2 0"});
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ class RealtimeCallTest : public RealtimeTest {
     Ear* ear = nullptr;
 };
 using RealtimeCallForms = kittest::Both<RealtimeCallTest>;
-INSTANTIATE_TEST_SUITE_P(Forms, RealtimeCallForms, ::testing::Values(Form::Hub, Form::Relay),
+INSTANTIATE_TEST_SUITE_P(Forms, RealtimeCallForms, ::testing::Values(Form::Hub, Form::Relay, Form::TwoRelays),
                          kittest::FormName);
 
 TEST_P(RealtimeCallForms, ACallToAllRunsOnItsSenderInsideTheSendAndReachesTheOthersInSendingOrder) {

@@ -2,7 +2,9 @@
 // One engine whose realtime kit sits on a hub the test holds (and whose clock the test moves a frame at a
 // time), scripted peers on the same hub, and a networked component that writes down what it hears. The
 // same fixture runs over a relay of the test's own (Form::Relay): a frame then first waits until the relay
-// answered what the engine sent, and the peers' requests are answered before they return.
+// answered what the engine sent, and the peers' requests are answered before they return. Form::TwoRelays
+// puts two relays on one private Redis: the engine on the first, the peers by turns on the other and the
+// first, so a room made by one is reached by the next through a redirect.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,10 +17,72 @@
 
 namespace kittest {
 
-enum class Form { Hub, Relay };
+enum class Form { Hub, Relay, TwoRelays };
 inline std::string FormName(const ::testing::TestParamInfo<Form>& info) {
-    return info.param == Form::Hub ? "Hub" : "Relay";
+    switch (info.param) {
+        case Form::Hub:
+            return "Hub";
+        case Form::Relay:
+            return "Relay";
+        case Form::TwoRelays:
+            return "TwoRelays";
+    }
+    return "?";
 }
+
+// The relay-servers of a form: none for the hub, `relay` alone, or `relay` and `far` sharing `redis`.
+class RelayForm {
+  protected:
+    void StartRelays(Form form, std::vector<std::string> options = {}) {
+        nearChatter_.reset();
+        farChatter_.reset();
+        far.reset();
+        relay.reset();
+        redis.reset();  // a relay's rooms outlive it in the directory for a while: a fresh one each time
+        peers_ = 0;
+        if (form == Form::Hub) return;
+        if (form == Form::Relay) {
+            relay = std::make_unique<relaytest::RelayProcess>(std::move(options));
+            return;
+        }
+        redis = std::make_unique<relaytest::RedisServer>();
+        relay = std::make_unique<relaytest::RelayProcess>(relaytest::OnRedis(*redis, options));
+        far = std::make_unique<relaytest::RelayProcess>(relaytest::OnRedis(*redis, options));
+    }
+    static std::string AddressOf(const relaytest::RelayProcess& r) {
+        return "127.0.0.1:" + std::to_string(r.port());
+    }
+    // The engine's relay.
+    std::string RelayAddress() const { return AddressOf(*relay); }
+    // The next peer's relay: with two, the far one first, then by turns.
+    std::string PeerRelayAddress() { return AddressOf(far && peers_++ % 2 == 0 ? *far : *relay); }
+    // With two relays: whatever either relay had passed on to the other through the directory before now
+    // has been handed to the clients there (the relays share one ordered channel on Redis). A private
+    // message each way between two chatters of the fixture's own, in an app of their own.
+    void Crossed() {
+        if (!far) return;
+        if (!nearChatter_) {
+            nearChatter_ = relaytest::Chatter(*relay, "CrossNear");
+            farChatter_ = relaytest::Chatter(*far, "CrossFar");
+        }
+        Pass(*nearChatter_, *farChatter_, "CrossFar");
+        Pass(*farChatter_, *nearChatter_, "CrossNear");
+    }
+
+    std::unique_ptr<relaytest::RedisServer> redis;
+    std::unique_ptr<relaytest::RelayProcess> relay, far;
+
+  private:
+    static void Pass(relaytest::RawClient& from, relaytest::RawClient& to, const std::string& toUser) {
+        using relaytest::wire::Type;
+        from.Send(relaytest::wire::Message(Type::ChatSendPrivate).Add(toUser).Add("crossed"));
+        EXPECT_TRUE(from.Wait(Type::ChatPrivate, std::chrono::seconds(20)));  // its own copy
+        EXPECT_TRUE(to.Wait(Type::ChatPrivate, std::chrono::seconds(20)));
+    }
+
+    int peers_ = 0;
+    std::unique_ptr<relaytest::RawClient> nearChatter_, farChatter_;
+};
 
 // A fixture run once per form: TEST_P(Both<SomeTest>, ...) after INSTANTIATE_TEST_SUITE_P.
 template <class Base>
@@ -97,13 +161,13 @@ class Ear : public kits::NetworkBehaviour {
     }
 };
 
-class RealtimeTest : public KitTest {
+class RealtimeTest : public KitTest, public RelayForm {
   protected:
     explicit RealtimeTest(Form form = Form::Hub, std::vector<std::string> relayOptions = {}) : form_(form) {
         kits::RealtimeSettings settings;
         settings.appIdRealtime = "local";
-        if (form_ == Form::Relay) {
-            relay = std::make_unique<relaytest::RelayProcess>(std::move(relayOptions));
+        if (!OnHub()) {
+            StartRelays(form_, std::move(relayOptions));
             settings.relay = RelayAddress();
             services().UseRelay(settings.relay);
         } else {
@@ -124,19 +188,17 @@ class RealtimeTest : public KitTest {
             hub = std::make_shared<kits::LocalHub>();
             services().UseHub(hub, false);
         } else {
-            relay.reset();
-            relay = std::make_unique<relaytest::RelayProcess>();
+            StartRelays(form_);
             services().UseRelay(RelayAddress());
         }
         rt().SetUserId("S1");
         rt().SetNickName("One");
     }
     bool OnHub() const { return form_ == Form::Hub; }
-    std::string RelayAddress() const { return "127.0.0.1:" + std::to_string(relay->port()); }
     // A peer's links to this test's service.
     kits::PeerLinks Links() {
         if (OnHub()) return {kits::MakeHubRealtimeLink(hub, false), kits::MakeHubChatLink(hub)};
-        return kits::MakeRelayPeerLinks(RelayAddress());
+        return kits::MakeRelayPeerLinks(PeerRelayAddress());
     }
     // One frame: the hub's clock first (or the relay's answers to what the engine sent), then the engine.
     void Frame(int frames = 1) {
@@ -183,7 +245,6 @@ class RealtimeTest : public KitTest {
     }
 
     Form form_;
-    std::unique_ptr<relaytest::RelayProcess> relay;
     // How long a frame waits for the relay's answers.
     std::chrono::milliseconds settleLimit = std::chrono::seconds(20);
     std::shared_ptr<kits::LocalHub> hub = std::make_shared<kits::LocalHub>();

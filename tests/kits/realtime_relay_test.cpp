@@ -472,4 +472,49 @@ TEST_F(RelayKitTest, ARedirectIsFollowedToTheRoomsRelayWithAFreshHelloAndClock) 
     EXPECT_EQ(entered[0].player.userId, "S1");
 }
 
+// Two relays on one Redis, the far one started seconds after the engine's: their clocks tell apart.
+class TwoRelayKitTest : public kittest::RealtimeTest {
+  protected:
+    TwoRelayKitTest() : RealtimeTest(Form::TwoRelays) {
+        far.reset();
+        relaytest::RawClient near(relay->port());
+        EXPECT_TRUE(near.Hello("NearClock"));
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (near.Sync().value_or(0.0) < 3.0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(50ms);
+        far = std::make_unique<relaytest::RelayProcess>(relaytest::OnRedis(*redis));
+    }
+};
+
+TEST_F(TwoRelayKitTest, AfterARedirectTheServerTimeIsTheRoomsRelaysClockTakenAfreshAndNeverRunningBack) {
+    NewEar();
+    ScriptedPeer host(Links(), "S2");  // on the far relay
+    ASSERT_TRUE(host.Connect());
+    ASSERT_TRUE(host.CreateRoom("far", TwoPlayers()));
+    host.Take();
+    Connect();
+    const double onNear = rt().ServerTime();
+    EXPECT_GE(onNear, 3.0);
+
+    ASSERT_TRUE(rt().JoinRoom("far"));
+    Frame();
+    EXPECT_EQ(TakeLog(), (Lines{"ConnectedToMaster", "JoinedRoom"}));
+    EXPECT_EQ(services().relayRealtime()->connection().address(), AddressOf(*far));
+    relaytest::RawClient farClock(far->port());
+    ASSERT_TRUE(farClock.Hello("FarClock"));
+    const std::optional<double> farNow = farClock.Sync();
+    ASSERT_TRUE(farNow);
+    double last = rt().ServerTime();
+    EXPECT_LT(last, onNear);         // not carried over from the first relay
+    EXPECT_LE(last, *farNow);        // never ahead of the room's relay
+    EXPECT_GT(last, *farNow - 1.0);  // behind it by no more than the way back
+    for (int i = 0; i < 30; ++i) {
+        Frame();
+        const double now = rt().ServerTime();
+        EXPECT_GE(now, last) << "frame " << i;
+        last = now;
+    }
+    EXPECT_EQ(host.Take().at(0).player.userId, "S1");
+}
+
 }  // namespace

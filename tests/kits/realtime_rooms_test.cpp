@@ -13,7 +13,8 @@ using kittest::Form;
 using kittest::RealtimeTest;
 using Lines = std::vector<std::string>;
 using RealtimeForms = kittest::Both<RealtimeTest>;
-INSTANTIATE_TEST_SUITE_P(Forms, RealtimeForms, ::testing::Values(Form::Hub, Form::Relay), kittest::FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, RealtimeForms, ::testing::Values(Form::Hub, Form::Relay, Form::TwoRelays),
+                         kittest::FormName);
 
 RoomOptions Ranked() {
     RoomOptions o;
@@ -251,6 +252,7 @@ TEST_P(RealtimeForms, TheMasterGoingAwayHandsTheRoleToTheLowestActivePlayer) {
     ASSERT_TRUE(host.CreateRoom("big", three));
     Connect();
     ASSERT_TRUE(rt().JoinRoom("big"));
+    Frame();  // in before the third (a redirected join is asked again only in the next frame)
     ASSERT_TRUE(third.Connect());
     ASSERT_TRUE(third.JoinRoom("big"));
     Frame();

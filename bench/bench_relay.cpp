@@ -597,7 +597,7 @@ struct Seeker {
 struct PairResult {
     double perSecond = 0.0;
     double p50 = 0.0, p99 = 0.0;  // ms from a player's first connect to both being in one room
-    double redirects = 0.0;       // a pairing
+    double redirects = 0.0;       // redirects followed, a pairing
     size_t failures = 0;
     double clientCpu = 0.0;
 };
@@ -762,7 +762,7 @@ class Pairing {
                 int port = 0;
                 if (std::sscanf(address.c_str(), "127.0.0.1:%d", &port) != 1)
                     return Fail(s, "a redirect to " + address);
-                ++redirects_;
+                if (Measured(Now())) ++redirects_;
                 Drop(s);
                 return Connect(s, port);
             }
@@ -838,24 +838,41 @@ double EnvPairSeconds() {
 // Random-join pairings a second through two relays on one Redis (clients alternating between them, each
 // following a redirect to the other's room), against the same through one relay on its memory directory.
 // `ratio`: the two relays' pairings a second over the one relay's. Also the p50/p99 time from a player's
-// first connect to the pairing on both, and redirects a pairing. RELAY_PAIR_SECONDS (default 2) is each
+// first connect to the pairing on both, redirects a pairing, the busiest relay's share of its core and the
+// client thread's. RELAY_PAIR_SECONDS (default 2) is each
 // half's measured period.
 void BM_RandomPairs(benchmark::State& state) {
     static EnetOnce enet;
     const int looking = static_cast<int>(state.range(0));
     const double seconds = EnvPairSeconds();
     // Players waiting in rooms besides those looking, and connections closing until the relay acknowledges.
-    const int peers = 16 * looking + 64;
+    const int peers = 4 * looking + 64;
     PairResult alone, shared;
+    // The busiest relay's share of its core over a run (warm-up included).
+    const auto busiest = [&](std::vector<const Relay*> relays, auto&& run) {
+        std::vector<double> before;
+        for (const Relay* r : relays)
+            before.push_back(ProcessCpu(r->pid()));
+        run();
+        double most = 0.0;
+        for (size_t i = 0; i < relays.size(); ++i)
+            most = std::max(most, (ProcessCpu(relays[i]->pid()) - before[i]) / (seconds + kWarmSeconds));
+        return most;
+    };
+    double aloneCore = 0.0, sharedCore = 0.0;
     for (auto _ : state) {
         {
             Relay relay(peers, std::nullopt);
-            alone = Pairing({relay.port()}, looking, static_cast<size_t>(peers)).Run(seconds);
+            aloneCore = busiest({&relay}, [&] {
+                alone = Pairing({relay.port()}, looking, static_cast<size_t>(peers)).Run(seconds);
+            });
         }
         Redis redis;
         Relay a(peers, std::nullopt, {"--directory", redis.directory()});
         Relay b(peers, std::nullopt, {"--directory", redis.directory()});
-        shared = Pairing({a.port(), b.port()}, looking, static_cast<size_t>(peers)).Run(seconds);
+        sharedCore = busiest({&a, &b}, [&] {
+            shared = Pairing({a.port(), b.port()}, looking, static_cast<size_t>(peers)).Run(seconds);
+        });
     }
     if (alone.perSecond <= 0.0 || shared.perSecond <= 0.0) state.SkipWithError("no pairing came about");
     state.counters["ratio"] = alone.perSecond > 0.0 ? shared.perSecond / alone.perSecond : 0.0;
@@ -867,6 +884,8 @@ void BM_RandomPairs(benchmark::State& state) {
     state.counters["one_relay_p50_ms"] = alone.p50;
     state.counters["one_relay_p99_ms"] = alone.p99;
     state.counters["failures"] = static_cast<double>(alone.failures + shared.failures);
+    state.counters["relay_core"] = sharedCore;
+    state.counters["one_relay_core"] = aloneCore;
     state.counters["client_cpu"] = std::max(alone.clientCpu, shared.clientCpu);
 }
 

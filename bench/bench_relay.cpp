@@ -22,7 +22,8 @@
 // other; a pairing is both in one room, after which both leave and disconnect. `pairs_s` and the time from a
 // player's first connect to its pairing (`pair_p50_ms`, `pair_p99_ms`); `ratio`: `pairs_s` over the same
 // through one relay on its memory directory in the same run (`one_relay_pairs_s`). Each half measures
-// RELAY_PAIR_SECONDS (default 2 s); Looking:N keeps N players on their way into a room at once.
+// RELAY_PAIR_SECONDS (default 2 s); Looking:N keeps N players on their way into a room at once, and
+// RELAY_PAIR_MAX_LOOKING leaves out the larger N (the smoke run).
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 #include <poll.h>
@@ -844,6 +845,12 @@ double EnvPairSeconds() {
 void BM_RandomPairs(benchmark::State& state) {
     static EnetOnce enet;
     const int looking = static_cast<int>(state.range(0));
+    if (const char* most = std::getenv("RELAY_PAIR_MAX_LOOKING"); most && looking > std::atoi(most)) {
+        state.SkipWithError("left out (RELAY_PAIR_MAX_LOOKING)");
+        for (auto _ : state) {
+        }
+        return;
+    }
     const double seconds = EnvPairSeconds();
     // Players waiting in rooms besides those looking, and connections closing until the relay acknowledges.
     const int peers = 4 * looking + 64;

@@ -29,11 +29,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -549,18 +545,7 @@ class Redis {
              "--dir", dir_.string(), "--save", "", "--appendonly", "no", "--daemonize", "no"},
             -1, dir_ / "redis.out", dir_ / "redis.err");
         // Up once its socket takes a connection.
-        const auto until = Clock::now() + std::chrono::seconds(30);
-        while (Clock::now() < until) {
-            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_.c_str());
-            const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-            close(fd);
-            if (up) return;
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        if (testsupport::AwaitUnixSocket(socket_, pid_, std::chrono::seconds(30))) return;
         const std::string why = testsupport::ReadAll(dir_ / "redis.out");
         Stop();
         throw std::runtime_error("redis-server did not start: " + why);

@@ -15,6 +15,15 @@
 //   RELAY_BENCH_SECONDS=60 bench_relay --benchmark_filter=Duels/1000
 // RELAY_BENCH_MAX_DUELS leaves out the larger runs (the smoke run in the test build); RELAY_BENCH_LOG prints
 // the relay's log at the end of each run.
+//
+// RandomPairs: players matched the way the game's launcher does it (hello, a random join on {"Rank": 1} for
+// two, a room of their own with those lobby properties and a 30-s player TTL when none fits), through two
+// relays on a private redis-server, the players alternating between them and following a redirect to the
+// other; a pairing is both in one room, after which both leave and disconnect. `pairs_s` and the time from a
+// player's first connect to its pairing (`pair_p50_ms`, `pair_p99_ms`); `ratio`: `pairs_s` over the same
+// through one relay on its memory directory in the same run (`one_relay_pairs_s`). Each half measures
+// RELAY_PAIR_SECONDS (default 2 s); Looking:N keeps N players on their way into a room at once, and
+// RELAY_PAIR_MAX_LOOKING leaves out the larger N (the smoke run).
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 #include <poll.h>
@@ -29,7 +38,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -111,7 +123,7 @@ double Percentile(std::vector<float>& v, double q) {
 
 class Relay {
   public:
-    Relay(int maxPeers, std::optional<int> core) {
+    Relay(int maxPeers, std::optional<int> core, std::vector<std::string> extra = {}) {
         char pattern[] = "/tmp/heromerge-bench-relay-XXXXXX";
         if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
         dir_ = pattern;
@@ -119,9 +131,12 @@ class Relay {
         cpu_set_t before;
         sched_getaffinity(0, sizeof before, &before);
         if (core) PinThread({*core});
+        std::vector<std::string> args = {RELAY_SERVER_PATH, "--port", "0", "--max-peers",
+                                         std::to_string(maxPeers)};
+        args.insert(args.end(), extra.begin(), extra.end());
         std::string line;
         std::tie(pid_, line) = testsupport::SpawnAndRead(
-            {RELAY_SERVER_PATH, "--port", "0", "--max-peers", std::to_string(maxPeers)}, dir_ + "/stderr",
+            args, dir_ + "/stderr",
             [](const std::string& text) { return text.find('\n') != std::string::npos; },
             std::chrono::seconds(30));
         sched_setaffinity(0, sizeof before, &before);
@@ -517,6 +532,355 @@ void BM_Duels(benchmark::State& state) {
     state.counters["send_late_p99_us"] = std::max(direct.lateP99, relayed.lateP99);
     state.counters["delivered"] = std::min(direct.delivered, relayed.delivered);
 }
+// ---------------------------------------------------------------- random-join pairings
+
+// A private redis-server on a unix socket in a temporary folder of its own, stopped and removed at the end.
+class Redis {
+  public:
+    Redis() {
+        dir_ = testsupport::MakeTempDir("heromerge-bench-redis");
+        socket_ = dir_ / "redis.sock";
+        pid_ = testsupport::Spawn(
+            {REDIS_SERVER_PATH, "--port", "0", "--unixsocket", socket_.string(), "--unixsocketperm", "700",
+             "--dir", dir_.string(), "--save", "", "--appendonly", "no", "--daemonize", "no"},
+            -1, dir_ / "redis.out", dir_ / "redis.err");
+        // Up once its socket takes a connection.
+        if (testsupport::AwaitUnixSocket(socket_, pid_, std::chrono::seconds(30))) return;
+        const std::string why = testsupport::ReadAll(dir_ / "redis.out");
+        Stop();
+        throw std::runtime_error("redis-server did not start: " + why);
+    }
+    ~Redis() { Stop(); }
+    std::string directory() const { return "unix:" + socket_.string(); }
+
+  private:
+    void Stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            testsupport::WaitFor(pid_, std::chrono::seconds(30));
+            pid_ = -1;
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::filesystem::path dir_, socket_;
+    pid_t pid_ = -1;
+};
+
+// One player looking for a duel, as the game's launcher does: hello, a random join on {"Rank": 1} for two,
+// and a room of its own with those lobby properties when none fits.
+struct Seeker {
+    enum class Stage { Idle, Connecting, Greeting, Joining, Creating, Waiting, Leaving, Done };
+    ENetPeer* peer = nullptr;
+    Stage stage = Stage::Idle;
+    int user = 0;
+    int port = 0;
+    double started = 0.0;
+    std::string room;
+    int others = 0;  // the other active players it knows of in its room
+};
+
+struct PairResult {
+    double perSecond = 0.0;
+    double p50 = 0.0, p99 = 0.0;  // ms from a player's first connect to both being in one room
+    double redirects = 0.0;       // redirects followed, a pairing
+    size_t failures = 0;
+    double clientCpu = 0.0;
+};
+
+// Players on one thread, spread in turn over `ports`: `looking` of them at a time on their way into a room
+// (a fresh one comes as soon as one is in), and those waiting in rooms of their own until someone joins.
+class Pairing {
+  public:
+    Pairing(std::vector<int> ports, int looking, size_t peers) : ports_(std::move(ports)), looking_(looking) {
+        host_ = enet_host_create(nullptr, peers, wire::kChannelCount, 0, 0);
+        if (!host_) throw std::runtime_error("enet_host_create failed");
+    }
+    ~Pairing() {
+        for (Seeker& s : seekers_)
+            if (s.peer) enet_peer_disconnect_now(s.peer, 0);
+        enet_host_flush(host_);
+        enet_host_destroy(host_);
+    }
+
+    PairResult Run(double seconds) {
+        from_ = Now() + kWarmSeconds;
+        end_ = from_ + seconds;
+        double cpuFrom = -1.0, cpuUntil = 0.0;
+        for (double now = Now(); now < end_; now = Now()) {
+            if (cpuFrom < 0 && now >= from_) cpuFrom = ThreadCpu();
+            int looking = 0;
+            for (auto it = seekers_.begin(); it != seekers_.end();) {
+                if (it->stage == Seeker::Stage::Done) {
+                    it = seekers_.erase(it);
+                    continue;
+                }
+                // No free place for its connection last time: again.
+                if (it->stage == Seeker::Stage::Idle) Connect(*it, it->port);
+                looking += it->stage < Seeker::Stage::Waiting;
+                ++it;
+            }
+            for (; looking < looking_; ++looking)
+                Start(seekers_.emplace_back(), ports_[next_++ % ports_.size()]);
+            Pump();
+            Wait(0.001);
+        }
+        cpuUntil = ThreadCpu();
+        PairResult r;
+        r.perSecond = static_cast<double>(pairs_) / seconds;
+        r.p50 = Percentile(waits_, 0.50);
+        r.p99 = Percentile(waits_, 0.99);
+        r.redirects = pairs_ ? static_cast<double>(redirects_) / static_cast<double>(pairs_) : 0.0;
+        r.failures = failures_;
+        r.clientCpu = cpuFrom < 0 ? 0.0 : (cpuUntil - cpuFrom) / seconds;
+        return r;
+    }
+
+  private:
+    static double Now() { return Seconds(Clock::now().time_since_epoch()).count(); }
+    bool Measured(double now) const { return now >= from_ && now < end_; }
+
+    void Start(Seeker& s, int port) {
+        s.user = nextUser_++;
+        s.started = Now();
+        Connect(s, port);
+    }
+
+    void Connect(Seeker& s, int port) {
+        ENetAddress to{};
+        enet_address_set_host_ip(&to, "127.0.0.1");
+        to.port = static_cast<enet_uint16>(port);
+        s.port = port;
+        s.peer = enet_host_connect(host_, &to, wire::kChannelCount, 0);
+        s.stage = s.peer ? Seeker::Stage::Connecting : Seeker::Stage::Idle;
+        if (s.peer) s.peer->data = &s;
+    }
+
+    // Lets the connection go (and the player, unless it connects elsewhere next).
+    void Drop(Seeker& s) {
+        if (s.peer) {
+            s.peer->data = nullptr;
+            enet_peer_disconnect(s.peer, 0);
+        }
+        s.peer = nullptr;
+        s.stage = Seeker::Stage::Done;
+    }
+
+    void Fail(Seeker& s, const std::string& why) {
+        if (failures_++ < 5) std::fprintf(stderr, "bench_relay: player %d: %s\n", s.user, why.c_str());
+        Forget(s);
+        Drop(s);
+    }
+
+    void Pump() {
+        ENetEvent e;
+        while (enet_host_service(host_, &e, 0) > 0) {
+            auto* s = static_cast<Seeker*>(e.peer->data);
+            if (e.type == ENET_EVENT_TYPE_CONNECT && s) {
+                s->stage = Seeker::Stage::Greeting;
+                Post(*s, wire::Message(wire::Type::Hello)
+                             .Add(wire::kProtocolVersion)
+                             .Add("heromerge")
+                             .Add("1")
+                             .Add("p" + std::to_string(s->user))
+                             .Add("Bench"));
+            } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+                if (s) Arrived(*s, e);
+                enet_packet_destroy(e.packet);
+            } else if (e.type == ENET_EVENT_TYPE_DISCONNECT && s) {
+                s->peer = nullptr;
+                Fail(*s, "cut off (" + std::to_string(e.data) + ")");
+            }
+        }
+    }
+
+    void Wait(double seconds) {
+        pollfd fd{host_->socket, POLLIN, 0};
+        timespec ts{0, static_cast<long>(seconds * 1e9)};
+        ppoll(&fd, 1, &ts, nullptr);
+    }
+
+    void Post(Seeker& s, const wire::Message& m) {
+        auto bytes = wire::Encode(m);
+        if (!bytes.ok() || !s.peer) return;
+        ENetPacket* p = enet_packet_create(bytes->data(), bytes->size(), ENET_PACKET_FLAG_RELIABLE);
+        if (enet_peer_send(s.peer, wire::kReliableChannel, p) != 0) enet_packet_destroy(p);
+    }
+
+    void JoinRandom(Seeker& s) {
+        s.stage = Seeker::Stage::Joining;
+        Post(s, wire::Message(wire::Type::JoinRandom)
+                    .Add(kits::PropertyTable{{"Rank", 1}})
+                    .Add(2)
+                    .Add(kits::PropertyTable{}));
+    }
+
+    void Create(Seeker& s) {
+        kits::RoomOptions duel;
+        duel.maxPlayers = 2;
+        duel.customRoomProperties = {{"Rank", 1}};
+        duel.customRoomPropertiesForLobby = {"Rank"};
+        duel.playerTtl = 30000;
+        s.stage = Seeker::Stage::Creating;
+        Post(s, wire::Message(wire::Type::CreateRoom)
+                    .Add(std::string())
+                    .Add(wire::OptionsTable(duel))
+                    .Add(duel.customRoomProperties)
+                    .Add(kits::PropertyTable{}));
+    }
+
+    void Arrived(Seeker& s, ENetEvent& e) {
+        auto m = wire::Decode(engine::ByteView(e.packet->data, e.packet->dataLength));
+        if (!m.ok()) return Fail(s, "an unreadable message");
+        wire::Fields f(*m);
+        switch (m->type) {
+            case wire::Type::Welcome:
+                if (s.stage == Seeker::Stage::Greeting) JoinRandom(s);
+                return;
+            case wire::Type::JoinFailed:
+                if (s.stage == Seeker::Stage::Joining) return Create(s);
+                return Fail(s, "create failed");
+            case wire::Type::Redirect: {
+                // The room is on the other relay: a fresh connection there, greeted, asks the same.
+                f.Int();
+                f.Text(wire::kMaxRoomName);
+                const std::string address = f.Text();
+                int port = 0;
+                if (std::sscanf(address.c_str(), "127.0.0.1:%d", &port) != 1)
+                    return Fail(s, "a redirect to " + address);
+                if (Measured(Now())) ++redirects_;
+                Drop(s);
+                return Connect(s, port);
+            }
+            case wire::Type::JoinedRoom: {
+                s.room = f.Text(wire::kMaxRoomName);
+                f.Table();
+                f.Table();
+                f.Int();
+                f.Text();
+                f.Int();
+                s.others = f.Int() - 1;
+                s.stage = Seeker::Stage::Waiting;
+                rooms_[s.room].push_back(&s);
+                return Check(s.room);
+            }
+            case wire::Type::PlayerEntered:
+                if (s.stage != Seeker::Stage::Waiting) return;
+                ++s.others;
+                return Check(s.room);
+            case wire::Type::PlayerLeft:
+                if (s.stage == Seeker::Stage::Waiting) --s.others;
+                return;
+            case wire::Type::LeftRoom:
+                if (s.stage == Seeker::Stage::Leaving) Drop(s);
+                return;
+            default:
+                return;
+        }
+    }
+
+    // A pairing: two of these players, each knowing of the other, and no one else in the room.
+    void Check(const std::string& room) {
+        auto it = rooms_.find(room);
+        if (it == rooms_.end()) return;
+        std::vector<Seeker*>& in = it->second;
+        if (in.size() != 2 || in[0]->others != 1 || in[1]->others != 1) return;
+        const double now = Now();
+        if (Measured(now)) ++pairs_;
+        for (Seeker* s : in) {
+            if (Measured(now)) waits_.push_back(static_cast<float>((now - s->started) * 1e3));
+            s->stage = Seeker::Stage::Leaving;
+            Post(*s, wire::Message(wire::Type::LeaveRoom).Add(false));
+        }
+        rooms_.erase(it);
+    }
+
+    // Out of the room it waits in.
+    void Forget(Seeker& s) {
+        auto it = rooms_.find(s.room);
+        if (it == rooms_.end()) return;
+        std::erase(it->second, &s);
+        if (it->second.empty()) rooms_.erase(it);
+    }
+
+    std::vector<int> ports_;
+    int looking_;
+    std::list<Seeker> seekers_;  // stable: peers point at theirs
+    ENetHost* host_ = nullptr;
+    std::map<std::string, std::vector<Seeker*>> rooms_;
+    size_t next_ = 0;
+    int nextUser_ = 0;
+    double from_ = 0.0, end_ = 0.0;
+    size_t pairs_ = 0, redirects_ = 0, failures_ = 0;
+    std::vector<float> waits_;
+};
+
+double EnvPairSeconds() {
+    const char* text = std::getenv("RELAY_PAIR_SECONDS");
+    const double v = text ? std::atof(text) : 0.0;
+    return v > 0.0 ? v : 2.0;
+}
+
+// Random-join pairings a second through two relays on one Redis (clients alternating between them, each
+// following a redirect to the other's room), against the same through one relay on its memory directory.
+// `ratio`: the two relays' pairings a second over the one relay's. Also the p50/p99 time from a player's
+// first connect to the pairing on both, redirects a pairing, the busiest relay's share of its core and the
+// client thread's. RELAY_PAIR_SECONDS (default 2) is each
+// half's measured period.
+void BM_RandomPairs(benchmark::State& state) {
+    static EnetOnce enet;
+    const int looking = static_cast<int>(state.range(0));
+    if (const char* most = std::getenv("RELAY_PAIR_MAX_LOOKING"); most && looking > std::atoi(most)) {
+        state.SkipWithError("left out (RELAY_PAIR_MAX_LOOKING)");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const double seconds = EnvPairSeconds();
+    // Players waiting in rooms besides those looking, and connections closing until the relay acknowledges.
+    const int peers = 4 * looking + 64;
+    PairResult alone, shared;
+    // The busiest relay's share of its core over a run (warm-up included).
+    const auto busiest = [&](std::vector<const Relay*> relays, auto&& run) {
+        std::vector<double> before;
+        for (const Relay* r : relays)
+            before.push_back(ProcessCpu(r->pid()));
+        run();
+        double most = 0.0;
+        for (size_t i = 0; i < relays.size(); ++i)
+            most = std::max(most, (ProcessCpu(relays[i]->pid()) - before[i]) / (seconds + kWarmSeconds));
+        return most;
+    };
+    double aloneCore = 0.0, sharedCore = 0.0;
+    for (auto _ : state) {
+        {
+            Relay relay(peers, std::nullopt);
+            aloneCore = busiest({&relay}, [&] {
+                alone = Pairing({relay.port()}, looking, static_cast<size_t>(peers)).Run(seconds);
+            });
+        }
+        Redis redis;
+        Relay a(peers, std::nullopt, {"--directory", redis.directory()});
+        Relay b(peers, std::nullopt, {"--directory", redis.directory()});
+        sharedCore = busiest({&a, &b}, [&] {
+            shared = Pairing({a.port(), b.port()}, looking, static_cast<size_t>(peers)).Run(seconds);
+        });
+    }
+    if (alone.perSecond <= 0.0 || shared.perSecond <= 0.0) state.SkipWithError("no pairing came about");
+    state.counters["ratio"] = alone.perSecond > 0.0 ? shared.perSecond / alone.perSecond : 0.0;
+    state.counters["pairs_s"] = shared.perSecond;
+    state.counters["pair_p50_ms"] = shared.p50;
+    state.counters["pair_p99_ms"] = shared.p99;
+    state.counters["redirects"] = shared.redirects;
+    state.counters["one_relay_pairs_s"] = alone.perSecond;
+    state.counters["one_relay_p50_ms"] = alone.p50;
+    state.counters["one_relay_p99_ms"] = alone.p99;
+    state.counters["failures"] = static_cast<double>(alone.failures + shared.failures);
+    state.counters["relay_core"] = sharedCore;
+    state.counters["one_relay_core"] = aloneCore;
+    state.counters["client_cpu"] = std::max(alone.clientCpu, shared.clientCpu);
+}
+
 // The relay's own work for one call of a duel, apart from ENet and the network: decoding it, checking it
 // and re-encoding it for the opponent. `ratio`: that time over what one core has for each call at 1,000
 // duels (60,000 calls a second: 16.7 us).
@@ -579,6 +943,7 @@ void BM_ForwardCall(benchmark::State& state) {
 BENCHMARK(BM_ForwardCall);
 
 BENCHMARK(BM_Duels)->ArgName("Duels")->Arg(1)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RandomPairs)->ArgName("Looking")->Arg(1)->Arg(32)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -99,18 +99,7 @@ void RedisServer::Start() {
          "--dir", dir_.string(), "--save", "", "--appendonly", "no", "--daemonize", "no"},
         -1, dir_ / "redis.out", dir_ / "redis.err");
     // Up once its socket takes a connection.
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < until) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_.c_str());
-        const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(fd);
-        if (up) return;
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
-        std::this_thread::sleep_for(10ms);
-    }
+    if (testsupport::AwaitUnixSocket(socket_, pid_, 30s)) return;
     Kill();
     throw std::runtime_error("redis-server did not start: " + testsupport::ReadAll(dir_ / "redis.out"));
 }

@@ -35,16 +35,20 @@ namespace {
 constexpr int kTickets = 5;
 constexpr int kSoulStones = 100;
 
-// The menu's Arena button, then the squad editor's Start (pointer positions from the window's bottom left).
-const char* const kToTheRoom =
-    "400 down 540 245\n402 up 540 245\n"
-    "480 down 360 110\n482 up 360 110\n";
-
-// Drags of 60 pixels over the player's own board (the lower one), round the four ways, from frame 900.
-std::string Swipes() {
-    std::string lines = kToTheRoom;
+// The menu's Arena button at frame `at`, then the squad editor's Start (pointer positions from the window's
+// bottom left). A player who swipes drags 60 pixels over its own board (the lower one), round the four ways,
+// from 7 s after the Start, in the duel.
+//
+// The second player comes 5 s after the first: two players looking at the same moment both find no room and
+// both make one, and would wait apart for a third.
+std::string Input(int at, bool swipes) {
+    auto tap = [](int frame, int x, int y) {
+        return std::to_string(frame) + " down " + std::to_string(x) + " " + std::to_string(y) + "\n" +
+               std::to_string(frame + 2) + " up " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    };
+    std::string lines = tap(at, 540, 245) + tap(at + 80, 360, 110);
     const int dx[] = {-60, 0, 60, 0}, dy[] = {0, -60, 0, 60};
-    for (int f = 900, i = 0; f < 2600; f += 24, ++i) {
+    for (int f = at + 480, i = 0; swipes && f < at + 2400; f += 24, ++i) {
         const int x = 360 + dx[i % 4], y = 340 + dy[i % 4];
         lines += std::to_string(f) + " down 360 340\n" + std::to_string(f + 2) + " move " +
                  std::to_string(360 + dx[i % 4] / 2) + " " + std::to_string(340 + dy[i % 4] / 2) + "\n" +
@@ -53,6 +57,7 @@ std::string Swipes() {
     }
     return lines;
 }
+constexpr int kFirst = 400, kSecond = 700;
 
 std::unique_ptr<engine::SqlitePreferenceStore> OpenStore(const fs::path& data) {
     auto secret = engine::ReadPreferenceSecret(fs::path(GAME_CONTENT_DIR) / "settings.json");
@@ -73,7 +78,7 @@ struct Save {
 // tickets and soul stones, no arena points yet.
 class Player {
   public:
-    Player(const fs::path& root, const std::string& name, const std::string& userId, bool swipes)
+    Player(const fs::path& root, const std::string& name, const std::string& userId, int enterAt, bool swipes)
         : dir_(root / name), data_(dir_ / "data") {
         fs::create_directories(dir_);
         {
@@ -81,7 +86,7 @@ class Player {
             EXPECT_TRUE(store && store->SetString("PlayerUserID", userId) &&
                         store->SetInt("PlayerTicket", kTickets) && store->SetInt("PlayerCube", kSoulStones));
         }
-        std::ofstream(dir_ / "input.txt") << (swipes ? Swipes() : std::string(kToTheRoom));
+        std::ofstream(dir_ / "input.txt") << Input(enterAt, swipes);
     }
 
     void Start(const std::string& relay, int frames, int seed, int duelSeconds = 20) {
@@ -180,9 +185,9 @@ void ExpectWonAndLost(const Player& winner, const Player& loser) {
 TEST(DuelProcesses, TwoPlayersDuelThroughOneRelayAndEachSaveHoldsItsResult) {
     TempDir dir;
     RelayProcess relay;
-    Player swiper(dir.path(), "a", "1001", true), still(dir.path(), "b", "1002", false);
-    swiper.Start(Address(relay), 2700, 1);
-    still.Start(Address(relay), 2700, 2);
+    Player still(dir.path(), "a", "1001", kFirst, false), swiper(dir.path(), "b", "1002", kSecond, true);
+    still.Start(Address(relay), 3300, 1);
+    swiper.Start(Address(relay), 3300, 2);
     EXPECT_EQ(swiper.Wait(), 0) << swiper.err();
     EXPECT_EQ(still.Wait(), 0) << still.err();
     ExpectWonAndLost(swiper, still);
@@ -192,9 +197,9 @@ TEST(DuelProcesses, TwoPlayersOnTwoRelaysOfOneDirectoryMeetThroughARedirect) {
     TempDir dir;
     RedisServer redis;
     RelayProcess first(OnRedis(redis)), second(OnRedis(redis));
-    Player swiper(dir.path(), "a", "1001", true), still(dir.path(), "b", "1002", false);
-    swiper.Start(Address(first), 2700, 1);
-    still.Start(Address(second), 2700, 2);
+    Player still(dir.path(), "a", "1001", kFirst, false), swiper(dir.path(), "b", "1002", kSecond, true);
+    still.Start(Address(first), 3300, 1);
+    swiper.Start(Address(second), 3300, 2);
     EXPECT_EQ(swiper.Wait(), 0) << swiper.err();
     EXPECT_EQ(still.Wait(), 0) << still.err();
     ExpectWonAndLost(swiper, still);
@@ -204,9 +209,9 @@ TEST(DuelProcesses, APlayerKilledMidDuelLosesByWalkover) {
     TempDir dir;
     RelayProcess relay;
     // The one who stays keeps still too, and the clock is long: only the walkover can make a winner.
-    Player stays(dir.path(), "a", "1001", false), killed(dir.path(), "b", "1002", false);
-    stays.Start(Address(relay), 3000, 1, 60);
-    killed.Start(Address(relay), 3000, 2, 60);
+    Player stays(dir.path(), "a", "1001", kFirst, false), killed(dir.path(), "b", "1002", kSecond, false);
+    stays.Start(Address(relay), 3300, 1, 60);
+    killed.Start(Address(relay), 3300, 2, 60);
     ASSERT_TRUE(killed.WaitForTheDuel(90s));
     std::this_thread::sleep_for(3s);
     killed.Kill();
@@ -220,9 +225,9 @@ TEST(DuelProcesses, TheRelayStoppingMidDuelSendsBothBackToTheMenu) {
     TempDir dir;
     RelayProcess relay;
     // Both keep still, so the menu they come back to stays on the screen.
-    Player a(dir.path(), "a", "1001", false), b(dir.path(), "b", "1002", false);
-    a.Start(Address(relay), 2100, 1);
-    b.Start(Address(relay), 2100, 2);
+    Player a(dir.path(), "a", "1001", kFirst, false), b(dir.path(), "b", "1002", kSecond, false);
+    a.Start(Address(relay), 2400, 1);
+    b.Start(Address(relay), 2400, 2);
     ASSERT_TRUE(b.WaitForTheDuel(90s));
     std::this_thread::sleep_for(3s);
     EXPECT_EQ(relay.Stop(), 0);

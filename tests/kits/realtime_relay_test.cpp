@@ -502,9 +502,10 @@ TEST_F(TwoRelayKitTest, AfterARedirectTheServerTimeIsTheRoomsRelaysClockTakenAfr
     EXPECT_EQ(services().relayRealtime()->connection().address(), AddressOf(*far));
     relaytest::RawClient farClock(far->port());
     ASSERT_TRUE(farClock.Hello("FarClock"));
+    // The kit's time first, the relay's after it: the kit's estimate moves on with the local clock.
+    double last = rt().ServerTime();
     const std::optional<double> farNow = farClock.Sync();
     ASSERT_TRUE(farNow);
-    double last = rt().ServerTime();
     EXPECT_LT(last, onNear);         // not carried over from the first relay
     EXPECT_LE(last, *farNow);        // never ahead of the room's relay
     EXPECT_GT(last, *farNow - 1.0);  // behind it by no more than the way back

@@ -270,7 +270,9 @@ TEST(RelayDirectory, AStoppedRelayWithdrawsItsRoomsAtOnce) {
 // serves again under a fresh registration.
 TEST(RelayDirectory, ARelayStalledPastItsHeartbeatEndsItsDuelsWhenItWakes) {
     RedisServer redis;
-    RelayProcess a(OnRedis(redis)), b(OnRedis(redis));
+    // However long the stall lasts on a busy machine, the stalled relay's ENet keeps its peers: waking, the
+    // relay itself tells them why they go.
+    RelayProcess a(OnRedis(redis, {"--peer-timeout-ms", "60000"})), b(OnRedis(redis));
     auto host = Host(a, "H", "s", Room(2, 5000));
     auto guest = Player(a, "G");
     host->Patient(30s);

@@ -287,6 +287,12 @@ class RelayRealtimeLink final : public RealtimeLink {
     // One message of the relay; false when its items do not fit.
     bool Read(const wire::Message& in, wire::Fields& f) {
         using HK = HubMessage::Kind;
+        // A message read whole goes to the game; one with items left over or missing does not.
+        auto post = [&](HubMessage&& m) {
+            if (!f.Done()) return false;
+            Post(std::move(m));
+            return true;
+        };
         switch (in.type) {
             case Type::Welcome: {
                 f.Number();
@@ -324,9 +330,7 @@ class RelayRealtimeLink final : public RealtimeLink {
                     r.lobbyProperties = f.Table();
                     m.rooms.push_back(std::move(r));
                 }
-                if (!f.Done()) return false;
-                Post(std::move(m));
-                return true;
+                return post(std::move(m));
             }
             case Type::CreatedRoom:
                 f.Text(wire::kMaxRoomName);
@@ -395,17 +399,13 @@ class RelayRealtimeLink final : public RealtimeLink {
             case Type::MasterSwitched: {
                 HubMessage m{.kind = HK::MasterSwitched};
                 m.player.actor = f.Int();
-                if (!f.Done()) return false;
-                Post(std::move(m));
-                return true;
+                return post(std::move(m));
             }
             case Type::RoomProperties: {
                 HubMessage m{.kind = HK::RoomProperties};
                 m.senderActor = f.Int();
                 m.properties = f.Table();
-                if (!f.Done()) return false;
-                Post(std::move(m));
-                return true;
+                return post(std::move(m));
             }
             case Type::RoomFlags: {
                 const int sender = f.Int();
@@ -422,9 +422,7 @@ class RelayRealtimeLink final : public RealtimeLink {
                 m.senderActor = f.Int();
                 m.player.actor = f.Int();
                 m.properties = f.Table();
-                if (!f.Done()) return false;
-                Post(std::move(m));
-                return true;
+                return post(std::move(m));
             }
             case Type::RpcCall: {
                 HubMessage m{.kind = HK::Rpc};
@@ -446,9 +444,7 @@ class RelayRealtimeLink final : public RealtimeLink {
                 m.code = f.Int();
                 m.content = f.Value();
                 m.sentTime = f.Number();
-                if (!f.Done()) return false;
-                Post(std::move(m));
-                return true;
+                return post(std::move(m));
             }
             case Type::StreamData: {
                 HubMessage m{.kind = HK::Stream};
@@ -456,17 +452,13 @@ class RelayRealtimeLink final : public RealtimeLink {
                 m.viewId = f.Int();
                 m.args = f.Array();
                 m.sentTime = f.Number();
-                if (!f.Done()) return false;
-                Post(std::move(m));
-                return true;
+                return post(std::move(m));
             }
             case Type::LevelLoaded: {
                 HubMessage m{.kind = HK::LoadLevel};
                 m.senderActor = f.Int();
                 m.text = f.Name();
-                if (!f.Done()) return false;
-                Post(std::move(m));
-                return true;
+                return post(std::move(m));
             }
             case Type::FriendList: {
                 HubMessage m{.kind = HK::FriendList};
@@ -479,9 +471,7 @@ class RelayRealtimeLink final : public RealtimeLink {
                     info.room = f.Text(wire::kMaxRoomName);
                     m.friends.push_back(std::move(info));
                 }
-                if (!f.Done()) return false;
-                Post(std::move(m));
-                return true;
+                return post(std::move(m));
             }
             case Type::Counts: {
                 const int players = f.Int(), inRooms = f.Int(), rooms = f.Int();

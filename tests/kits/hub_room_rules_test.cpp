@@ -6,22 +6,13 @@
 
 #include "kits/local_hub.h"
 #include "kits/scripted_peer.h"
+#include "tests/kits/kit_fixture.h"
 
 namespace {
 
 using kits::HubMessage;
 using kits::RoomError;
 using kits::ScriptedPeer;
-
-kits::RoomOptions Waiting() {
-    kits::RoomOptions o;
-    o.maxPlayers = 2;
-    o.customRoomProperties = {{"Rank", 1}};
-    o.customRoomPropertiesForLobby = {"Rank"};
-    o.publishUserId = true;
-    o.playerTtl = 30000;
-    return o;
-}
 
 // The last join failure that reached the peer, or None.
 RoomError LastFailure(ScriptedPeer& p, std::string* text = nullptr) {
@@ -55,14 +46,14 @@ TEST(HubRoomRules, ARoomWithNoActivePlayerTakesOnlyRejoinsAndACreateOfItsNameRep
         auto hub = std::make_shared<kits::LocalHub>();
         ScriptedPeer waiter(hub, "S1"), newcomer(hub, "S2");
         ASSERT_TRUE(waiter.Connect() && newcomer.Connect());
-        ASSERT_TRUE(waiter.CreateRoom("S1:S2", Waiting()));
+        ASSERT_TRUE(waiter.CreateRoom("S1:S2", kittest::RankedRoom()));
         if (c.waiterAway) waiter.Disconnect();
         hub->Advance(1.0);
         newcomer.Take();
         const std::string action = c.action;
         if (action == "join") newcomer.JoinRoom("S1:S2");
         if (action == "random") newcomer.JoinRandomRoom({{"Rank", 1}}, 2);
-        if (action == "create") newcomer.CreateRoom("S1:S2", Waiting());
+        if (action == "create") newcomer.CreateRoom("S1:S2", kittest::RankedRoom());
         std::string text;
         EXPECT_EQ(LastFailure(newcomer, &text), c.failure);
         if (c.failure == RoomError::NotFound) EXPECT_EQ(text, "the room has no active player");
@@ -84,7 +75,7 @@ TEST(HubRoomRules, TheWaiterWhoWentAwayStillRejoinsItsRoomWithinTheTimeToLive) {
         auto hub = std::make_shared<kits::LocalHub>();
         ScriptedPeer waiter(hub, "S1");
         ASSERT_TRUE(waiter.Connect());
-        ASSERT_TRUE(waiter.CreateRoom("S1:S2", Waiting()));
+        ASSERT_TRUE(waiter.CreateRoom("S1:S2", kittest::RankedRoom()));
         waiter.Disconnect();
         hub->Advance(away);
         waiter.Take();

@@ -9,6 +9,17 @@
 
 namespace kittest {
 
+// The arena's ranked room: two players, "Rank" 1 listed in the lobby, user ids published, 30 s to come back.
+inline kits::RoomOptions RankedRoom() {
+    kits::RoomOptions o;
+    o.maxPlayers = 2;
+    o.customRoomProperties = {{"Rank", 1}};
+    o.customRoomPropertiesForLobby = {"Rank"};
+    o.publishUserId = true;
+    o.playerTtl = 30000;
+    return o;
+}
+
 // A receiver that tests destroy while a result is on its way.
 struct Receiver : engine::Component {};
 

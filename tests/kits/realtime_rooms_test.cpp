@@ -16,15 +16,7 @@ using RealtimeForms = kittest::Both<RealtimeTest>;
 INSTANTIATE_TEST_SUITE_P(Forms, RealtimeForms, ::testing::Values(Form::Hub, Form::Relay, Form::TwoRelays),
                          kittest::FormName);
 
-RoomOptions Ranked() {
-    RoomOptions o;
-    o.maxPlayers = 2;
-    o.customRoomProperties = {{"Rank", 1}};
-    o.customRoomPropertiesForLobby = {"Rank"};
-    o.publishUserId = true;
-    o.playerTtl = 30000;
-    return o;
-}
+using kittest::RankedRoom;
 
 TEST_P(RealtimeForms,
        ARandomJoinFindsOnlyAnOpenVisibleRoomWithRoomWhoseListedPropertiesEqualTheExpectedOnes) {
@@ -57,7 +49,7 @@ TEST_P(RealtimeForms,
         FreshService();
         ScriptedPeer host(Links(), "S2");
         ScriptedPeer third(Links(), "S3");
-        RoomOptions options = Ranked();
+        RoomOptions options = RankedRoom();
         if (c.room) c.room(options);
         ASSERT_TRUE(host.Connect());
         ASSERT_TRUE(host.CreateRoom("ranked", options));
@@ -82,7 +74,7 @@ TEST_P(RealtimeForms, JoiningAndLeavingReportEachStepAndThePlayersInJoinOrder) {
     NewEar();
     ScriptedPeer host(Links(), "S2", "Two");
     ASSERT_TRUE(host.Connect());
-    ASSERT_TRUE(host.CreateRoom("r", Ranked()));
+    ASSERT_TRUE(host.CreateRoom("r", RankedRoom()));
     host.Take();
 
     EXPECT_FALSE(rt().CreateRoom("x", {}));  // not connected: nothing follows
@@ -202,7 +194,7 @@ TEST_P(RealtimeForms, APropertySetMergesAndEveryMemberHearsOnlyTheKeysOfThatChan
 TEST_F(RealtimeTest, AnInactivePlayerKeepsItsPlaceForTheTimeToLiveThenIsGone) {
     NewEar();
     ScriptedPeer host(hub, "S2");
-    JoinPeerRoom(host, "r", Ranked());
+    JoinPeerRoom(host, "r", RankedRoom());
     // The host's cached event is something a rejoiner receives again.
     ASSERT_TRUE(host.RaiseEvent(1, NetValue("castle"), {.caching = kits::EventCaching::AddToRoomCache}));
     Frame();
@@ -246,7 +238,7 @@ TEST_P(RealtimeForms, TheMasterGoingAwayHandsTheRoleToTheLowestActivePlayer) {
     NewEar();
     ScriptedPeer host(Links(), "S2");
     ScriptedPeer third(Links(), "S3");
-    RoomOptions three = Ranked();
+    RoomOptions three = RankedRoom();
     three.maxPlayers = 3;
     ASSERT_TRUE(host.Connect());
     ASSERT_TRUE(host.CreateRoom("big", three));
@@ -273,7 +265,7 @@ TEST_P(RealtimeForms, TheMasterGoingAwayHandsTheRoleToTheLowestActivePlayer) {
 TEST_F(RealtimeTest, ALostConnectionLeavesThePlayerInactiveAndReconnectingRejoinsItsPlace) {
     NewEar();
     ScriptedPeer host(hub, "S2");
-    JoinPeerRoom(host, "r", Ranked());
+    JoinPeerRoom(host, "r", RankedRoom());
     TakeLog();
     EXPECT_FALSE(rt().ReconnectAndRejoin());  // still connected
 

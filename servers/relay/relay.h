@@ -175,7 +175,10 @@ class Relay {
     static RoomSummary Summarize(const Room& room);
     static bool Matches(const RoomSummary& room, const kits::PropertyTable& expected, int expectedMax);
     Counts LocalCounts(const Scope& scope) const;
-    void Touch(const Room& room) { touched_.insert(room.id); }
+    // Only a shared directory hears of room changes; the memory one holds the rooms themselves.
+    void Touch(const Room& room) {
+        if (dir_.Shared()) touched_.insert(room.id);
+    }
     // The touched rooms' summaries to the directory, and once a second this relay's counts.
     void Publish();
     void DirectoryLost();

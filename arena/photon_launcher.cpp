@@ -94,6 +94,8 @@ void PhotonLauncher::Start() {
 }
 
 void PhotonLauncher::Update() {
+    // The back key cancels the wait, as the cancel button does.
+    GameManager::UpdateBackKey(gameObject(), "DisconnectAndRecharge");
     kits::Realtime& rt = Service();
     if (engine::Text* info = infoText.get())
         info->text = StatsLine(rt.CountOfPlayers(), rt.CountOfPlayersInRooms(), rt.CountOfRooms());
@@ -230,6 +232,8 @@ void PhotonLauncher::Matching(const std::string& friendID) {
 // ---------------------------------------------------------------- leaving
 
 void PhotonLauncher::DisconnectAndRecharge() {
+    if (cancelling_) return;
+    cancelling_ = true;
     StartCoroutine(CancelRoutine());
 }
 

@@ -92,6 +92,7 @@ class PhotonLauncher : public kits::NetworkBehaviour {
     bool routineRunning_ = false;
     std::string invitedRoom_;  // the accepted challenge's room while its join is under way
     bool arenaLoaded_ = false;
+    bool cancelling_ = false;  // the cancel routine runs once, whether the button or the back key began it
 };
 
 // The scene "RoomScene" into the scene being built.

@@ -3,6 +3,9 @@
 // play time, the statistics line and the name field.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "arena/arena_battle_scene.h"
 #include "arena/friend_data.h"
 #include "arena/photon_chat_manager.h"
@@ -331,8 +334,13 @@ TEST(Launcher, AFriendlyCreateRefusedKeepsThePlayerConnectedWithoutARoomAndAnAba
 }
 
 TEST(Launcher, CancellingWithdrawsAFriendlyChallengeBeforeDisconnectingAndBothKindsReturnToTheMenu) {
-    for (bool friendly : {true, false}) {
-        SCOPED_TRACE(friendly ? "friendly" : "ranked");
+    // By the cancel button, or by the back key and then the button too: the routine runs once.
+    struct Case {
+        bool friendly, backKey;
+    };
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        const bool friendly = c.friendly, backKey = c.backKey;
+        SCOPED_TRACE(std::string(friendly ? "friendly" : "ranked") + (backKey ? ", back key" : ""));
         Matchmaking m;
         ASSERT_TRUE(m.ConnectChat());
         m.A([&] {
@@ -342,12 +350,20 @@ TEST(Launcher, CancellingWithdrawsAFriendlyChallengeBeforeDisconnectingAndBothKi
         });
         m.Enter(m.pair.a());
         ASSERT_TRUE(m.WaitInRoom(m.pair.a()));
-        m.A([] { Launcher()->gameObject()->SendMessage("DisconnectAndRecharge"); });
+        auto cancel = [&] { m.A([] { Launcher()->gameObject()->SendMessage("DisconnectAndRecharge"); }); };
+        if (backKey) {
+            m.pair.a().engine().input().QueueKeyDown(engine::KeyCode::Escape);
+            m.pair.Step();
+            m.pair.a().engine().input().QueueKeyUp(engine::KeyCode::Escape);
+        } else {
+            cancel();
+        }
         m.pair.Step(30);  // past the first pause
         m.A([] {
             EXPECT_TRUE(Launcher()->waitUI->activeSelf());
             EXPECT_TRUE(Service().IsConnected());
         });
+        if (backKey) cancel();  // a tap while it goes starts nothing more
         ASSERT_TRUE(m.pair.StepUntil([&] { return m.A(Scene) == "MainMenuScene"; }, 600));
         std::vector<std::string> sent = m.ChatTo("S22");
         if (friendly) {

@@ -58,3 +58,12 @@ void ArenaFriendList::Refresh() {
 }
 
 void ArenaFriendList::RefreshScroller() {}
+
+// Scaffolding: the friends issue builds the window's rows and controls; until then it is the bare window.
+engine::GameObject* BuildFriendWindow(engine::GameObject* parent) {
+    engine::GameObject* window = engine::GameObject::Create("ArenaFriendList");
+    if (parent) window->transform()->SetParent(parent->transform(), false);
+    window->AddComponent<ArenaFriendList>();
+    window->SetActive(false);
+    return window;
+}

@@ -59,3 +59,6 @@ class ArenaFriendList : public engine::Component {
     void Refresh();
     void RefreshScroller();
 };
+
+// The friend window under `parent`, hidden until shown.
+engine::GameObject* BuildFriendWindow(engine::GameObject* parent);

@@ -27,6 +27,9 @@ struct GameHooks {
     // ---- arena
     // Leaves the duel room when a duel controller exists (its leaving loads the main menu); false when none.
     Hook<bool()> leaveDuelRoom{"the duel controller's leaving of its room"};
+    // Puts the league card, the lobby and its windows on the main menu's battle tab (`canvas`: the menu's).
+    Hook<void(engine::GameObject* battlePage, engine::GameObject* canvas)> buildArenaMenu{
+        "the arena's part of the main menu"};
 
     // ---- modes
     Hook<void(Whos whos, std::string_view key, int level)> spawnIdleUnit{"the idle run's unit spawn"};

@@ -2,6 +2,7 @@
 #include "modes/main_menu_scene.h"
 
 #include "engine/render/camera.h"
+#include "foundation/game_hooks.h"
 #include "foundation/localization.h"
 #include "foundation/ui_parts.h"
 #include "modes/idle_mode_manager.h"
@@ -52,6 +53,7 @@ void BuildMainMenuScene() {
             editor->Open(StageMode::ArenaBattle, 0, 0);
     });
     menu->menuList[static_cast<size_t>(MAINMENU::Battle)] = battle;
+    GameHooks::Get().buildArenaMenu(battle, canvas);
 
     engine::GameObject* bar = Box("TabBar", canvas, {0, -575}, {720, 130});
     Picture(bar, "panel_tabs", true);

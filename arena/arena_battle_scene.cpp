@@ -175,6 +175,8 @@ void RegisterArena(engine::Engine& e) {
         duel->LeaveRoom();
         return true;
     };
+    // Scaffolding: the lobby puts the league card, the lobby and the friend window here.
+    GameHooks::Of(e).buildArenaMenu = [](engine::GameObject*, engine::GameObject*) {};
     e.RegisterScene(kArenaBattleScene, [](engine::Scene) { BuildArenaBattleScene(); });
     e.RegisterScene("RoomScene", [](engine::Scene) { BuildRoomScene(); });
 }

@@ -3,6 +3,8 @@
 #include "arena/arena.h"
 #include "arena/arena_battle_manager.h"
 #include "arena/arena_win_ui.h"
+#include "arena/friend_data.h"
+#include "arena/photon_chat_manager.h"
 #include "arena/photon_launcher.h"
 #include "arena/photon_manager.h"
 #include "arena/photon_pool_manager.h"
@@ -169,6 +171,11 @@ void BuildArenaBattleScene() {
 }
 
 void RegisterArena(engine::Engine& e) {
+    e.RegisterDataLoader(LoadFriendData);
+    // The chat manager lives for the run from the first menu or waiting room on.
+    e.AddSceneLoaded([](engine::Scene scene, engine::LoadSceneMode) {
+        if (scene.name() == "MainMenuScene" || scene.name() == "RoomScene") BuildChatManager();
+    });
     GameHooks::Of(e).leaveDuelRoom = [] {
         BattleManager* duel = BattleManager::instance();
         if (!duel) return false;

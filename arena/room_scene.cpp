@@ -13,8 +13,7 @@ void BuildRoomScene() {
     using mode_widgets::Caption;
     BuildBoardCamera();
     // The chat connection outlives the scene; the first one made stays.
-    if (!PhotonChatManager::Instance())
-        GameObject::Create("PhotonChatManager")->AddComponent<PhotonChatManager>();
+    BuildChatManager();
     // Before the board: the board's own start then sets the waiting room up after the launcher's.
     auto* launcher = GameObject::Create("PhotonLauncher")->AddComponent<PhotonLauncher>();
     launcher->sceneName = kArenaBattleScene;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "arena/arena_battle_scene.h"
+#include "foundation/game_manager.h"
 #include "kits/services.h"
 #include "modes/mode_widgets.h"
 #include "tests/arena/friends_fixture.h"
@@ -23,7 +24,8 @@ void Press(const char* path) {
 
 FriendCellView* RowOf(ArenaFriendList& list, const std::string& id) {
     for (engine::ListViewCell* cell : list.scroller->activeCells())
-        if (auto* row = dynamic_cast<FriendCellView*>(cell); row && row->gameObject()->name() == id) return row;
+        if (auto* row = dynamic_cast<FriendCellView*>(cell); row && row->gameObject()->name() == id)
+            return row;
     return nullptr;
 }
 
@@ -74,7 +76,8 @@ TEST(FriendsScenario, RequestAcceptancePresenceAFriendlyDuelWithoutTicketsAndRem
     // B plays in a room for a while: A sees it playing there, then online again.
     g.B([] { Chat().SetStatus(6, std::string("S22:S99")); });
     ASSERT_TRUE(g.pair.StepUntil([&] {
-        return g.A([] { return Describe(Friends().FindByArenaID("S22")) == "active 'Vaelkin22' playing S22:S99"; });
+        return g.A(
+            [] { return Describe(Friends().FindByArenaID("S22")) == "active 'Vaelkin22' playing S22:S99"; });
     }));
     g.B([] { Chat().SetStatus(2, std::nullopt); });
     ASSERT_TRUE(g.pair.StepUntil([&] {
@@ -122,11 +125,75 @@ TEST(FriendsScenario, RequestAcceptancePresenceAFriendlyDuelWithoutTicketsAndRem
         RowOf(l, "S22")->OnRemovedOK();
         EXPECT_EQ(Friends().FindByArenaID("S22"), nullptr);
     });
-    ASSERT_TRUE(g.pair.StepUntil([&] { return g.B([] { return Friends().FindByArenaID("S11") == nullptr; }); }));
+    ASSERT_TRUE(
+        g.pair.StepUntil([&] { return g.B([] { return Friends().FindByArenaID("S11") == nullptr; }); }));
     g.B([] {
         const Lines toasts = Toasts();
         EXPECT_NE(std::find(toasts.begin(), toasts.end(), mode_widgets::Row(218)), toasts.end());
     });
+}
+
+// A waits in the friendly room for B, who has the challenge on show.
+struct Challenged : FriendsGame {
+    Challenged() {
+        ok = ConnectBoth();
+        A([] { Friends().SetActive("S22", "Vaelkin22"); });
+        B([] { Friends().SetActive("S11", "Vaelkin11"); });
+    }
+    bool Challenge() {
+        A([] {
+            Prefs().SetBool("IsFriendlyBattle", true);
+            Prefs().SetString("FriendlyBattleMatchingFriendID", "S22");
+            GameManager::LoadScene("RoomScene");
+        });
+        return pair.StepUntil([&] { return B([] { return Shows(Chat().battleFriendUI); }); }, 900);
+    }
+    bool AWaits() {
+        return A([] { return Scene() == "RoomScene" && kits::Services::Get().realtime().InRoom(); });
+    }
+    bool ok = false;
+};
+
+TEST(FriendsScenario, ARefusalEndsOnlyTheWaitForThatFriendAndAStrangersIsIgnored) {
+    Challenged g;
+    ASSERT_TRUE(g.ok);
+    ASSERT_TRUE(g.Challenge());
+    kits::ScriptedPeer& eve = g.Peer("S55");
+    eve.ChatSend("S11", kits::NetValue(">BattleNO"));
+    g.pair.Step(30);
+    EXPECT_TRUE(g.AWaits());
+    g.A([] { EXPECT_EQ(Toasts(), Lines{}); });
+    // B declines with the back key.
+    g.pair.b().PressBack();
+    ASSERT_TRUE(g.pair.StepUntil([&] { return g.A(Scene) == "MainMenuScene"; }, 900));
+    g.B([] { EXPECT_FALSE(Shows(Chat().battleFriendUI)); });
+    EXPECT_EQ(g.ChatFromTo("S22", "S11"), Lines{">BattleNO"});
+    g.A([] {
+        const Lines toasts = Toasts();
+        EXPECT_NE(std::find(toasts.begin(), toasts.end(), mode_widgets::Row(219)), toasts.end());
+    });
+}
+
+TEST(FriendsScenario, AcceptingWhileWaitingInAnotherRoomLeavesItSendsNothingAndJoinsTheFriend) {
+    Challenged g;
+    ASSERT_TRUE(g.ok);
+    ASSERT_TRUE(g.Challenge());
+    // B, the popup still up, goes to wait for a ranked duel first.
+    g.B([] { GameManager::LoadScene("RoomScene"); });
+    ASSERT_TRUE(g.pair.StepUntil([&] {
+        return g.B([] { return Scene() == "RoomScene" && kits::Services::Get().realtime().InRoom(); });
+    }));
+    const std::string ranked = g.B([] { return kits::Services::Get().realtime().CurrentRoom()->name; });
+    EXPECT_NE(ranked, "S11:S22");
+    g.pair.hub->ClearOutbox();
+    g.B([] {
+        ASSERT_TRUE(Shows(Chat().battleFriendUI));
+        Chat().DoBattleFriendOK();
+    });
+    ASSERT_TRUE(g.pair.StepUntil(
+        [&] { return g.A(Scene) == kArenaBattleScene && g.B(Scene) == kArenaBattleScene; }, 1200));
+    EXPECT_EQ(g.B([] { return kits::Services::Get().realtime().CurrentRoom()->name; }), "S11:S22");
+    EXPECT_EQ(g.ChatFromTo("S22", "S11"), Lines{});
 }
 
 }  // namespace

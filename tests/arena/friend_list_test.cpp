@@ -204,12 +204,7 @@ struct WindowGame : ListGame {
     void Type(const std::string& id) {
         A([&] { List().findFriendIDText->SetText(id); });
     }
-    FriendCellView* RowOf(const std::string& id) {
-        for (engine::ListViewCell* cell : List().scroller->activeCells())
-            if (auto* row = dynamic_cast<FriendCellView*>(cell); row && row->gameObject()->name() == id)
-                return row;
-        return nullptr;
-    }
+    FriendCellView* RowOf(const std::string& id) { return friendtest::RowOf(List(), id); }
     engine::Ref<engine::GameObject> window;
     bool ok = false;
 };

@@ -64,6 +64,14 @@ inline void ClearToasts() {
     }
 }
 
+// The row the window's list shows for that arena id, or null.
+inline FriendCellView* RowOf(ArenaFriendList& list, const std::string& id) {
+    for (engine::ListViewCell* cell : list.scroller->activeCells())
+        if (auto* row = dynamic_cast<FriendCellView*>(cell); row && row->gameObject()->name() == id)
+            return row;
+    return nullptr;
+}
+
 inline bool Shows(const engine::Ref<engine::GameObject>& popup) {
     return popup && popup->activeSelf();
 }

@@ -14,19 +14,11 @@ namespace {
 
 using namespace friendtest;
 
+// Clicks a button of the chat manager's popups.
 void Press(const char* path) {
-    engine::GameObject* go = nullptr;
-    for (PhotonChatManager* chat : engine::FindObjectsOfType<PhotonChatManager>())
-        go = chat->transform()->Find(path) ? chat->transform()->Find(path)->gameObject() : nullptr;
-    ASSERT_NE(go, nullptr) << path;
-    go->GetComponent<engine::Button>()->onClick.Invoke();
-}
-
-FriendCellView* RowOf(ArenaFriendList& list, const std::string& id) {
-    for (engine::ListViewCell* cell : list.scroller->activeCells())
-        if (auto* row = dynamic_cast<FriendCellView*>(cell); row && row->gameObject()->name() == id)
-            return row;
-    return nullptr;
+    auto* t = Chat().transform()->Find(path);
+    ASSERT_NE(t, nullptr) << path;
+    t->gameObject()->GetComponent<engine::Button>()->onClick.Invoke();
 }
 
 TEST(FriendsScenario, RequestAcceptancePresenceAFriendlyDuelWithoutTicketsAndRemoval) {

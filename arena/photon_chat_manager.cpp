@@ -290,18 +290,19 @@ void PhotonChatManager::Toast(int row) {
 // ---------------------------------------------------------------- the protocol
 
 void PhotonChatManager::OnPrivateMessage(const std::string& sender, const kits::NetValue& message,
-                                         const std::string& /*channelName*/) {
+                                         const std::string& channelName) {
     const std::string* text = message.Get<std::string>();
     if (!text || text->empty() || text->front() != '>') return;
+    channel_ = channelName;
     HandleProtocol(sender, *text);
 }
 
-void PhotonChatManager::DropChannel(const std::string& sender) {
-    Client().RemovePrivateChannel(Client().PrivateChannelNameByUser(sender));
+void PhotonChatManager::DropChannel() {
+    Client().RemovePrivateChannel(channel_);
 }
 
 void PhotonChatManager::FriendGone(const std::string& sender) {
-    DropChannel(sender);
+    DropChannel();
     if (friendData) friendData->RemoveByArenaID(sender);
     AddFriends();
     isChagedFriendList = true;
@@ -317,7 +318,7 @@ void PhotonChatManager::HandleProtocol(const std::string& sender, const std::str
         space == std::string::npos ? std::nullopt : std::optional<std::string>(text.substr(space + 1));
     if (sender == UserName) {
         // The copy of an own message: only the channel of a finished challenge goes.
-        if (word == ">BattleOK" || word == ">BattleCancel") DropChannel(sender);
+        if (word == ">BattleOK" || word == ">BattleCancel") DropChannel();
         return;
     }
     Friend* known = friendData ? friendData->FindByArenaID(sender) : nullptr;
@@ -328,7 +329,7 @@ void PhotonChatManager::HandleProtocol(const std::string& sender, const std::str
             PlayerData* player = PlayerData::Instance();
             SendChatMessage(sender, ">NickName " + (player ? player->NickName() : std::string()));
         } else {
-            DropChannel(sender);
+            DropChannel();
             AddFriends();
             if (Shows(inviteFriendUI) && TextOf(inviteFriendIDText) == sender) HideInvite();
             SendChatMessage(sender, ">RemoveFriend");
@@ -353,7 +354,7 @@ void PhotonChatManager::HandleProtocol(const std::string& sender, const std::str
     } else if (word == ">InviteOK") {
         // Only the answer to an own request counts.
         if (!rest || !known || known->isActive) return;
-        DropChannel(sender);
+        DropChannel();
         friendData->SetActive(sender, *rest);
         AddFriends();
         isChagedFriendList = true;
@@ -376,10 +377,10 @@ void PhotonChatManager::HandleProtocol(const std::string& sender, const std::str
         battleFriendRoomName = rest->substr(last + 1);
         mode_widgets::Show(battleFriendUI, true);
     } else if (word == ">BattleOK") {
-        DropChannel(sender);
+        DropChannel();
         HideBattle();
     } else if (word == ">BattleNO") {
-        DropChannel(sender);
+        DropChannel();
         // Only a player waiting in the friendly room made for this sender gives the wait up.
         PhotonLauncher* launcher = engine::FindObjectOfType<PhotonLauncher>();
         if (ActiveSceneName() != "RoomScene" || !launcher || !launcher->isFriendlyBattle ||
@@ -389,7 +390,7 @@ void PhotonChatManager::HandleProtocol(const std::string& sender, const std::str
         HideBattle();
         Toast(kRowBattleRefused);
     } else if (word == ">BattleCancel") {
-        DropChannel(sender);
+        DropChannel();
         if (!Shows(battleFriendUI) || battleFriendID != sender) return;
         HideBattle();
         Toast(kRowBattleRefused);

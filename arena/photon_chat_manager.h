@@ -96,7 +96,9 @@ class PhotonChatManager : public engine::Component, public kits::ChatListener {
     // The arena id of the player, once it is more than the prefix; empty before.
     std::string WholeArenaId() const;
     void HandleProtocol(const std::string& sender, const std::string& text);
-    void DropChannel(const std::string& sender);
+    // Removes the private channel the message in hand came on (a self-sent copy's is the one with its
+    // target).
+    void DropChannel();
     void FriendGone(const std::string& sender);
     void Toast(int row);
     void HideInvite();
@@ -104,6 +106,7 @@ class PhotonChatManager : public engine::Component, public kits::ChatListener {
     void RunCommand(std::string_view word, std::string_view argument);
     std::vector<std::string> ActiveFriendIds() const;
     bool hadFocus_ = true;
+    std::string channel_;  // the channel of the message in hand
 };
 
 // The run's chat manager with its two popups on a canvas of its own, made when none is live yet; the one

@@ -161,10 +161,20 @@ TEST(ChatProtocol, AnswersToAShownRequestActOnlyFromItsOwnSender) {
     g.A([] { EXPECT_TRUE(Shows(Chat().inviteFriendUI)); });
     g.Deliver(From::Stranger, ">GetStatus");
     g.A([] { EXPECT_FALSE(Shows(Chat().inviteFriendUI)); });
+    // The own copy of an answer drops the channel it went on and leaves the own popup alone.
+    auto channels = [] { return kits::Services::Get().chat().PrivateChannels(); };
+    EXPECT_TRUE(g.A(channels).contains("S11:S55"));
+    g.Deliver(From::Self, ">BattleOK");
+    g.A([&] {
+        EXPECT_TRUE(Shows(Chat().battleFriendUI));
+        EXPECT_FALSE(channels().contains("S11:S55"));
+        EXPECT_TRUE(channels().contains("S11:S33"));
+    });
     g.Deliver(From::Friend, ">BattleCancel");
-    g.A([] {
+    g.A([&] {
         EXPECT_FALSE(Shows(Chat().battleFriendUI));
         EXPECT_EQ(Toasts(), Lines{Row(219)});
+        EXPECT_FALSE(channels().contains("S11:S33"));
     });
 }
 
@@ -324,6 +334,20 @@ TEST(ChatCommands, TheTypedLineSendsPublishesAndSubscribesAsItsCommandsSay) {
         }
         EXPECT_EQ(sent, c.sent);
     }
+    // "test" sends the test bytes to the player itself, then goes as a plain line.
+    g.pair.hub->ClearOutbox();
+    g.A([] {
+        Chat().selectedChannelName = "lobby";
+        Chat().TestLength = 4;
+        Chat().SendChatMessage(std::string_view("test"));
+        EXPECT_EQ(Chat().testBytes, engine::Bytes(4));
+    });
+    ASSERT_EQ(g.pair.hub->outbox().size(), 2u);
+    EXPECT_EQ(g.pair.hub->outbox()[0].name, "S11");
+    ASSERT_NE(g.pair.hub->outbox()[0].args.at(0).Get<engine::Bytes>(), nullptr);
+    EXPECT_EQ(g.pair.hub->outbox()[0].args[0].Get<engine::Bytes>()->size(), 4u);
+    EXPECT_EQ(g.pair.hub->outbox()[1].what, kits::OutboxEntry::What::PublicMessage);
+    EXPECT_EQ(g.pair.hub->outbox()[1].args.at(0).AsString(), "test");
     // Channels: subscribe, join, clear.
     g.A([] {
         Chat().SendChatMessage(std::string_view("\\s lobby, help"));

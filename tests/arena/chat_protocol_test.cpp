@@ -247,6 +247,22 @@ TEST(ChatProtocol, WithoutAWholeArenaIdTheChatStaysOfflineUntilTheIdComes) {
     g.A([] { EXPECT_EQ(Chat().UserName, "S11"); });
 }
 
+TEST(ChatProtocol, TheFirstMainMenuMakesTheManagerWhichConnectsAndStaysThroughTheWaitingRoom) {
+    FriendsGame g;
+    EXPECT_EQ(g.A([] { return PhotonChatManager::Instance(); }), nullptr);
+    g.A([] { GameManager::LoadScene("MainMenuScene"); });
+    ASSERT_TRUE(g.pair.StepUntil(
+        [&] { return g.A([] { return PhotonChatManager::Instance() && Chat().isConnected; }); }));
+    engine::Ref<PhotonChatManager> first = g.A([] { return PhotonChatManager::Instance(); });
+    g.A([] { GameManager::LoadScene("RoomScene"); });
+    ASSERT_TRUE(g.pair.StepUntil([&] { return g.A(Scene) == "RoomScene"; }));
+    g.pair.Step(3);
+    g.A([&] {
+        EXPECT_TRUE(first);
+        EXPECT_EQ(engine::FindObjectsOfType<PhotonChatManager>().size(), 1u);
+    });
+}
+
 TEST(ChatProtocol, TheFirstManagerLivesForTheRunAndASecondDestroysItself) {
     FriendsGame g;
     ASSERT_TRUE(g.ConnectChat(g.pair.a()));

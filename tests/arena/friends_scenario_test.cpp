@@ -83,6 +83,11 @@ TEST(FriendsScenario, RequestAcceptancePresenceAFriendlyDuelWithoutTicketsAndRem
         ASSERT_NE(row, nullptr);
         row->OnSelected();
         RowOf(list(), "S22")->OnMatched();
+        EXPECT_TRUE(Prefs().GetBool("IsFriendlyBattle", false));
+        EXPECT_EQ(Prefs().GetString("FriendlyBattleMatchingFriendID", ""), "S22");
+        const kits::AnalyticsEvent start{"MainMenu", {{"BattleMenu", std::string("FriendlyStart")}}};
+        const auto& events = kits::Services::Get().localPushAnalytics()->events();
+        EXPECT_NE(std::find(events.begin(), events.end(), start), events.end());
     });
     ASSERT_TRUE(g.pair.StepUntil([&] { return g.B([] { return Shows(Chat().battleFriendUI); }); }, 900));
     g.B([] {

@@ -59,7 +59,10 @@ void SetTrophySkin(const engine::Ref<engine::SkeletonAnimation>& animation,
         a->SetSkin(skin);
         a->SetToSetupPose();
     }
-    if (engine::Image* i = image.get()) i->sprite = engine::Sprite("trophy_" + skin);
+    if (engine::Image* i = image.get()) {
+        i->sprite = engine::Sprite("trophy_" + skin);
+        i->label = " ";  // the name stands below the trophy
+    }
 }
 
 // Reads a flag the duel scenes leave and clears it, so that it is acted on once.
@@ -115,15 +118,21 @@ void ArenaRankUp::Open(std::string_view rankName, std::string_view RewardName, i
     // The reward is made safe now: a quit while the popup shows must not lose it.
     if (rewardCount > 0) {
         if (rewardName == "Gold") {
-            if (OpenBoxUI* reveal = engine::FindObjectOfType<OpenBoxUI>())
-                reveal->GrantItem(rewardName, rewardCount, "");
+            OpenBoxUI::GrantItem(rewardName, rewardCount, "");
         } else if (BoxData* boxes = BoxData::Instance()) {
             boxes->AddRewardBox(rewardName);
         }
     }
     Show(rewardUI, rewardCount > 0);
-    if (engine::Text* t = rewardText.get())
-        t->text = rewardName == "Gold" ? Points(rewardCount) : (rewardCount > 0 ? rewardName : std::string());
+    if (engine::Image* icon = rewardIcon.get(); icon && rewardCount > 0) {
+        icon->sprite = engine::Sprite(rewardName == "Gold" ? std::string("icon_gold") : "box_" + rewardName);
+        icon->label = " ";
+    }
+    if (engine::Text* t = rewardText.get()) {
+        const BoxData* boxes = BoxData::Instance();
+        const SBoxDB* box = boxes && rewardCount > 0 ? boxes->FindByKey(rewardName) : nullptr;
+        t->text = rewardName == "Gold" ? Points(rewardCount) : box ? box->Name : std::string();
+    }
     if (engine::Animator* a = animator.get()) a->SetTrigger("RankUp");
 }
 
@@ -211,7 +220,12 @@ void ArenaRankInfo::SetData(int level) {
             box->SetSkin(row->reward);
             box->SetToSetupPose();
         }
-        if (engine::Image* i = boxImage.get()) i->sprite = engine::Sprite("box_" + row->reward);
+        if (engine::Image* i = boxImage.get()) {
+            i->sprite = engine::Sprite("box_" + row->reward);
+            const BoxData* boxes = BoxData::Instance();
+            const SBoxDB* box = boxes ? boxes->FindByKey(row->reward) : nullptr;
+            i->label = box ? box->Name : std::string(" ");
+        }
     }
     Show(selectedFX, rankLevel == current);
 }
@@ -378,6 +392,10 @@ GameObject* BuildRankCell(GameObject* parent) {
     Picture(on, "bar_progress");
     cell->lineOn = on;
 
+    // Behind the trophy: the frame of the player's rank.
+    GameObject* fx = Box("SelectedFX", root, {0, 0}, {640, ArenaInfo::kCellSize});
+    Picture(fx, "frame_selected");
+    cell->selectedFX = fx;
     GameObject* trophy = Box("TrophyUI", root, {-150, 10}, {140, 140});
     cell->trophyUI = trophy;
     auto* anim = trophy->AddComponent<engine::SkeletonAnimation>();
@@ -415,9 +433,6 @@ GameObject* BuildRankCell(GameObject* parent) {
     GameObject* check = Box("RewardCheckUI", root, {280, 40}, {48, 48});
     Picture(check, "icon_check");
     cell->rewardCheckUI = check;
-    GameObject* fx = Box("SelectedFX", root, {-150, 10}, {170, 170});
-    Picture(fx, "fx_glow");
-    cell->selectedFX = fx;
     return root;
 }
 
@@ -620,7 +635,7 @@ ArenaRankUp* BuildRankPopup(GameObject* canvas) {
     popup->trophyName = Caption(panel, "TrophyName", {110, 15}, {300, 44}, "", 30);
     GameObject* reward = Box("RewardUI", panel, {0, -110}, {400, 90});
     popup->rewardUI = reward;
-    Picture(Box("Icon", reward, {-120, 0}, {80, 80}), "icon_gold");
+    popup->rewardIcon = Picture(Box("Icon", reward, {-120, 0}, {80, 80}), "icon_gold");
     popup->rewardText = Caption(reward, "RewardText", {40, 0}, {260, 60}, "", 30);
     Button("CloseButton", panel, {0, -250}, {260, 90}, "button_orange", root, "Close", Word("OK"), 34);
     root->SetActive(false);

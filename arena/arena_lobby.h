@@ -29,6 +29,7 @@ class ArenaRankUp : public engine::Component {
     engine::Ref<engine::Animator> animator;
     engine::Ref<engine::GameObject> rewardUI;  // the reward the popup carries, shown while there is one
     engine::Ref<engine::Text> rewardText;
+    engine::Ref<engine::Image> rewardIcon;
     std::string rewardName;
     int rewardCount = 0;
 

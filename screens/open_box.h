@@ -127,7 +127,7 @@ class OpenBoxUI : public MonoSingleton<OpenBoxUI> {
     void OpenItem(std::string_view itemKey, int itemCount, std::string_view info);
     // The grant of OpenItem for a key that is no box, showing nothing; and the card of such a grant shown
     // later, granting nothing. Together they pay a reward at once and show it when the player is ready.
-    void GrantItem(std::string_view itemKey, int itemCount, std::string_view info);
+    static void GrantItem(std::string_view itemKey, int itemCount, std::string_view info);
     void ShowItem(std::string_view itemKey, int itemCount);
     void Open(std::string_view boxKey);
     // The box of that unique id, `itemCount` times over; nothing for an id no row has.

@@ -9,6 +9,7 @@
 #include "engine/storage/app_folders.h"
 #include "foundation/level_data.h"
 #include "tests/foundation/game_fixture.h"
+#include "tests/support/content_copy.h"
 
 namespace {
 
@@ -16,25 +17,13 @@ using Json = engine::OrderedJson;
 
 std::string LoadWithLevels(const std::function<void(Json& rows)>& edit) {
     testsupport::TempDir content;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(GAME_CONTENT_DIR)) {
-        const auto to = content / std::filesystem::relative(entry.path(), GAME_CONTENT_DIR);
-        if (entry.is_directory())
-            std::filesystem::create_directories(to);
-        else
-            std::filesystem::copy_file(entry.path(), to);
-    }
+    testsupport::CopyGameContent(content.path());
+    // The trophy and box skins come from the skeletons.
+    std::filesystem::copy(std::filesystem::path(GAME_CONTENT_DIR) / "skeletons", content / "skeletons");
     Json json = *engine::ParseJson(*engine::ReadTextFile(content / "levels.json"));
     edit(json["dataArray"]);
     std::ofstream(content / "levels.json") << engine::DumpJson(json);
-    auto config = testsupport::DefaultTestConfig();
-    config.contentDir = content.path();
-    testgame::Game game(config);
-    try {
-        game.LoadData();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return {};
+    return testsupport::ContentLoadError(content.path(), RegisterGame);
 }
 
 }  // namespace

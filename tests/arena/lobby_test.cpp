@@ -367,3 +367,45 @@ TEST(Lobby, TheFirstVisitWithAnIncompleteArenaSquadOpensTheSquadEditorOnce) {
         EXPECT_FALSE(game.Logged("BattleMenu", "OpenArena"));
     }
 }
+
+TEST(Lobby, TheFriendlyAndSquadButtonsLeadToTheFriendWindowOrTheSquadEditor) {
+    struct Case {
+        bool squad;
+        const char* button;
+        bool friends, editor, onlyInfo;
+    };
+    for (const Case& c :
+         {Case{true, "FriendlyButton", true, false, false}, Case{false, "FriendlyButton", false, true, false},
+          Case{true, "SquadButton", false, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.button << ", squad " << c.squad);
+        testsupport::TempDir dir;
+        LobbyGame game(dir.path(), [&](LobbyGame& g) {
+            if (c.squad) g.FillArenaSquad();
+        });
+        game.EnterLobby();
+        game.Click(std::string(lobbytest::kLobby) + "/Window/" + c.button);
+        game.driver.StepFrames(2);
+        HerosDecManager* editor = engine::FindObjectOfType<HerosDecManager>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(game.lobby().friendList->activeSelf(), c.friends);
+        EXPECT_EQ(Shown(editor->window), c.editor);
+        if (!c.editor) continue;
+        EXPECT_EQ(editor->stageMode, StageMode::ArenaBattle);
+        EXPECT_EQ(editor->decIndex, 2);
+        EXPECT_EQ(editor->isOnlyInfo, c.onlyInfo);
+    }
+}
+
+TEST(Lobby, ThePracticeButtonsMarkThePracticeAndLoadTheDuelScene) {
+    for (const char* button : {"MainMenuCanvas/ArenaInfo/Window/PracticeButton",
+                               "MainMenuCanvas/Pages/BattlePage/LeagueInfo/PracticeButton"}) {
+        SCOPED_TRACE(button);
+        testsupport::TempDir dir;
+        LobbyGame game(dir.path());
+        if (std::string_view(button).starts_with(lobbytest::kLobby)) game.EnterLobby();
+        game.Click(button);
+        EXPECT_TRUE(game.store().GetBool("IsPractics", false));
+        ASSERT_TRUE(game.driver.StepUntil(
+            [] { return engine::SceneManager::GetActiveScene().name() == "ArenaBattleScene"; }, 300));
+    }
+}

@@ -2,6 +2,8 @@
 
 #include "arena/arena.h"
 #include "arena/arena_battle_manager.h"
+#include "arena/arena_lobby.h"
+#include "arena/arena_rank_content.h"
 #include "arena/arena_win_ui.h"
 #include "arena/friend_data.h"
 #include "arena/photon_chat_manager.h"
@@ -182,8 +184,10 @@ void RegisterArena(engine::Engine& e) {
         duel->LeaveRoom();
         return true;
     };
-    // Scaffolding: the lobby puts the league card, the lobby and the friend window here.
-    GameHooks::Of(e).buildArenaMenu = [](engine::GameObject*, engine::GameObject*) {};
+    GameHooks::Of(e).buildArenaMenu = [](engine::GameObject* battlePage, engine::GameObject* canvas) {
+        BuildArenaMenu(battlePage, canvas);
+    };
+    e.RegisterDataLoader(CheckArenaRankContent);
     e.RegisterScene(kArenaBattleScene, [](engine::Scene) { BuildArenaBattleScene(); });
     e.RegisterScene("RoomScene", [](engine::Scene) { BuildRoomScene(); });
 }

@@ -305,7 +305,7 @@ void OpenBoxManager::Open(std::string_view boxKey, int boxCount) {
     PlaySfx(12);
 }
 
-void OpenBoxManager::OpenItem(std::string_view openKey, int amount, std::string_view reason) {
+void OpenBoxManager::OpenItem(std::string_view openKey, int amount, std::string_view reason, bool grant) {
     const std::string k = openKey == "Gem" ? std::string("Cristal") : std::string(openKey);
     const BoxData* boxes = boxData ? boxData : BoxData::Instance();
     if (boxes && boxes->FindByKey(k)) {
@@ -322,7 +322,10 @@ void OpenBoxManager::OpenItem(std::string_view openKey, int amount, std::string_
     draw.info = std::string(reason);
     maxCount = 1;
     count = 0;
-    draw.SetCard(k, amount);
+    if (grant)
+        draw.SetCard(k, amount);
+    else
+        draw.AddRewardCard(k, amount);
     ShowCards();
     OpenCard();
     PlaySfx(12);
@@ -440,14 +443,24 @@ void OpenBoxUI::OpenItem(std::string_view itemKey, int itemCount, std::string_vi
         m->OpenItem(key, itemCount, info);
         return;
     }
-    BoxDraw draw;
     const BoxData* boxes = BoxData::Instance();
-    if (boxes && boxes->FindByKey(key)) {
-        draw.SetCards(key, itemCount);
-    } else {
-        draw.info = std::string(info);
-        draw.SetCard(key, itemCount);
-    }
+    if (boxes && boxes->FindByKey(key))
+        BoxDraw().SetCards(key, itemCount);
+    else
+        GrantItem(key, itemCount, info);
+}
+
+void OpenBoxUI::GrantItem(std::string_view itemKey, int itemCount, std::string_view info) {
+    if (itemCount <= 0) return;
+    BoxDraw draw;
+    draw.info = std::string(info);
+    draw.SetCard(itemKey == "Gem" ? std::string_view("Cristal") : itemKey, itemCount);
+}
+
+void OpenBoxUI::ShowItem(std::string_view itemKey, int itemCount) {
+    if (itemCount <= 0) return;
+    if (OpenBoxManager* m = manager.get())
+        m->OpenItem(itemKey == "Gem" ? "Cristal" : itemKey, itemCount, "", false);
 }
 
 void OpenBoxUI::Open(std::string_view boxKey) {

@@ -90,7 +90,8 @@ class OpenBoxManager : public engine::Component {
     void Update() override;
 
     void Open(std::string_view boxKey, int boxCount);
-    void OpenItem(std::string_view key, int amount, std::string_view info);
+    // `grant` false shows the item's card without granting it (it was granted before).
+    void OpenItem(std::string_view key, int amount, std::string_view info, bool grant = true);
     // The tap on the screen: next card, the list, or close.
     void OpenBox();
     void OpenCard();
@@ -124,6 +125,10 @@ class OpenBoxUI : public MonoSingleton<OpenBoxUI> {
     // "Gem" is taken as "Cristal". A box of the table is opened `itemCount` times over; any other key is
     // granted with `info` as the reason and shown as one card. A count of 0 or less does nothing.
     void OpenItem(std::string_view itemKey, int itemCount, std::string_view info);
+    // The grant of OpenItem for a key that is no box, showing nothing; and the card of such a grant shown
+    // later, granting nothing. Together they pay a reward at once and show it when the player is ready.
+    static void GrantItem(std::string_view itemKey, int itemCount, std::string_view info);
+    void ShowItem(std::string_view itemKey, int itemCount);
     void Open(std::string_view boxKey);
     // The box of that unique id, `itemCount` times over; nothing for an id no row has.
     void Open(int uniqID, int itemCount);

@@ -72,11 +72,11 @@ void BuildMainMenuScene() {
     camera->SetTag("MainCamera");
     camera->AddComponent<engine::Camera>();
 
-    engine::GameObject* root = Canvas("MenuCanvas", 0);
+    engine::GameObject* root = Canvas("MainMenuCanvas", 0);
     engine::GameObject* background = Cover("Background", root);
     Picture(background, "bg_menu");
     // The menu's interface, its bottom kept above the banner.
-    engine::GameObject* canvas = Cover("MainMenuCanvas", root);
+    engine::GameObject* canvas = Cover("Menu", root);
     canvas->AddComponent<AdArea>()->canvasWidth = static_cast<float>(engine::Screen::width());
     auto* menu = canvas->AddComponent<MainMenuManager>();
     menu->canvas = root;

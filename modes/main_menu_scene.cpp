@@ -1,8 +1,8 @@
 // The scene "MainMenuScene": the menu's pages come from the screens, the modes and the services.
 #include "modes/main_menu_scene.h"
 
-#include "engine/audio/audio.h"
 #include "board/block_manager.h"
+#include "engine/audio/audio.h"
 #include "engine/render/camera.h"
 #include "foundation/game_hooks.h"
 #include "foundation/localization.h"
@@ -57,8 +57,8 @@ engine::GameObject* BuildSocialPage(MainMenuManager* menu, engine::GameObject* p
                                     const std::function<std::string(const char*)>& word) {
     engine::GameObject* social = Cover("SocialPage", pages);
     Label(Box("Title", social, {0, 480}, {600, 70}), word("Social"), 44);
-    Button("OverlayButton", social, {0, 200}, {420, 120}, "button_blue", menu->gameObject(), "DoOpenHalvexHome",
-           word("Community"), 38);
+    Button("OverlayButton", social, {0, 200}, {420, 120}, "button_blue", menu->gameObject(),
+           "DoOpenHalvexHome", word("Community"), 38);
     engine::Button* gift =
         Button("GiftButton", social, {0, 30}, {420, 120}, "btn_gift", nullptr, {}, word("Gifts"), 38);
     BuildGiftManager(Canvas("InboxCanvas", kInboxOrder), gift);

@@ -72,7 +72,8 @@ void MainMenuManager::Start() {
     Show(heroInfoPopup, true);
     Show(menuUI, true);
     Show(stageMap, false);
-    for (const auto& badge : menuBadges) Show(badge, false);
+    for (const auto& badge : menuBadges)
+        Show(badge, false);
     StartCoroutine(PlayStart());
     if (PlayerData* player = Player()) player->SetPlaySwitch(PLAYSWITCH::HomeMenu, 1);
 }
@@ -85,7 +86,8 @@ engine::Routine MainMenuManager::PlayStart() {
     if (!ObjectPoolsLoaded()) {
         GameManager* app = GameManager::instance();
         if (app) app->Fade(FADE::ON);
-        while (!ObjectPoolsLoaded()) co_await engine::NextFrame();
+        while (!ObjectPoolsLoaded())
+            co_await engine::NextFrame();
         if (app) app->Fade(FADE::OUT);
     }
     GameHooks::Get().showBanner();
@@ -93,7 +95,8 @@ engine::Routine MainMenuManager::PlayStart() {
     const PlayerData* player = Player();
     const int highStage = player ? player->highStage : 1;
     if (highStage > 1) TalkManager::Instance()->DoEvent(30, false);
-    for (const auto& lock : menuLocks) Show(lock, highStage < 2);
+    for (const auto& lock : menuLocks)
+        Show(lock, highStage < 2);
     kits::Services::Get().ratePrompt().ShowIfDue();
     co_await engine::WaitForSeconds(0.033333335f);
     if (BoxData* boxes = BoxData::Instance()) boxes->CheckRewardBox();
@@ -117,10 +120,12 @@ void MainMenuManager::OpenMenu(MAINMENU menu) {
     for (int i = 0; i < static_cast<int>(MAINMENU::MAX_NUM); ++i) {
         const bool open = i == static_cast<int>(menu);
         if (static_cast<size_t>(i) < menuList.size()) Show(menuList[static_cast<size_t>(i)], open);
-        if (static_cast<size_t>(i) < menuSelectRects.size()) Show(menuSelectRects[static_cast<size_t>(i)], open);
+        if (static_cast<size_t>(i) < menuSelectRects.size())
+            Show(menuSelectRects[static_cast<size_t>(i)], open);
     }
     if (static_cast<size_t>(menu) < menuList.size())
-        if (engine::GameObject* page = menuList[static_cast<size_t>(menu)].get()) page->SendMessage("Refresh");
+        if (engine::GameObject* page = menuList[static_cast<size_t>(menu)].get())
+            page->SendMessage("Refresh");
 }
 
 void MainMenuManager::CloseMenu() {

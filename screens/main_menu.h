@@ -24,7 +24,7 @@ class MainMenuManager : public MonoSingleton<MainMenuManager> {
     // The open tab, kept for the whole run; Battle when the app starts.
     static MAINMENU& menuState();
 
-    PlayerData* playerData = nullptr;  // the loaded player state when not set
+    PlayerData* playerData = nullptr;                              // the loaded player state when not set
     engine::Ref<engine::GameObject> menuMenu;                      // the tab bar
     engine::Ref<engine::GameObject> menuUI;                        // the menu's interface root
     std::vector<engine::Ref<engine::GameObject>> menuList;         // the pages, by tab

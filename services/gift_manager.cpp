@@ -119,7 +119,7 @@ GiftManager* BuildGiftManager(engine::GameObject* canvas, engine::Button* giftBu
 GiftManager* BuildGiftManager(engine::GameObject* canvas) {
     const auto width = static_cast<float>(engine::Screen::width());
     const auto height = static_cast<float>(engine::Screen::height());
-    return BuildGiftManager(canvas,
-                            ui_parts::Button("GiftButton", canvas, {width - 158, height - 42, 150, 34}, "Gift",
-                                             "btn_gift"));
+    return BuildGiftManager(
+        canvas,
+        ui_parts::Button("GiftButton", canvas, {width - 158, height - 42, 150, 34}, "Gift", "btn_gift"));
 }

@@ -18,8 +18,8 @@
 #include "screens/hero_info.h"
 #include "screens/heros_list.h"
 #include "screens/main_menu.h"
-#include "screens/screen_entries.h"
 #include "screens/open_box.h"
+#include "screens/screen_entries.h"
 #include "services/ad_manager.h"
 #include "services/gift_data.h"
 #include "services/gift_manager.h"
@@ -265,7 +265,8 @@ TEST(MainMenu, TheTabsAreLockedAndTheWelcomeTalkWaitsUntilTheIdleRunHasPassedIts
         MenuGame game([&] { PlayerData::SaveInt("PlayerHighStage", c.highStage); });
         MainMenuManager& menu = game.menu();
         ASSERT_EQ(menu.menuLocks.size(), 4u);  // every tab but the battle tab, which is open
-        for (const auto& lock : menu.menuLocks) EXPECT_EQ(Shown(lock), c.locked);
+        for (const auto& lock : menu.menuLocks)
+            EXPECT_EQ(Shown(lock), c.locked);
         EXPECT_EQ(TalkManager::isPlay(), c.talk);
         EXPECT_EQ(TalkManager::Instance()->talkKey == 30, c.talk);
         EXPECT_EQ(MainMenuManager::menuState(), MAINMENU::Battle);
@@ -344,13 +345,14 @@ TEST(MainMenu, AShopWindowShownDuringTheStartLeadsToTheShopTab) {
 }
 
 TEST(MainMenu, EachTabBadgeFollowsItsCounter) {
-    const CHECKBADGE counters[] = {CHECKBADGE::homeBattleMenu, CHECKBADGE::homeBookMenu, CHECKBADGE::homeHeroMenu,
-                                   CHECKBADGE::homeShopMenu};
+    const CHECKBADGE counters[] = {CHECKBADGE::homeBattleMenu, CHECKBADGE::homeBookMenu,
+                                   CHECKBADGE::homeHeroMenu, CHECKBADGE::homeShopMenu};
     for (size_t lit = 0; lit < std::size(counters); ++lit) {
         SCOPED_TRACE(lit);
         MenuGame game([&] {
             PlayerData& player = *PlayerData::Instance();
-            for (const CHECKBADGE counter : counters) player.CheckBadgeOK(counter);
+            for (const CHECKBADGE counter : counters)
+                player.CheckBadgeOK(counter);
             player.SetBadge(counters[lit]);
             player.SetBadge(CHECKBADGE::idleShopMenu);  // the idle menu's, not shown here
             player.SaveRes();
@@ -358,7 +360,8 @@ TEST(MainMenu, EachTabBadgeFollowsItsCounter) {
         game.driver.StepFrames(5);  // the badges come last in the start
         MainMenuManager& menu = game.menu();
         ASSERT_EQ(menu.menuBadges.size(), 4u);
-        for (size_t i = 0; i < menu.menuBadges.size(); ++i) EXPECT_EQ(Shown(menu.menuBadges[i]), i == lit) << i;
+        for (size_t i = 0; i < menu.menuBadges.size(); ++i)
+            EXPECT_EQ(Shown(menu.menuBadges[i]), i == lit) << i;
     }
 }
 
@@ -378,6 +381,17 @@ TEST(MainMenu, TheBadgesOfTheHeroesAndTheShopClearAsTheirTabsOpen) {
         EXPECT_EQ(game.player().GetBadge(c.cleared), 0);
         EXPECT_EQ(game.player().GetBadge(c.kept), 1);
     }
+}
+
+TEST(MainMenu, TheShopTabOpensTheMenusOwnShopOnItsTitlePage) {
+    MenuGame game(MenuGame::PastTheFirstStage);
+    game.ClearLogs();
+    game.Click("MainMenuCanvas/Menu/TabBar/OnShop");
+    EXPECT_EQ(MainMenuManager::menuState(), MAINMENU::Shop);
+    EXPECT_TRUE(Shown(game.menu().shop));
+    EXPECT_EQ(engine::FindObjectsOfType<ShopManager>(true).size(), 1u);
+    ASSERT_EQ(game.events().size(), 1u);
+    EXPECT_EQ(game.events()[0], (kits::AnalyticsEvent{"MainMenu", {{"Shop", std::string("Title")}}}));
 }
 
 TEST(MainMenu, TheOverlayButtonOpensTheHomeWindowAfterTheRankingWasOpened) {
@@ -430,7 +444,8 @@ TEST(MainMenu, TheSocialTabsGiftButtonShowsWhileAGiftWaitsAndOpensIt) {
 TEST(MenuScenario, ANewPlayersFirstMenuThenBackFromTheIdleRunPastItsFirstStage) {
     MenuGame game;
     MainMenuManager* menu = &game.menu();
-    for (const auto& lock : menu->menuLocks) EXPECT_TRUE(Shown(lock));
+    for (const auto& lock : menu->menuLocks)
+        EXPECT_TRUE(Shown(lock));
     EXPECT_FALSE(TalkManager::isPlay());
     EXPECT_FALSE(OpenBoxManager::isPlay());
     const std::vector<std::string> played = game.TakePlayed();
@@ -451,7 +466,8 @@ TEST(MenuScenario, ANewPlayersFirstMenuThenBackFromTheIdleRunPastItsFirstStage) 
 
     menu = &game.menu();
     EXPECT_EQ(MainMenuManager::menuState(), MAINMENU::Battle);
-    for (const auto& lock : menu->menuLocks) EXPECT_FALSE(Shown(lock));
+    for (const auto& lock : menu->menuLocks)
+        EXPECT_FALSE(Shown(lock));
     ASSERT_TRUE(TalkManager::isPlay());
     EXPECT_EQ(TalkManager::Instance()->talkKey, 30);
     ASSERT_TRUE(game.driver.StepUntil([] { return OpenBoxManager::isPlay(); }, 10));

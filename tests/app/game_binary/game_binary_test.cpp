@@ -446,8 +446,8 @@ TEST(GameBinary, PushMessagesOfTheCommandLineReachTheInbox) {
             EXPECT_TRUE(secret.ok());
             if (!secret.ok()) return false;
             fs::create_directories(data);
-            auto store = engine::SqlitePreferenceStore::Open(data / "prefs.db",
-                                                             engine::PreferenceStoreOptions::Encrypted(*secret));
+            auto store = engine::SqlitePreferenceStore::Open(
+                data / "prefs.db", engine::PreferenceStoreOptions::Encrypted(*secret));
             EXPECT_TRUE(store.ok() && (*store)->SetInt("PlayerHighStage", 2) &&
                         (*store)->SetString("TalkStats", R"({"items":[30]})"));
         }

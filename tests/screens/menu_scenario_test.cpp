@@ -424,8 +424,9 @@ TEST(MainMenu, TheOverlayButtonOpensTheHomeWindowAfterTheRankingWasOpened) {
 TEST(MainMenu, TheSocialTabsGiftButtonShowsWhileAGiftWaitsAndOpensIt) {
     MenuGame game(MenuGame::PastTheFirstStage);
     game.Click("MainMenuCanvas/Menu/TabBar/OnSocial");
-    auto* inbox = engine::FindObjectOfType<GiftManager>();
-    ASSERT_NE(inbox, nullptr);
+    // The menu's own inbox, and the services panel beside it without one of its own.
+    EXPECT_EQ(engine::FindObjectsOfType<GiftManager>().size(), 1u);
+    EXPECT_NE(engine::FindObjectOfType<ServicesPanel>(true), nullptr);
     engine::GameObject* button = game.driver.Find("MainMenuCanvas/Menu/Pages/SocialPage/GiftButton");
     game.driver.StepSeconds(1.1);
     EXPECT_FALSE(Shown(button));

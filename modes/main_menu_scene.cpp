@@ -95,10 +95,8 @@ void BuildMainMenuScene() {
     };
     menu->menuList.resize(static_cast<size_t>(MAINMENU::MAX_NUM));
     menu->menuSelectRects.resize(static_cast<size_t>(MAINMENU::MAX_NUM));
-    // Before the research page: its skill buttons look for the menu's shop, which is found while shown.
+    // Before the research page, whose skill buttons find the menu's shop.
     ShopManager* shop = BuildShopWindow(pages);
-    shop->gameObject()->SetName("ShopPage");
-    shop->gameObject()->SetActive(true);
     menu->shop = shop;
     ResearchManager* research = BuildResearchPage(pages);
     page(MAINMENU::Research) = research->gameObject();

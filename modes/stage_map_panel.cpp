@@ -181,8 +181,8 @@ GameObject* BuildBattlePanel(GameObject* page) {
     // Over the campaign's part of the chooser until the idle run has reached its stage 2.
     GameObject* lock = Box("FullLock", root, {0, 42}, {700, 436});
     lock->AddComponent<engine::Image>()->color = {0.04f, 0.05f, 0.08f, 0.85f};
-    Picture(Box("Padlock", lock, {0, 50}, {100, 100}), "card_padlock");
-    chooser->fullLockText = Caption(lock, "Caption", {0, -45}, {640, 50}, "", 34);
+    Picture(Box("Padlock", lock, {0, 100}, {100, 100}), "card_padlock");
+    chooser->fullLockText = Caption(lock, "Caption", {0, 15}, {640, 50}, "", 34);
     chooser->fullLock = lock;
 
     // Outside the lock: the idle run is how the campaign opens. The page keeps the rest of its row.

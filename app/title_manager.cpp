@@ -8,17 +8,11 @@
 
 namespace {
 
-// Both pools' progress, and whether both are done; a pool that does not exist has nothing to load.
+// Both pools' progress; a pool that does not exist has nothing to load.
 float PoolProgress() {
     const ObjectPooler* units = ObjectPooler::Instance();
     const ObjectFastPooler* effects = ObjectFastPooler::Instance();
     return ((units ? units->loading : 0.0f) + (effects ? effects->loading : 0.0f)) * 0.5f;
-}
-
-bool PoolsLoaded() {
-    const ObjectPooler* units = ObjectPooler::Instance();
-    const ObjectFastPooler* effects = ObjectFastPooler::Instance();
-    return (!units || units->isLoadComplete) && (!effects || effects->isLoadComplete);
 }
 
 bool SignInPending() {
@@ -45,7 +39,7 @@ engine::Routine TitleManager::PlayLoad() {
     while (!isComplete) {
         if (engine::Image* image = bar.get()) image->SetFillAmount(PoolProgress());
         co_await engine::NextFrame();
-        isComplete = PoolsLoaded();
+        isComplete = ObjectPoolsLoaded();
     }
     if (GPGManager::instance()) {
         co_await engine::WaitWhile(SignInPending);

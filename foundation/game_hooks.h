@@ -37,6 +37,7 @@ struct GameHooks {
 
     // ---- services
     Hook<void()> makeAds{"the adverts' start"};
+    Hook<void()> showBanner{"the call that shows the advert banner"};
     Hook<void()> hideBanner{"the call that hides the advert banner"};
     Hook<bool()> rewardVideoLoaded{"the question whether a rewarded video is ready"};
     Hook<bool(engine::GameObject* shop)> showRewardVideo{"the call that shows a rewarded video"};

@@ -280,10 +280,19 @@ std::string GameManager::GetTimeStringMin(int timeSec) {
 
 // ---------------------------------------------------------------- platform-services overlay
 
+SDKUserSObj* GameManager::OverlaySettings(const GameManager* app) {
+    return app && app->SDKUser ? app->SDKUser : engine::FindData<SDKUserSObj>();
+}
+
+void GameManager::LoadOverlayScene() {
+    // The engine logs and refuses a scene nothing registers.
+    engine::SceneManager::LoadSceneAsync("HalvexSDK_Home", engine::LoadSceneMode::Additive);
+}
+
 GlobalDefine::UILanguage GameManager::GetLanguage() const {
     using L = GlobalDefine::UILanguage;
     const Localization* table = localization ? localization : Localization::Instance();
-    const SDKUserSObj* settings = SDKUser ? SDKUser : engine::FindData<SDKUserSObj>();
+    const SDKUserSObj* settings = OverlaySettings(this);
     const L current = settings ? settings->uILanguage : L::English;
     if (!table) return current;
     switch (table->language) {
@@ -305,14 +314,12 @@ GlobalDefine::UILanguage GameManager::GetLanguage() const {
 }
 
 void GameManager::OpenHalvex() {
-    SDKUserSObj* settings = SDKUser ? SDKUser : engine::FindData<SDKUserSObj>();
-    if (settings) {
+    if (SDKUserSObj* settings = OverlaySettings(this)) {
         settings->uILanguage = GetLanguage();
         settings->RankingKeyword = "Adventure";
         settings->sdkState = GlobalDefine::SDKState::RANKING;
     }
-    // The engine logs and refuses a scene nothing registers.
-    engine::SceneManager::LoadSceneAsync("HalvexSDK_Home", engine::LoadSceneMode::Additive);
+    LoadOverlayScene();
 }
 
 void GameManager::SetLog(LOG_ACTION, std::string_view, int, int) {

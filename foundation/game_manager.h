@@ -108,6 +108,10 @@ class GameManager : public engine::Component {
 
     // Loads the platform-services overlay on top of the open scenes, opened on the ranking.
     void OpenHalvex();
+    // The overlay's settings: `app`'s, else the loaded ones (null when neither).
+    static SDKUserSObj* OverlaySettings(const GameManager* app);
+    // Starts loading the overlay on top of the open scenes, opened on the window its settings name.
+    static void LoadOverlayScene();
     // The overlay language for the string table's language; others keep the overlay's current one.
     GlobalDefine::UILanguage GetLanguage() const;
     void SetLog(LOG_ACTION action, std::string_view type, int value, int total);

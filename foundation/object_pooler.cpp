@@ -141,6 +141,12 @@ void ObjectPooler::DespawnAll() {
 
 // ---------------------------------------------------------------- effect pool
 
+bool ObjectPoolsLoaded() {
+    const ObjectPooler* units = ObjectPooler::Instance();
+    const ObjectFastPooler* effects = ObjectFastPooler::Instance();
+    return (!units || units->isLoadComplete) && (!effects || effects->isLoadComplete);
+}
+
 ObjectFastPooler* ObjectFastPooler::Instance() {
     return Pools().effectPool.get();
 }

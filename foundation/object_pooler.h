@@ -92,6 +92,9 @@ class ObjectFastPooler : public engine::Component {
     engine::Routine Preload();
 };
 
+// Whether both pools are filled; a pool that does not exist has nothing to load.
+bool ObjectPoolsLoaded();
+
 // The pool records of data/pools.json: "unitPool" and "effectPool".
 class PoolTable : public engine::DataObject {
   public:

@@ -1,6 +1,8 @@
-// The scene "MainMenuScene": the menu's pages come from the screens and the modes.
+// The scene "MainMenuScene": the menu's pages come from the screens, the modes and the services.
 #include "modes/main_menu_scene.h"
 
+#include "board/block_manager.h"
+#include "engine/audio/audio.h"
 #include "engine/render/camera.h"
 #include "foundation/game_hooks.h"
 #include "foundation/localization.h"
@@ -13,69 +15,143 @@
 #include "screens/heros_list.h"
 #include "screens/main_menu.h"
 #include "screens/open_box.h"
+#include "screens/screen_entries.h"
 #include "screens/screens.h"
+#include "screens/shop_window.h"
 #include "screens/talk_window.h"
+#include "services/ad_manager.h"
+#include "services/gift_manager.h"
 
-void BuildMainMenuScene() {
-    using namespace ui_parts;
-    engine::GameObject* camera = engine::GameObject::Create("Main Camera");
-    camera->SetTag("MainCamera");
-    camera->AddComponent<engine::Camera>();
+namespace {
 
-    engine::GameObject* canvas = Canvas("MainMenuCanvas", 0);
-    engine::GameObject* background = Cover("Background", canvas);
-    Picture(background, "bg_menu");
-    auto* menu = canvas->AddComponent<MainMenuManager>();
-    menu->background = background;
-    const Localization* texts = Localization::Instance();
-    auto word = [&](const char* english) { return texts ? texts->GetString(english) : std::string(english); };
+using namespace ui_parts;
 
-    engine::GameObject* pages = Box("Pages", canvas, {0, 65}, {720, 1150});
-    menu->menuList.resize(static_cast<size_t>(MAINMENU::MAX_NUM));
-    menu->menuSelectRects.resize(static_cast<size_t>(MAINMENU::MAX_NUM));
-    menu->menuList[static_cast<size_t>(MAINMENU::Research)] = BuildResearchPage(pages)->gameObject();
-    menu->menuList[static_cast<size_t>(MAINMENU::Heros)] = BuildHerosPage(pages)->gameObject();
+constexpr int kInboxOrder = 25;  // the message window: over the hero detail, under the box reveal
+constexpr float kTabWidth = 144;
+constexpr float kTabBarHeight = 130;
 
+// The battle tab: the league card's place at the top, the mode chooser with its idle button, the idle
+// entry panel, and the two entries no other screen leads to.
+engine::GameObject* BuildBattlePage(MainMenuManager* menu, engine::GameObject* pages,
+                                    const std::function<std::string(const char*)>& word) {
     engine::GameObject* battle = Cover("BattlePage", pages);
-    BuildBattlePanel(battle);
-    // Scaffolding: the idle entry panel stands in for the chooser's own idle button until the main menu
-    // gives the idle run its place.
-    if (engine::Transform* chooserIdle = battle->transform()->Find("StageMode/IdleButton"))
-        chooserIdle->gameObject()->SetActive(false);
-    BuildIdleModePanel(battle, {0, -305});
-    Button("BlockBattleButton", battle, {-100, -460}, {320, 90}, "button_orange", canvas, "OnBlockBattle",
-           word("Block Battle"), 34);
+    Box("LeagueSlot", battle, {0, 375}, {680, 220});
+    menu->stageMap = BuildBattlePanel(battle);
+    BuildIdleModePanel(battle, {0, -390});
+    // No screen of the game opens the block battle: this button is its only way in.
+    Button("BlockBattleButton", battle, {0, -235}, {220, 80}, "button_orange", menu->gameObject(),
+           "OnBlockBattle", word("Block Battle"), 28);
     // Scaffolding: the lobby issue removes this; until then it is the way into an arena duel.
-    engine::Button* arena = Button("ArenaButton", battle, {180, -460}, {200, 90}, "button_orange", nullptr,
+    engine::Button* arena = Button("ArenaButton", battle, {235, -235}, {220, 80}, "button_orange", nullptr,
                                    {}, word("Arena"), 30);
     arena->onClick.AddListener([] {
         if (HerosDecManager* editor = engine::FindObjectOfType<HerosDecManager>())
             editor->Open(StageMode::ArenaBattle, 0, 0);
     });
-    menu->menuList[static_cast<size_t>(MAINMENU::Battle)] = battle;
-    GameHooks::Get().buildArenaMenu(battle, canvas);
+    return battle;
+}
 
-    engine::GameObject* bar = Box("TabBar", canvas, {0, -575}, {720, 130});
+// The social tab: the platform-services overlay and the inbox's gift button; the inbox's message window
+// lies over every tab.
+engine::GameObject* BuildSocialPage(MainMenuManager* menu, engine::GameObject* pages,
+                                    const std::function<std::string(const char*)>& word) {
+    engine::GameObject* social = Cover("SocialPage", pages);
+    Label(Box("Title", social, {0, 480}, {600, 70}), word("Social"), 44);
+    Button("OverlayButton", social, {0, 200}, {420, 120}, "button_blue", menu->gameObject(),
+           "DoOpenHalvexHome", word("Community"), 38);
+    engine::Button* gift =
+        Button("GiftButton", social, {0, 30}, {420, 120}, "btn_gift", nullptr, {}, word("Gifts"), 38);
+    BuildGiftManager(Canvas("InboxCanvas", kInboxOrder), gift);
+    return social;
+}
+
+}  // namespace
+
+void BuildMainMenuScene() {
+    engine::GameObject* camera = engine::GameObject::Create("Main Camera");
+    camera->SetTag("MainCamera");
+    camera->AddComponent<engine::Camera>();
+
+    engine::GameObject* root = Canvas("MainMenuCanvas", 0);
+    engine::GameObject* background = Cover("Background", root);
+    Picture(background, "bg_menu");
+    // The menu's interface, its bottom kept above the banner.
+    engine::GameObject* canvas = Cover("Menu", root);
+    canvas->AddComponent<AdArea>()->canvasWidth = static_cast<float>(engine::Screen::width());
+    auto* menu = canvas->AddComponent<MainMenuManager>();
+    menu->canvas = root;
+    menu->background = background;
+    menu->bgmClip = engine::AudioClip::Find("bgm_menu");
+    const Localization* texts = Localization::Instance();
+    const std::function<std::string(const char*)> word = [texts](const char* english) {
+        return texts ? texts->GetString(english) : std::string(english);
+    };
+
+    engine::GameObject* pages = Cover("Pages", canvas);
+    engine::GetRectTransform(pages)->SetOffsetMin({0, kTabBarHeight});
+    menu->menuUI = pages;
+    auto page = [&](MAINMENU tab) -> engine::Ref<engine::GameObject>& {
+        return menu->menuList[static_cast<size_t>(tab)];
+    };
+    menu->menuList.resize(static_cast<size_t>(MAINMENU::MAX_NUM));
+    menu->menuSelectRects.resize(static_cast<size_t>(MAINMENU::MAX_NUM));
+    // Before the research page, whose skill buttons find the menu's shop.
+    ShopManager* shop = BuildShopWindow(pages);
+    menu->shop = shop;
+    ResearchManager* research = BuildResearchPage(pages);
+    page(MAINMENU::Research) = research->gameObject();
+    if (research->blockManager) menu->blockManager = research->blockManager->gameObject();
+    page(MAINMENU::Heros) = BuildHerosPage(pages)->gameObject();
+    page(MAINMENU::Battle) = BuildBattlePage(menu, pages, word);
+    page(MAINMENU::Shop) = shop->gameObject();
+    page(MAINMENU::Social) = BuildSocialPage(menu, pages, word);
+    GameHooks::Get().buildArenaMenu(page(MAINMENU::Battle).get(), root);
+
+    engine::GameObject* bar = Box("TabBar", canvas, {0, 0}, {720, kTabBarHeight});
+    engine::RectTransform* barRect = engine::GetRectTransform(bar);
+    barRect->SetAnchors({0.5f, 0}, {0.5f, 0});
+    barRect->SetAnchoredPosition({0, kTabBarHeight * 0.5f});
     Picture(bar, "panel_tabs", true);
+    menu->menuMenu = bar;
     struct Tab {
         MAINMENU menu;
         const char* method;
         const char* text;
-        float x;
+        int badge;  // -1: none
+        bool locked;
     };
-    for (const Tab& tab :
-         {Tab{MAINMENU::Research, "OnResearch", "Research", -235},
-          Tab{MAINMENU::Heros, "OnHeros", "Heroes", 0}, Tab{MAINMENU::Battle, "OnBattle", "Battle", 235}}) {
-        engine::Button* button =
-            Button(std::string(tab.method), bar, {tab.x, 0}, {220, 100}, "button_tab", canvas, tab.method);
+    const Tab tabs[] = {{MAINMENU::Research, "OnResearch", "Research", 1, true},
+                        {MAINMENU::Heros, "OnHeros", "Heroes", 2, true},
+                        {MAINMENU::Battle, "OnBattle", "Battle", 0, false},
+                        {MAINMENU::Shop, "OnShop", "Shop", 3, true},
+                        {MAINMENU::Social, "OnSocial", "Social", -1, true}};
+    menu->menuBadges.resize(4);
+    for (size_t i = 0; i < std::size(tabs); ++i) {
+        const Tab& tab = tabs[i];
+        const engine::Vector2 at{(static_cast<float>(i) - 2) * kTabWidth, 0};
+        const engine::Vector2 size{kTabWidth - 8, 110};
+        engine::Button* button = Button(tab.method, bar, at, size, "button_tab", canvas, tab.method);
         engine::GameObject* mark = Cover("Selected", button->gameObject());
         Picture(mark, "button_tab_selected");
         menu->menuSelectRects[static_cast<size_t>(tab.menu)] = mark;
-        ChildLabel(button->gameObject(), word(tab.text), 34);
+        ChildLabel(button->gameObject(), word(tab.text), 26);
+        if (tab.badge >= 0) {
+            engine::GameObject* badge =
+                Box(std::string(tab.method) + "Badge", bar, {at.x + size.x * 0.5f - 18, 38}, {30, 30});
+            Picture(badge, "badge_red");
+            menu->menuBadges[static_cast<size_t>(tab.badge)] = badge;
+        }
+        // Over the button, it takes its taps while the player is new.
+        if (tab.locked) {
+            engine::GameObject* lock = Box(std::string(tab.method) + "Lock", bar, at, size);
+            Picture(lock, "button_gray", true);
+            Picture(Box("Icon", lock, {0, 0}, {40, 40}), "icon_lock");
+            menu->menuLocks.emplace_back(lock);
+        }
     }
 
     BuildSquadEditor(screen_order::kSquadEditor);
-    BuildHeroInfoPopup(screen_order::kHeroInfo);
+    menu->heroInfoPopup = BuildHeroInfoPopup(screen_order::kHeroInfo)->gameObject();
     BuildBoxReveal(screen_order::kBoxReveal);
     BuildTalkWindow(screen_order::kTalk);
 }

@@ -1,4 +1,4 @@
 #pragma once
-// The scene "MainMenuScene": the main menu (screens/main_menu.h) with its pages, among them the research
-// board, the mode chooser with the stage map and the idle run's entry.
+// The scene "MainMenuScene": the main menu (screens/main_menu.h) with its five pages (the research board, the
+// hero list, the battle modes, the shop and the social tab), its tab bar, and the windows over them.
 void BuildMainMenuScene();

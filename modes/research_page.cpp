@@ -75,8 +75,8 @@ ResearchManager* BuildResearchPage(engine::GameObject* pages, int windowOrder) {
     board->gameObject()->SetName("ResearchBoard");
     board->gameObject()->SetActive(false);
     manager->blockManager = board;
-    // The research board is the main menu's only board.
-    BuildSkillButtons(board, page, ShopManager::Instance(), "MainMenuScene");
+    // The research board is the main menu's only board; its shop is the menu's, hidden until opened.
+    BuildSkillButtons(board, page, engine::FindObjectOfType<ShopManager>(true), "MainMenuScene");
 
     engine::GameObject* canvas = Canvas("ResearchCanvas", windowOrder);
     ResearchListManager* list = BuildResearchListWindow(canvas);

@@ -93,5 +93,5 @@ class StageModeManager : public engine::Component {
 };
 
 // The mode chooser on the main menu's battle page, and the stage map window it opens (on a canvas of its
-// own, over the menu and under the squad editor).
-void BuildBattlePanel(engine::GameObject* page);
+// own, over the menu and under the squad editor), which it returns.
+engine::GameObject* BuildBattlePanel(engine::GameObject* page);

@@ -140,7 +140,7 @@ GameObject* BuildMapWindow(GameObject* wait) {
 
 }  // namespace
 
-void BuildBattlePanel(GameObject* page) {
+GameObject* BuildBattlePanel(GameObject* page) {
     GameObject* wait = BuildWaitCover(kMapOrder + 1);
     GameObject* map = BuildMapWindow(wait);
 
@@ -154,37 +154,39 @@ void BuildBattlePanel(GameObject* page) {
                 chooser->bgSprites.end())
                 chooser->bgSprites.push_back("Stage" + row.key);
 
-    Caption(root, "Title", {0, 500}, {600, 60}, Word("Stage"), 40);
-    GameObject* picture = Box("StageBG", root, {0, 300}, {540, 300});
+    // Above the stage's picture the page keeps room for the league card.
+    GameObject* picture = Box("StageBG", root, {0, 140}, {500, 230});
     chooser->stageBG = Picture(picture, chooser->bgSprites.empty() ? "StageMeadow" : chooser->bgSprites[0]);
-    GameObject* nameBand = Box("NameBand", picture, {0, -111}, {526, 64});  // inside the picture's frame
+    GameObject* nameBand = Box("NameBand", picture, {0, -82}, {486, 52});  // inside the picture's frame
     nameBand->AddComponent<engine::Image>()->color = {0, 0, 0, 0.45f};
-    chooser->stageText = Caption(nameBand, "StageName", {0, 0}, {520, 60}, "", 34);
-    Button("PrevStage", root, {-315, 300}, {70, 110}, "button_blue", root, "PrevStage", "<", 44);
-    Button("NextStage", root, {315, 300}, {70, 110}, "button_blue", root, "NextStage", ">", 44);
+    chooser->stageText = Caption(nameBand, "StageName", {0, 0}, {480, 48}, "", 30);
+    Button("PrevStage", root, {-305, 140}, {70, 110}, "button_blue", root, "PrevStage", "<", 44);
+    Button("NextStage", root, {305, 140}, {70, 110}, "button_blue", root, "NextStage", ">", 44);
 
-    Caption(root, "ProgressLabel", {0, 110}, {500, 36}, Word("Campaign"), 24);
-    GameObject* progress = Box("Progress", root, {0, 65}, {500, 40});
+    Caption(root, "ProgressLabel", {0, -5}, {500, 30}, Word("Campaign"), 22);
+    GameObject* progress = Box("Progress", root, {0, -45}, {500, 36});
     Picture(progress, "bar_progress_back");
-    engine::Image* fill = Picture(Box("Fill", progress, {0, 0}, {492, 32}), "bar_progress");
+    engine::Image* fill = Picture(Box("Fill", progress, {0, 0}, {492, 28}), "bar_progress");
     fill->type = engine::Image::Type::Filled;
     fill->fillMethod = engine::FillMethod::Horizontal;
     chooser->stageProgressBar = fill;
-    chooser->stageProgressText = Caption(progress, "Text", {0, 0}, {500, 40}, "", 24);
+    chooser->stageProgressText = Caption(progress, "Text", {0, 0}, {500, 36}, "", 22);
 
-    engine::Button* open = Button("StageMapButton", root, {0, -70}, {380, 120}, "button_green", root,
-                                  "DoOpen", Word("Stage map"), 40);
+    engine::Button* open = Button("StageMapButton", root, {0, -125}, {340, 90}, "button_green", root,
+                                  "DoOpen", Word("Stage map"), 34);
     open->onClick.AddListener([window = engine::Ref<GameObject>(map)] {
         if (GameObject* w = window.get()) w->SetActive(true);
     });
 
     // Over the campaign's part of the chooser until the idle run has reached its stage 2.
-    GameObject* lock = Box("FullLock", root, {0, 195}, {700, 660});
+    GameObject* lock = Box("FullLock", root, {0, 42}, {700, 436});
     lock->AddComponent<engine::Image>()->color = {0.04f, 0.05f, 0.08f, 0.85f};
-    Picture(Box("Padlock", lock, {0, 60}, {110, 110}), "card_padlock");
-    chooser->fullLockText = Caption(lock, "Caption", {0, -50}, {640, 50}, "", 34);
+    Picture(Box("Padlock", lock, {0, 100}, {100, 100}), "card_padlock");
+    chooser->fullLockText = Caption(lock, "Caption", {0, 15}, {640, 50}, "", 34);
     chooser->fullLock = lock;
 
-    Button("IdleButton", root, {0, -330}, {380, 120}, "button_orange", root, "IdleStage", Word("Adventure"),
-           40);
+    // Outside the lock: the idle run is how the campaign opens. The page keeps the rest of its row.
+    Button("IdleButton", root, {-235, -235}, {220, 80}, "button_orange", root, "IdleStage", Word("Adventure"),
+           30);
+    return map;
 }

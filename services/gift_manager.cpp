@@ -89,15 +89,14 @@ engine::Routine GiftManager::OpenFirstGift() {
     opening_ = false;
 }
 
-GiftManager* BuildGiftManager(engine::GameObject* canvas) {
+GiftManager* BuildGiftManager(engine::GameObject* canvas, engine::Button* giftButton) {
     const engine::Rect screen{0, 0, static_cast<float>(engine::Screen::width()),
                               static_cast<float>(engine::Screen::height())};
     auto* manager = canvas->AddComponent<GiftManager>();
-
-    engine::Button* gift = ui_parts::Button(
-        "GiftButton", canvas, {screen.width - 158, screen.height - 42, 150, 34}, "Gift", "btn_gift");
-    gift->onClick.AddMessageListener(canvas, "OpenGift");
-    manager->giftButton = gift->gameObject();
+    if (giftButton) {
+        giftButton->onClick.AddMessageListener(canvas, "OpenGift");
+        manager->giftButton = giftButton->gameObject();
+    }
 
     engine::GameObject* window =
         ui_parts::Box("MessageWindow", canvas, {60, screen.height * 0.35f, screen.width - 120, 400});
@@ -115,4 +114,12 @@ GiftManager* BuildGiftManager(engine::GameObject* canvas) {
     window->SetActive(false);
     manager->messageUI = window;
     return manager;
+}
+
+GiftManager* BuildGiftManager(engine::GameObject* canvas) {
+    const auto width = static_cast<float>(engine::Screen::width());
+    const auto height = static_cast<float>(engine::Screen::height());
+    return BuildGiftManager(
+        canvas,
+        ui_parts::Button("GiftButton", canvas, {width - 158, height - 42, 150, 34}, "Gift", "btn_gift"));
 }

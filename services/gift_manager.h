@@ -38,5 +38,8 @@ class GiftManager : public engine::Component {
     bool opening_ = false;
 };
 
-// The gift button and the message window on `canvas`, and a GiftManager wired to them.
+// The message window on `canvas`, and a GiftManager on `canvas` wired to it and to `giftButton` (wherever
+// it lies), whose press opens the oldest gift.
+GiftManager* BuildGiftManager(engine::GameObject* canvas, engine::Button* giftButton);
+// The same with a gift button of its own at the top right of `canvas`.
 GiftManager* BuildGiftManager(engine::GameObject* canvas);

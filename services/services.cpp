@@ -8,7 +8,6 @@
 #include "services/facebook_manager.h"
 #include "services/firebase_manager.h"
 #include "services/gift_data.h"
-#include "services/gift_manager.h"
 #include "services/gpg_manager.h"
 #include "services/notification_manager.h"
 #include "services/services_panel.h"
@@ -16,6 +15,7 @@
 void RegisterServices(engine::Engine& e) {
     GameHooks& hooks = GameHooks::Of(e);
     hooks.makeAds = [] { ADManager::Instance(); };
+    hooks.showBanner = [] { ADManager::Instance()->ShowBanner(); };
     hooks.hideBanner = [] { ADManager::Instance()->HideBanner(); };
     hooks.rewardVideoLoaded = [] { return ADManager::Instance()->IsLoadRewardVideo(); };
     hooks.showRewardVideo = [](engine::GameObject* shop) {
@@ -32,10 +32,9 @@ void RegisterServices(engine::Engine& e) {
         kits::Services::Of(engine).SetRealtimeSettings(*realtime);
         engine.data().Emplace<GiftData>();
     });
-    // Scaffolding: the placeholder main menu gets the services panel and the inbox until the menu is built.
+    // Scaffolding: the main menu carries the services panel until the settings window is built.
     e.AddSceneLoaded([](engine::Scene scene, engine::LoadSceneMode) {
-        if (scene.name() == "MainMenuScene" && !engine::FindObjectOfType<GiftManager>())
-            AddServicesToMainMenu();
+        if (scene.name() == "MainMenuScene") AddServicesToMainMenu();
     });
 }
 

@@ -8,7 +8,6 @@
 #include "services/ad_manager.h"
 #include "services/facebook_manager.h"
 #include "services/gift_data.h"
-#include "services/gift_manager.h"
 #include "services/gpg_manager.h"
 #include "services/notification_manager.h"
 #include "services/screen_capture.h"
@@ -194,7 +193,5 @@ ServicesPanel* BuildServicesPanel(engine::GameObject* canvas) {
 }
 
 void AddServicesToMainMenu() {
-    engine::GameObject* canvas = engine::CreateCanvas("ServicesCanvas", 10);
-    BuildServicesPanel(canvas);
-    BuildGiftManager(canvas);
+    BuildServicesPanel(engine::CreateCanvas("ServicesCanvas", 10));
 }

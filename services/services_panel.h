@@ -1,8 +1,7 @@
 #pragma once
-// Scaffolding: until the settings window and the rest of the main menu are built, the main menu carries
-// (added when "MainMenuScene" loads) a services panel, opened and closed by a small button at the top,
-// with one button per adapter operation and a summary of their states, which AdArea keeps above the
-// banner; and the inbox's gift button and message window.
+// Scaffolding: until the settings window is built, the main menu carries (added when "MainMenuScene" loads)
+// a services panel, opened and closed by a small button at the top, with one button per adapter operation
+// and a summary of their states, which AdArea keeps above the banner.
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
 
@@ -33,5 +32,5 @@ class ServicesPanel : public engine::Component {
 // The panel on `canvas` (hidden), the button that opens and closes it, and the screenshot and share
 // components on the canvas.
 ServicesPanel* BuildServicesPanel(engine::GameObject* canvas);
-// What the main menu gets: a canvas with the panel, the gift button and the message window.
+// What the main menu gets: a canvas with the panel.
 void AddServicesToMainMenu();

@@ -46,7 +46,7 @@ std::string Input(int at, bool swipes) {
         return std::to_string(frame) + " down " + std::to_string(x) + " " + std::to_string(y) + "\n" +
                std::to_string(frame + 2) + " up " + std::to_string(x) + " " + std::to_string(y) + "\n";
     };
-    std::string lines = tap(at, 540, 245) + tap(at + 80, 360, 110);
+    std::string lines = tap(at, 595, 520) + tap(at + 80, 360, 110);
     const int dx[] = {-60, 0, 60, 0}, dy[] = {0, -60, 0, 60};
     for (int f = at + 480, i = 0; swipes && f < at + 2400; f += 24, ++i) {
         const int x = 360 + dx[i % 4], y = 340 + dy[i % 4];

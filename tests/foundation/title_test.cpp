@@ -167,6 +167,6 @@ TEST(Title, TheGameStartsFromTheFirstSceneOfTheSettings) {
     ASSERT_TRUE(game.driver.StepUntil(Arrived, 600));
     EXPECT_EQ(ActiveScene(), "MainMenuScene");
     EXPECT_TRUE(GPGManager::IsLogin());
-    EXPECT_NE(game.driver.Find("MainMenuCanvas/Pages/HerosPage"), nullptr);
+    EXPECT_NE(game.driver.Find("MainMenuCanvas/Menu/Pages/HerosPage"), nullptr);
     EXPECT_TRUE(game.errors.empty()) << game.errors.front();
 }

@@ -16,7 +16,7 @@ TEST(ArenaEntry, TheBattleTabsArenaButtonOpensTheSquadEditorOnTheArenaSquad) {
     HerosDecManager* editor = engine::FindObjectOfType<HerosDecManager>();
     ASSERT_NE(editor, nullptr);
     ASSERT_FALSE(editor->window->activeSelf());
-    game.Click("MainMenuCanvas/Pages/BattlePage/ArenaButton");
+    game.Click("MainMenuCanvas/Menu/Pages/BattlePage/ArenaButton");
     game.driver.StepFrames(2);
     EXPECT_TRUE(editor->window->activeSelf());
     EXPECT_EQ(editor->stageMode, StageMode::ArenaBattle);

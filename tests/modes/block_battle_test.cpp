@@ -306,7 +306,7 @@ class BlockBattleFromMenu : public screenstest::ScreensGame {
     static std::string Scene() { return engine::SceneManager::GetActiveScene().name(); }
     static BlockBattleManager* manager() { return engine::FindObjectOfType<BlockBattleManager>(); }
     HerosDecManager& editor() { return *engine::FindObjectOfType<HerosDecManager>(); }
-    void PressEntry() { Click("MainMenuCanvas/Pages/BattlePage/BlockBattleButton"); }
+    void PressEntry() { Click("MainMenuCanvas/Menu/Pages/BattlePage/BlockBattleButton"); }
     // Steps until the block battle plays and its board has settled.
     void UntilPlaying() {
         ASSERT_TRUE(driver.StepUntil([] {

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "engine/codec/format.h"
+#include "foundation/game_manager.h"
+#include "foundation/localization.h"
+#include "foundation/object_pooler.h"
+#include "foundation/sdk_user_sobj.h"
 #include "modes/idle_mode_manager.h"
 
+#include "platform_services/hvx_sdk_main.h"
 #include "platform_services/overlay_scene.h"
 #include "platform_services/ui_window_ranking.h"
 #include "platform_services/vex_connector.h"
@@ -13,6 +19,7 @@
 #include "screens/heros_list.h"
 #include "screens/main_menu.h"
 #include "screens/open_box.h"
+#include "screens/screen_entries.h"
 #include "services/ad_manager.h"
 #include "services/gift_data.h"
 #include "services/gift_manager.h"
@@ -34,6 +41,15 @@ class MenuGame : public ScreensGame {
         driver.StepFrames(2);
         EXPECT_NE(engine::FindObjectOfType<MainMenuManager>(), nullptr);
     }
+
+    // A player whose idle run has passed its first stage (the tabs open) and who has seen the menu's
+    // welcome talk.
+    static void PastTheFirstStage() {
+        PlayerData::SaveInt("PlayerHighStage", 2);
+        PlayerData::SaveString("TalkStats", R"({"items":[30]})");
+    }
+
+    MainMenuManager& menu() { return *engine::FindObjectOfType<MainMenuManager>(); }
 };
 
 }  // namespace
@@ -84,10 +100,10 @@ TEST(MenuScenario, AWinPanelsBoxOpensAtTheMenusStartAndPaysWhatItShowsDoubled) {
 }
 
 TEST(MenuScenario, AHeroIsRankedUpFromTheHeroesPanel) {
-    MenuGame game;
+    MenuGame game(MenuGame::PastTheFirstStage);
     game.player().SetSoulStone(500);
     game.ClearLogs();
-    game.Click("MainMenuCanvas/TabBar/OnHeros");
+    game.Click("MainMenuCanvas/Menu/TabBar/OnHeros");
     game.driver.StepFrames(2);
     ASSERT_EQ(MainMenuManager::menuState(), MAINMENU::Heros);
     auto* list = engine::FindObjectOfType<HerosListManager>();
@@ -208,4 +224,265 @@ TEST(MenuScenario, AGiftsEveryCurrencyShowsInItsRevealAndTheMenusGoldFollowsAtOn
     game.Click("BoxRevealCanvas/BoxReveal/CardList/Panel/CloseButton");
     ASSERT_TRUE(game.driver.StepUntil([&] { return !inbox->isOpening(); }, 60));
     EXPECT_TRUE(GiftData::Instance()->gifts.empty());
+}
+
+namespace {
+
+bool OverlayOpen() {
+    return engine::SceneManager::GetSceneByName(HalvexSDK::kOverlayScene).IsValid();
+}
+bool RankingShown() {
+    const auto* w = engine::FindObjectOfType<HalvexSDK::UIWindowRanking>();
+    return w && w->isShown();
+}
+bool HomeShown() {
+    const auto* w = engine::FindObjectOfType<HalvexSDK::HVXSDKMain>();
+    return w && w->isShown();
+}
+
+// The overlay talks to no server: its requests are kept in `sent`.
+void QuietOverlay(std::vector<WWWHelper::Request>& sent) {
+    VexConnector* con = VexConnector::Instance();
+    con->settings().rootDocument = "http://127.0.0.1:1/zembrix_api.json";
+    con->doInit();
+    con->Helper()->SetSender([&sent](const WWWHelper::Request& r) { sent.push_back(r); });
+}
+
+bool BannerShown() {
+    const auto* ads = engine::FindObjectOfType<ADManager>();
+    return ads && ads->bannerView;
+}
+
+}  // namespace
+
+TEST(MainMenu, TheTabsAreLockedAndTheWelcomeTalkWaitsUntilTheIdleRunHasPassedItsFirstStage) {
+    struct Case {
+        int highStage;
+        bool locked, talk;
+    };
+    for (const Case c : {Case{1, true, false}, Case{2, false, true}, Case{7, false, true}}) {
+        SCOPED_TRACE(c.highStage);
+        MenuGame game([&] { PlayerData::SaveInt("PlayerHighStage", c.highStage); });
+        MainMenuManager& menu = game.menu();
+        ASSERT_EQ(menu.menuLocks.size(), 4u);  // every tab but the battle tab, which is open
+        for (const auto& lock : menu.menuLocks)
+            EXPECT_EQ(Shown(lock), c.locked);
+        EXPECT_EQ(TalkManager::isPlay(), c.talk);
+        EXPECT_EQ(TalkManager::Instance()->talkKey == 30, c.talk);
+        EXPECT_EQ(MainMenuManager::menuState(), MAINMENU::Battle);
+        if (c.locked) {
+            // The cover takes the tap.
+            game.Click("MainMenuCanvas/Menu/TabBar/OnHeros");
+            EXPECT_EQ(MainMenuManager::menuState(), MAINMENU::Battle);
+        }
+    }
+}
+
+TEST(MainMenu, TheTabLeftOpenIsOpenAgainWhenTheMenuComesBackFromABattle) {
+    struct Case {
+        const char* button;
+        MAINMENU tab;
+    };
+    for (const Case c : {Case{"OnShop", MAINMENU::Shop}, Case{"OnHeros", MAINMENU::Heros},
+                         Case{"OnSocial", MAINMENU::Social}, Case{"OnResearch", MAINMENU::Research}}) {
+        SCOPED_TRACE(c.button);
+        MenuGame game(MenuGame::PastTheFirstStage);
+        game.Click(std::string("MainMenuCanvas/Menu/TabBar/") + c.button);
+        ASSERT_EQ(MainMenuManager::menuState(), c.tab);
+        GameManager::LoadScene("BlockBattleScene");
+        game.driver.StepFrames(10);
+        GameManager::LoadScene("MainMenuScene");
+        game.driver.StepFrames(2);
+        MainMenuManager& menu = game.menu();
+        EXPECT_EQ(MainMenuManager::menuState(), c.tab);
+        for (size_t i = 0; i < menu.menuList.size(); ++i) {
+            EXPECT_EQ(Shown(menu.menuList[i]), i == static_cast<size_t>(c.tab)) << i;
+            EXPECT_EQ(Shown(menu.menuSelectRects[i]), i == static_cast<size_t>(c.tab)) << i;
+        }
+    }
+}
+
+TEST(MainMenu, TheStartCoversTheScreenOnlyWhileThePoolsAreLoadingAndShowsTheBannerAfter) {
+    for (const bool loaded : {true, false}) {
+        SCOPED_TRACE(loaded ? "pools loaded" : "pools loading");
+        ScreensGame game;
+        game.Start();
+        ASSERT_NE(ObjectPooler::Instance(), nullptr);
+        ASSERT_TRUE(ObjectPooler::Instance()->isLoadComplete);
+        ObjectPooler::Instance()->isLoadComplete = loaded;
+        ASSERT_TRUE(game.store().SetBool("IsMenuOpenAD", true));
+        GameManager::LoadScene("MainMenuScene");
+        game.driver.StepFrames(3);
+        EXPECT_EQ(GameManager::instance()->IsFading(), !loaded);
+        EXPECT_EQ(BannerShown(), loaded);
+        EXPECT_EQ(game.store().GetBool("IsMenuOpenAD", true), !loaded);
+        if (loaded) continue;
+        ObjectPooler::Instance()->isLoadComplete = true;
+        ASSERT_TRUE(game.driver.StepUntil([] { return !GameManager::instance()->IsFading(); }, 200));
+        EXPECT_TRUE(BannerShown());
+        EXPECT_FALSE(game.store().GetBool("IsMenuOpenAD", true));
+    }
+}
+
+TEST(MainMenu, AShopWindowShownDuringTheStartLeadsToTheShopTab) {
+    for (const bool shopShown : {false, true}) {
+        SCOPED_TRACE(shopShown ? "shop shown" : "shop hidden");
+        ScreensGame game;
+        game.Start();
+        // The start is held at the pools, where the shop is shown (as a reward or a dialogue step may).
+        ObjectPooler::Instance()->isLoadComplete = false;
+        GameManager::LoadScene("MainMenuScene");
+        game.driver.StepFrames(2);
+        MainMenuManager& menu = *engine::FindObjectOfType<MainMenuManager>();
+        ASSERT_EQ(MainMenuManager::menuState(), MAINMENU::Battle);
+        ASSERT_FALSE(Shown(menu.shop));
+        if (shopShown) menu.shop->gameObject()->SetActive(true);
+        ObjectPooler::Instance()->isLoadComplete = true;
+        game.driver.StepFrames(10);
+        EXPECT_EQ(MainMenuManager::menuState(), shopShown ? MAINMENU::Shop : MAINMENU::Battle);
+        EXPECT_EQ(Shown(menu.menuList[static_cast<size_t>(MAINMENU::Battle)]), !shopShown);
+    }
+}
+
+TEST(MainMenu, EachTabBadgeFollowsItsCounter) {
+    const CHECKBADGE counters[] = {CHECKBADGE::homeBattleMenu, CHECKBADGE::homeBookMenu,
+                                   CHECKBADGE::homeHeroMenu, CHECKBADGE::homeShopMenu};
+    for (size_t lit = 0; lit < std::size(counters); ++lit) {
+        SCOPED_TRACE(lit);
+        MenuGame game([&] {
+            PlayerData& player = *PlayerData::Instance();
+            for (const CHECKBADGE counter : counters)
+                player.CheckBadgeOK(counter);
+            player.SetBadge(counters[lit]);
+            player.SetBadge(CHECKBADGE::idleShopMenu);  // the idle menu's, not shown here
+            player.SaveRes();
+        });
+        game.driver.StepFrames(5);  // the badges come last in the start
+        MainMenuManager& menu = game.menu();
+        ASSERT_EQ(menu.menuBadges.size(), 4u);
+        for (size_t i = 0; i < menu.menuBadges.size(); ++i)
+            EXPECT_EQ(Shown(menu.menuBadges[i]), i == lit) << i;
+    }
+}
+
+TEST(MainMenu, TheBadgesOfTheHeroesAndTheShopClearAsTheirTabsOpen) {
+    struct Case {
+        const char* button;
+        CHECKBADGE cleared, kept;
+    };
+    for (const Case c : {Case{"OnResearch", CHECKBADGE::homeHeroMenu, CHECKBADGE::homeShopMenu},
+                         Case{"OnHeros", CHECKBADGE::homeHeroMenu, CHECKBADGE::homeShopMenu},
+                         Case{"OnShop", CHECKBADGE::homeShopMenu, CHECKBADGE::homeHeroMenu}}) {
+        SCOPED_TRACE(c.button);
+        MenuGame game(MenuGame::PastTheFirstStage);
+        game.player().SetBadge(CHECKBADGE::homeHeroMenu);
+        game.player().SetBadge(CHECKBADGE::homeShopMenu);
+        game.Click(std::string("MainMenuCanvas/Menu/TabBar/") + c.button);
+        EXPECT_EQ(game.player().GetBadge(c.cleared), 0);
+        EXPECT_EQ(game.player().GetBadge(c.kept), 1);
+    }
+}
+
+TEST(MainMenu, TheShopTabOpensTheMenusOwnShopOnItsTitlePage) {
+    MenuGame game(MenuGame::PastTheFirstStage);
+    game.ClearLogs();
+    game.Click("MainMenuCanvas/Menu/TabBar/OnShop");
+    EXPECT_EQ(MainMenuManager::menuState(), MAINMENU::Shop);
+    EXPECT_TRUE(Shown(game.menu().shop));
+    EXPECT_EQ(engine::FindObjectsOfType<ShopManager>(true).size(), 1u);
+    ASSERT_EQ(game.events().size(), 1u);
+    EXPECT_EQ(game.events()[0], (kits::AnalyticsEvent{"MainMenu", {{"Shop", std::string("Title")}}}));
+}
+
+TEST(MainMenu, TheOverlayButtonOpensTheHomeWindowAfterTheRankingWasOpened) {
+    MenuGame game(MenuGame::PastTheFirstStage);
+    std::vector<WWWHelper::Request> sent;
+    QuietOverlay(sent);
+    SDKUserSObj* settings = GameManager::OverlaySettings(GameManager::instance());
+    ASSERT_NE(settings, nullptr);
+
+    GameManager::instance()->OpenHalvex();
+    ASSERT_TRUE(game.driver.StepUntil([] { return OverlayOpen() && RankingShown(); }, 60));
+    for (int presses = 0; OverlayOpen(); ++presses) {
+        ASSERT_LT(presses, 3);
+        game.driver.PressBack();
+        game.driver.StepFrames(2);
+    }
+    ASSERT_EQ(settings->sdkState, GlobalDefine::SDKState::RANKING);
+
+    Localization::Instance()->language = engine::SystemLanguage::French;
+    game.Click("MainMenuCanvas/Menu/TabBar/OnSocial");
+    ASSERT_EQ(MainMenuManager::menuState(), MAINMENU::Social);
+    game.Click("MainMenuCanvas/Menu/Pages/SocialPage/OverlayButton");
+    // Written before the overlay's scene loads (whose own language hook writes it again).
+    EXPECT_EQ(settings->sdkState, GlobalDefine::SDKState::HOME);
+    EXPECT_EQ(settings->uILanguage, GlobalDefine::UILanguage::French);
+    ASSERT_TRUE(game.driver.StepUntil([] { return OverlayOpen() && HomeShown(); }, 60));
+    EXPECT_FALSE(RankingShown());
+}
+
+TEST(MainMenu, TheSocialTabsGiftButtonShowsWhileAGiftWaitsAndOpensIt) {
+    MenuGame game(MenuGame::PastTheFirstStage);
+    game.Click("MainMenuCanvas/Menu/TabBar/OnSocial");
+    // The menu's own inbox, and the services panel beside it without one of its own.
+    EXPECT_EQ(engine::FindObjectsOfType<GiftManager>().size(), 1u);
+    EXPECT_NE(engine::FindObjectOfType<ServicesPanel>(true), nullptr);
+    engine::GameObject* button = game.driver.Find("MainMenuCanvas/Menu/Pages/SocialPage/GiftButton");
+    game.driver.StepSeconds(1.1);
+    EXPECT_FALSE(Shown(button));
+    GiftData::Instance()->AddGift("", "", "Gold", 300);
+    game.driver.StepSeconds(1.1);
+    ASSERT_TRUE(Shown(button));
+    const int gold = game.player().gold;
+    game.Click(button);
+    ASSERT_TRUE(game.driver.StepUntil([] { return OpenBoxManager::isPlay(); }, 10));
+    EXPECT_EQ(game.player().gold, gold + 300);
+    EXPECT_TRUE(game.driver.StepUntil([] { return GiftData::Instance()->gifts.empty(); }, 10));
+}
+
+// A new player's first menu; then the idle run past its first stage, a box won on the way, and the menu
+// again: the welcome talk, the tabs open, the box revealed.
+TEST(MenuScenario, ANewPlayersFirstMenuThenBackFromTheIdleRunPastItsFirstStage) {
+    MenuGame game;
+    MainMenuManager* menu = &game.menu();
+    for (const auto& lock : menu->menuLocks)
+        EXPECT_TRUE(Shown(lock));
+    EXPECT_FALSE(TalkManager::isPlay());
+    EXPECT_FALSE(OpenBoxManager::isPlay());
+    const std::vector<std::string> played = game.TakePlayed();
+    EXPECT_NE(std::find(played.begin(), played.end(), "bgm_menu"), played.end());
+    EXPECT_NE(game.player().GetPlaySwitch(PLAYSWITCH::HomeMenu), 0);
+
+    // The idle entry: a new player has no idle squad yet, so the run opens at once.
+    game.Click("MainMenuCanvas/Menu/Pages/BattlePage/IdleMode/IdleStageButton");
+    ASSERT_TRUE(game.driver.StepUntil(
+        [] { return engine::SceneManager::GetActiveScene().name() == "IdleBattleScene"; }, 300));
+    game.driver.StepSeconds(2);
+    // What the run leaves: its highest stage and a box won on the way, both saved.
+    game.player().highStage = 2;
+    game.player().SaveRes();
+    game.boxes().AddRewardBox("Box1");
+    GameManager::LoadScene("MainMenuScene");
+    game.driver.StepFrames(3);
+
+    menu = &game.menu();
+    EXPECT_EQ(MainMenuManager::menuState(), MAINMENU::Battle);
+    for (const auto& lock : menu->menuLocks)
+        EXPECT_FALSE(Shown(lock));
+    ASSERT_TRUE(TalkManager::isPlay());
+    EXPECT_EQ(TalkManager::Instance()->talkKey, 30);
+    ASSERT_TRUE(game.driver.StepUntil([] { return OpenBoxManager::isPlay(); }, 10));
+    EXPECT_EQ(OpenBoxUI::Instance()->manager->key, "Box1");
+    EXPECT_TRUE(game.boxes().RewardList().empty());
+
+    // Through the talk's two lines: the talk is done for good.
+    for (int line = 0; line < 2; ++line) {
+        game.Click("TalkCanvas/TalkManager/TalkUI/TalkPanel");
+        game.driver.StepFrames(2);
+    }
+    EXPECT_FALSE(TalkManager::isPlay());
+    EXPECT_TRUE(TalkManager::Instance()->IsCompleted(30));
+    GameManager::LoadScene("MainMenuScene");
+    game.driver.StepFrames(3);
+    EXPECT_FALSE(TalkManager::isPlay());
 }

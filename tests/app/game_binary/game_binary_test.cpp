@@ -22,6 +22,7 @@
 
 #include "engine/render/png.h"
 #include "engine/storage/app_folders.h"
+#include "engine/storage/preference_store.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -435,15 +436,30 @@ TEST(GameBinary, PushMessagesOfTheCommandLineReachTheInbox) {
     ASSERT_TRUE(engine::WriteFileAtomic(
         dir / "push.json",
         std::string_view(R"([{"id": "g-1", "data": {"Title": "Welcome", "Gem": "100"}}])")));
-    // The gift button (orange) stands at the top right of the menu while a gift waits.
+    // The gift button (orange) stands on the menu's social tab while a gift waits: a player past the first
+    // stage, whose menu tutorial is done, opens that tab.
+    std::ofstream(dir / "social.txt") << "280 down 648 165\n282 up 648 165\n";
     auto giftButtonShown = [&](bool withPush) {
+        const fs::path data = dir / (withPush ? "with" : "without");
+        {
+            auto secret = engine::ReadPreferenceSecret(fs::path(GAME_CONTENT_DIR) / "settings.json");
+            EXPECT_TRUE(secret.ok());
+            if (!secret.ok()) return false;
+            fs::create_directories(data);
+            auto store = engine::SqlitePreferenceStore::Open(
+                data / "prefs.db", engine::PreferenceStoreOptions::Encrypted(*secret));
+            EXPECT_TRUE(store.ok() && (*store)->SetInt("PlayerHighStage", 2) &&
+                        (*store)->SetString("TalkStats", R"({"items":[30]})"));
+        }
         std::vector<std::string> args = {"--headless",
                                          "--frames",
-                                         "200",
+                                         "360",
                                          "--seed",
                                          "1",
                                          "--data-dir",
-                                         (dir / (withPush ? "with" : "without")).string(),
+                                         data.string(),
+                                         "--input",
+                                         (dir / "social.txt").string(),
                                          "--screenshot",
                                          (dir / "shot.png").string()};
         if (withPush) args.insert(args.end(), {"--push", (dir / "push.json").string()});
@@ -452,7 +468,7 @@ TEST(GameBinary, PushMessagesOfTheCommandLineReachTheInbox) {
         auto bytes = engine::ReadFile(dir / "shot.png");
         auto picture = bytes ? engine::DecodePng(*bytes) : nullptr;
         if (!picture) return false;
-        const engine::Color c = picture->GetPixel(575, 25);
+        const engine::Color c = picture->GetPixel(180, 495);
         return c.r > 0.8f && c.g > 0.4f && c.g < 0.6f && c.b < 0.3f;
     };
     EXPECT_TRUE(giftButtonShown(true));

@@ -24,6 +24,7 @@
 #include "modes/research_select_manager.h"
 #include "screens/open_box.h"
 #include "screens/screen_entries.h"
+#include "screens/shop_window.h"
 #include "screens/screens.h"
 #include "screens/talk_window.h"
 
@@ -230,7 +231,9 @@ void BuildIdleBattleScene() {
     GameObject* canvas = Canvas("IdleBattleCanvas", 0);
     field_scene::BuildBand(canvas, "FieldBand");
     // Before the menu, whose panels cover the board and its buttons.
-    BuildSkillButtons(manager->blockManager.get(), canvas, ShopManager::Instance(), "IdleBattleScene");
+    // The skill buttons sell through the scene's own shop, drawn over the battle.
+    ShopManager* shop = BuildShopWindow(Canvas("ShopCanvas", screen_order::kShop), manager->blockManager.get()->gameObject());
+    BuildSkillButtons(manager->blockManager.get(), canvas, shop, "IdleBattleScene");
     auto* screen = canvas->AddComponent<IdleBattleUI>();
     screen->manager = manager;
     BuildTopBand(canvas, screen);

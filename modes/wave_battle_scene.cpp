@@ -18,6 +18,7 @@
 #include "modes/wave_battle_manager.h"
 #include "modes/win_ui.h"
 #include "screens/screen_entries.h"
+#include "screens/shop_window.h"
 #include "screens/screens.h"
 #include "screens/talk_window.h"
 
@@ -137,7 +138,9 @@ void BuildWaveBattleScene() {
     field_scene::BuildBand(canvas, "GaugeBand");
     BuildSPGauge(canvas, field_scene::BandCentre(), 11);
     BuildHud(canvas, manager);
-    BuildSkillButtons(manager->blockManager.get(), canvas, ShopManager::Instance(), "WaveBattleScene");
+    // The skill buttons sell through the scene's own shop, drawn over the battle.
+    ShopManager* shop = BuildShopWindow(Canvas("ShopCanvas", screen_order::kShop), manager->blockManager.get()->gameObject());
+    BuildSkillButtons(manager->blockManager.get(), canvas, shop, "WaveBattleScene");
     // No stage controller: the panel's time star is missed.
     manager->winUI = BuildWinPanel(manager->gameObject(), nullptr);
     manager->defeatUI = BuildDefeatPanel(manager->gameObject());

@@ -2,6 +2,7 @@
 
 #include "foundation/game_manager.h"
 #include "foundation/localization.h"
+#include "screens/shop_data.h"
 #include "screens/talk_manager.h"
 #include "tests/screens/shop_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -229,4 +230,120 @@ TEST(ShopManager, EnablingClearsTheShopBadgeAndEvent22WaitsUntilItCanStart) {
     game.OpenShop();
     EXPECT_EQ(game.player().GetPlaySwitch(PLAYSWITCH::ShopMenu), 1);
     EXPECT_TRUE(TalkManager::isPlay());
+}
+
+// ---------------------------------------------------------------- content
+
+TEST(ShopContent, TheTableIsCheckedForKnownKeysPricesAndDailyCards) {
+    ShopGame game;
+    const ShopTable sound = ShopData::Instance()->table;
+    EXPECT_EQ(CheckShopTable(sound, &game.heroes(), &game.boxes()), "");
+    struct Case {
+        const char* what;
+        std::function<void(ShopTable&)> damage;
+        const char* problem;
+    };
+    auto card = [](ShopTable& t, const char* section, size_t i) -> ShopCardData& {
+        for (ShopSectionData& s : t.sections)
+            if (s.section == section) return s.cards[i];
+        throw std::runtime_error("no section");
+    };
+    const Case cases[] = {
+        {"a price of 0", [&](ShopTable& t) { card(t, "Gold", 0).price = 0; }, "has the price 0"},
+        {"a cash price", [&](ShopTable& t) { card(t, "Gold", 0).costType = "Cash"; },
+         "which the shop does not take"},
+        {"an unknown cost", [&](ShopTable& t) { card(t, "Gold", 0).costType = "Gems"; }, "unknown cost type"},
+        {"an unknown type", [&](ShopTable& t) { card(t, "Gold", 0).type = "Thing"; }, "unknown type"},
+        {"an unknown box", [&](ShopTable& t) { card(t, "Box", 0).item = "ShopBox99"; },
+         "which boxes.json has not"},
+        {"a spell of no name", [&](ShopTable& t) { card(t, "Spell", 0).item = "Teleport"; },
+         "names no spell"},
+        {"an unknown currency", [&](ShopTable& t) { card(t, "Gold", 0).item = "Diamond"; },
+         "unknown currency"},
+        {"a daily card in gold", [&](ShopTable& t) { card(t, "TimeCards", 1).costType = "Gold"; },
+         "not in crystals or soul stones"},
+        {"two daily cards",
+         [&](ShopTable& t) {
+             for (ShopSectionData& s : t.sections)
+                 if (s.section == "TimeCards") s.cards.pop_back();
+         },
+         "not 3"},
+        {"an unknown section", [&](ShopTable& t) { t.sections[0].section = "Bargains"; },
+         "names no shop section"},
+        {"a section twice", [&](ShopTable& t) { t.sections[1].section = t.sections[0].section; },
+         "comes twice"},
+        {"nothing granted", [&](ShopTable& t) { card(t, "Ticket", 0).amount = 0; }, "grants 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShopTable table = sound;
+        c.damage(table);
+        EXPECT_NE(CheckShopTable(table, &game.heroes(), &game.boxes()).find(c.problem), std::string::npos)
+            << CheckShopTable(table, &game.heroes(), &game.boxes());
+    }
+    // The weekend and starter boxes follow the shop boxes, whose places stay.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(game.boxes().FindByIndex(i)->Key, "Box" + std::to_string(i + 1));
+    for (const char* key : {"StartBox", "WKBox1", "WKBox2", "WKBox3"})
+        EXPECT_NE(game.boxes().FindByKey(key), nullptr) << key;
+    // The daily cards need heroes of chapter 1 or more in tiers 5 to 9.
+    std::erase_if(game.heroes().heroDB, [](const SHeroDB& r) { return r.Tier == 9 && r.Book >= 1; });
+    EXPECT_NE(CheckShopTable(sound, &game.heroes(), &game.boxes()).find("tier 9"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- a shopping day
+
+TEST(ShopScenario, AShoppingDayAndTheNext) {
+    ShopGame game;
+    game.SetNow({2026, 1, 6, 10});  // a Tuesday
+    game.player().SetGold(0);
+    game.player().SetCristal(1000);
+    game.player().SetSoulStone(5000);
+    game.OpenShop();
+    engine::Text* goldCount = engine::GetRectTransform(game.shop().gameObject())
+                                  ->Find("Header/icon_goldText")
+                                  ->gameObject()
+                                  ->GetComponent<engine::Text>();
+    EXPECT_EQ(goldCount->text, "0");
+
+    // Crystals for gold: tap, confirm.
+    ShopItemCard& gold = game.Card(ShopType::Gold, "Gold0");
+    gold.DoBuy();
+    gold.DoBuyOK();
+    game.driver.StepFrames(1);
+    EXPECT_EQ(game.player().Gold(), 1000);
+    EXPECT_EQ(game.player().Cristal(), 990);
+    EXPECT_EQ(goldCount->text, "1,000");  // seen at once in the shop's counts
+
+    // A daily hero for soul stones, through the hero detail.
+    ShopItemCard& daily = game.Daily(0);
+    const std::string hero = daily.itemName;
+    const int price = daily.costValue;
+    daily.DoBuy();
+    HeroInfoManager* detail = engine::FindObjectOfType<HeroInfoUI>(true)->manager.get();
+    detail->DoBuy();
+    detail->DoBuyOK();
+    EXPECT_EQ(game.player().SoulStone(), 5000 - price);
+    EXPECT_TRUE(game.shop().IsPurchasedDailyCard(hero));
+
+    // An advert for crystals.
+    ShopItemCard& advert = game.Card(ShopType::Cristal, "Cristal0");
+    advert.DoBuy();
+    advert.gameObject()->BroadcastMessage("BuySuccess");
+    EXPECT_EQ(game.player().Cristal(), 995);
+    game.CloseShop();
+
+    // The next day, a minute after midnight.
+    game.SetNow({2026, 1, 7, 0, 1});
+    game.OpenShop();
+    game.driver.StepSeconds(2);
+    EXPECT_EQ(game.store().GetString(ShopManager::kDailyDateKey), "2026-01-07");
+    EXPECT_EQ(game.store().GetBytes(ShopManager::kDailyPurchasedKey), (engine::Bytes{0, 0, 0}));
+    EXPECT_FALSE(Shown(game.Daily(0).lockUI));
+    EXPECT_LE(game.Card(ShopType::Cristal, "Cristal0").GetWaitTime(), 0);
+    EXPECT_FALSE(Shown(game.Card(ShopType::Cristal, "Cristal0").lockUI));
+    EXPECT_TRUE(game.SectionShown(ShopType::StarterBox));  // 48 hours run until the day after
+    EXPECT_EQ(game.Text(game.shop().starterTimeText), "End in - 33:58:58");
+    EXPECT_EQ(game.player().Gold(), 1000);
+    EXPECT_EQ(game.player().Cristal(), 995);
 }

@@ -72,6 +72,8 @@ int Tier(std::string_view key) {
 ShopManager::ShopManager() {
     RegisterMessage("SelectNone", &ShopManager::SelectNone);
     RegisterMessage("Close", &ShopManager::Close);
+    RegisterMessage("Refresh", &ShopManager::Refresh);
+    RegisterMessage("OpenTitle", std::function<void()>([this] { Open(ShopType::Title); }));
 }
 
 std::string ShopManager::LocalDate() {
@@ -114,6 +116,7 @@ void ShopManager::Purchased(std::string_view key) {
         ShowObject(Section(ShopType::StarterBox), false);
         starterTime = GameManager::GetCurrentTime();
         PlayerData::SaveInt(kStarterTimeKey, starterTime);
+        Layout();
     } else if (key == "WKBox1") {
         weekendPurchased[0] = 1;
     } else if (key == "WKBox2") {
@@ -195,6 +198,22 @@ void ShopManager::OnEnable() {
     SetStarter();
     SetWeekend();
     SetDailyCards();
+    Layout();
+}
+
+void ShopManager::Layout() {
+    engine::RectTransform* c = content.get();
+    engine::ScrollRect* scroll = scrollRect.get();
+    if (!c || !scroll) return;
+    float top = 0;
+    for (const engine::Ref<engine::RectTransform>& section : list) {
+        if (!section || !section->gameObject()->activeSelf()) continue;
+        section->SetAnchoredPosition({section->anchoredPosition().x, -top});
+        top += section->sizeDelta().y;
+    }
+    // Room below the last section, so that any section can be scrolled to the top of the view.
+    const engine::RectTransform* view = engine::GetRectTransform(scroll->gameObject());
+    c->SetSizeDelta({c->sizeDelta().x, top + view->rect().height});
 }
 
 void ShopManager::SetStarter() {

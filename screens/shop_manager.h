@@ -119,5 +119,7 @@ class ShopManager : public MonoSingleton<ShopManager> {
     void SetWeekend();
     void SetDailyCards();
     void StorePurchases();
+    // Stacks the shown sections from the content's top, so that a hidden offer leaves no gap.
+    void Layout();
     bool SectionShown(ShopType type) const;
 };

@@ -66,8 +66,8 @@ class ShopCounts : public engine::Component {
 };
 
 std::string IconOf(const ShopCardData& card) {
-    if (card.type == "Box" || card.type == "ItemBox") return "icon_box";
-    if (card.type == "Spell" || card.type == "MagicItem") return "icon_spell";
+    if (card.type == "Box" || card.type == "ItemBox") return "box_" + card.item;
+    if (card.type == "Spell" || card.type == "MagicItem") return "icon_spell_" + card.item;
     if (card.item == "Gold") return "icon_gold";
     if (card.item == "Cristal") return "icon_cristal";
     if (card.item == "SoulStone") return "icon_soulstone";
@@ -156,17 +156,17 @@ void BuildHeader(GameObject* window) {
         {"icon_ticket", &counts->ticketText}};
     float x = -330;
     for (const auto& [icon, text] : bars) {
-        Picture(Box(std::string(icon) + "Count", header, {x + 15, -15}, {30, 30}), icon);
-        *text = Label(Box(std::string(icon) + "Text", header, {x + 80, -15}, {100, 36}), "0", 22,
+        Picture(Box(std::string(icon) + "Count", header, {x + 15, 30}, {30, 30}), icon);
+        *text = Label(Box(std::string(icon) + "Text", header, {x + 80, 30}, {100, 36}), "0", 22,
                       engine::TextAlign::MiddleLeft);
         x += 135;
     }
-    Label(Box("Title", header, {-200, 30}, {300, 44}), Word("Shop"), 32, engine::TextAlign::MiddleLeft);
-    ui->menuButton = Button("TopButton", header, {200, 30}, {130, 50}, "button_blue", window, "SelectNone",
+    Label(Box("Title", header, {-200, -20}, {300, 44}), Word("Shop"), 32, engine::TextAlign::MiddleLeft);
+    ui->menuButton = Button("TopButton", header, {180, -20}, {130, 50}, "button_blue", window, "OpenTitle",
                             Word("Top"), 22)
                          ->gameObject();
     ui->homeButton =
-        Button("CloseButton", header, {320, 20}, {64, 64}, "btn_close", window, "Close")->gameObject();
+        Button("CloseButton", header, {310, -20}, {56, 56}, "btn_close", window, "Close")->gameObject();
 }
 
 void BuildBoxPopup(GameObject* parent) {
@@ -290,8 +290,7 @@ ShopManager* BuildShopWindow(GameObject* parent, GameObject* blockManager) {
                 shop->dailyCards[daily++] = card;
         }
     }
-    // Room below the last section, so that any section can be scrolled to the top of the view.
-    contentRect->SetSizeDelta({0, top + 1280 - kHeaderHeight});
+    contentRect->SetSizeDelta({0, top});  // the shop lays its shown sections out when it opens
     BuildHeader(window);
     BuildBoxPopup(parent);
     BuildSpellPopup(parent);

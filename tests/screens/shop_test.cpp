@@ -110,6 +110,12 @@ TEST(ShopWeekend, ShowsOnFridayAndSaturdayCountingDownToSundayInWholeHours) {
         game.OpenShop(ShopType::WeekendEvent);
         EXPECT_EQ(game.SectionShown(ShopType::WeekendEvent), c.shown);
         if (c.shown) EXPECT_EQ(game.Text(game.shop().weekendTimeText), Row(93) + " - " + c.countdown);
+        // A hidden section leaves no gap: the daily cards follow the starter offer.
+        const auto& list = game.shop().list;
+        const engine::RectTransform* starter = list[static_cast<size_t>(ShopType::StarterBox)].get();
+        const engine::RectTransform* after =
+            list[static_cast<size_t>(c.shown ? ShopType::WeekendEvent : ShopType::TimeCards)].get();
+        EXPECT_EQ(after->anchoredPosition().y, starter->anchoredPosition().y - starter->sizeDelta().y);
     }
 }
 

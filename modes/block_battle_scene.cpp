@@ -11,8 +11,8 @@
 #include "modes/mode_widgets.h"
 #include "screens/hero_info.h"
 #include "screens/screen_entries.h"
-#include "screens/shop_window.h"
 #include "screens/screens.h"
+#include "screens/shop_window.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "modes/research_select_manager.h"
 #include "screens/open_box.h"
 #include "screens/screen_entries.h"
-#include "screens/shop_window.h"
 #include "screens/screens.h"
+#include "screens/shop_manager.h"
 #include "screens/talk_window.h"
 
 namespace {
@@ -230,15 +230,20 @@ void BuildIdleBattleScene() {
 
     GameObject* canvas = Canvas("IdleBattleCanvas", 0);
     field_scene::BuildBand(canvas, "FieldBand");
-    // Before the menu, whose panels cover the board and its buttons.
-    // The skill buttons sell through the scene's own shop, drawn over the battle.
-    ShopManager* shop = BuildShopWindow(Canvas("ShopCanvas", screen_order::kShop), manager->blockManager.get()->gameObject());
-    BuildSkillButtons(manager->blockManager.get(), canvas, shop, "IdleBattleScene");
+    // Before the menu, whose panels cover the board and its buttons. They sell through the menu's shop page,
+    // given to them once the menu is built.
+    const std::vector<SkillButton*> skillButtons =
+        BuildSkillButtons(manager->blockManager.get(), canvas, nullptr, "IdleBattleScene");
     auto* screen = canvas->AddComponent<IdleBattleUI>();
     screen->manager = manager;
     BuildTopBand(canvas, screen);
     BuildBossPanel(canvas, screen, manager);
     BuildIdleMenu(canvas, screen, manager);
+    if (ShopManager* shop = canvas->GetComponentInChildren<ShopManager>(true)) {
+        shop->blockManager = manager->blockManager->gameObject();
+        for (SkillButton* button : skillButtons)
+            button->shop = shop;
+    }
     BuildQuestList(canvas);
 
     GameObject* popups = Canvas("IdleBattlePopups", kPopupOrder);

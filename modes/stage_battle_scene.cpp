@@ -20,8 +20,8 @@
 #include "modes/stage_battle_ui.h"
 #include "modes/win_ui.h"
 #include "screens/screen_entries.h"
-#include "screens/shop_window.h"
 #include "screens/screens.h"
+#include "screens/shop_window.h"
 #include "screens/talk_window.h"
 
 namespace {
@@ -204,7 +204,8 @@ void BuildStageBattleScene() {
     BuildSPGauge(canvas, field_scene::BandCentre(), 11);
     StageBattleMenu* menu = BuildHud(canvas, manager);
     // The skill buttons sell through the scene's own shop, drawn over the battle.
-    ShopManager* shop = BuildShopWindow(Canvas("ShopCanvas", screen_order::kShop), manager->blockManager.get()->gameObject());
+    ShopManager* shop =
+        BuildShopWindow(Canvas("ShopCanvas", screen_order::kShop), manager->blockManager.get()->gameObject());
     BuildSkillButtons(manager->blockManager.get(), canvas, shop, "StageBattleScene");
     manager->pause = BuildPausePanel(manager, menu);
     manager->winUI = BuildWinPanel(manager->gameObject(), manager);

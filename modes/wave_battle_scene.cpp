@@ -18,8 +18,8 @@
 #include "modes/wave_battle_manager.h"
 #include "modes/win_ui.h"
 #include "screens/screen_entries.h"
-#include "screens/shop_window.h"
 #include "screens/screens.h"
+#include "screens/shop_window.h"
 #include "screens/talk_window.h"
 
 namespace {
@@ -139,7 +139,8 @@ void BuildWaveBattleScene() {
     BuildSPGauge(canvas, field_scene::BandCentre(), 11);
     BuildHud(canvas, manager);
     // The skill buttons sell through the scene's own shop, drawn over the battle.
-    ShopManager* shop = BuildShopWindow(Canvas("ShopCanvas", screen_order::kShop), manager->blockManager.get()->gameObject());
+    ShopManager* shop =
+        BuildShopWindow(Canvas("ShopCanvas", screen_order::kShop), manager->blockManager.get()->gameObject());
     BuildSkillButtons(manager->blockManager.get(), canvas, shop, "WaveBattleScene");
     // No stage controller: the panel's time star is missed.
     manager->winUI = BuildWinPanel(manager->gameObject(), nullptr);

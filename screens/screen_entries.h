@@ -1,6 +1,6 @@
 #pragma once
-// Entry points of the menu screens that battle modes and the board call. Scaffolding: the box info popup comes
-// with its screen; what the callers rely on is built here. The shop is its own header, included here.
+// Entry points of the menu screens that battle modes and the board call. Scaffolding: the box info popup
+// comes with its screen; what the callers rely on is built here. The shop is its own header, included here.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -370,3 +370,22 @@ TEST(SpellInfo, TheMagicItemsShowTheirInformationAndTheBuyButtonBuysOnce) {
     EXPECT_EQ(InvenData::GetAmount("Timer"), before + 1);
     EXPECT_FALSE(SpellPopupShown());
 }
+
+TEST(SpellInfo, TheEventPlayerOpensItForDisplayOnly) {
+    struct Case {
+        const char* arg;
+        std::string title;
+    };
+    for (const Case& c : {Case{"Clone", "Dice"}, Case{"Undo", "Undo"}, Case{"NoSuchSpell", "Remove"}}) {
+        SCOPED_TRACE(c.arg);
+        ShopGame game;
+        game.SetTalk(90, {{"HeroInfo", c.arg}, {"Talk", "after"}});
+        TalkManager::Instance()->DoOpen(90);
+        game.driver.StepFrames(3);
+        SkillInfo* info = SkillInfo::Find();
+        ASSERT_TRUE(SpellPopupShown());
+        EXPECT_EQ(game.Text(info->skillTutorial->title), c.title);
+        EXPECT_FALSE(Shown(info->buyButton));
+        EXPECT_FALSE(TalkManager::Instance()->IsCompleted(16));  // only the shop's Buy marks the introduction
+    }
+}

@@ -353,3 +353,38 @@ TEST(ShopScenario, AShoppingDayAndTheNext) {
     EXPECT_EQ(game.player().Gold(), 1000);
     EXPECT_EQ(game.player().Cristal(), 995);
 }
+
+TEST(ShopManager, TheBackKeyHidesTheShopOutsideTheResearchBoard) {
+    for (StageMode mode : {StageMode::Research, StageMode::IdleBattle, StageMode::StageBattle}) {
+        SCOPED_TRACE(EnumName(mode));
+        ShopGame game;
+        game.player().SetPlaySwitch(PLAYSWITCH::ShopMenu, 1);  // no shop event over the shop
+        game.stages().mode = mode;
+        game.OpenShop();
+        game.driver.PressBack();
+        game.driver.StepFrames(2);
+        EXPECT_EQ(game.shop().gameObject()->activeSelf(), mode == StageMode::Research);
+    }
+}
+
+TEST(ShopManager, TheBackKeyClosesTheSpellInfoAndHidesTheBoxPopupFirst) {
+    ShopGame game;
+    game.player().SetPlaySwitch(PLAYSWITCH::ShopMenu, 1);  // no shop event over the shop
+    game.stages().mode = StageMode::IdleBattle;
+    game.OpenShop();
+    SkillInfo* info = SkillInfo::Find();
+    info->Open(Skill::Link);
+    game.driver.StepFrames(1);
+    game.driver.PressBack();
+    game.driver.StepFrames(2);
+    EXPECT_FALSE(Shown(info->frameRect));
+    EXPECT_TRUE(game.shop().gameObject()->activeSelf());
+
+    ShopBoxInfo* box = ShopBoxInfo::instance();
+    box->Open("ShopBox2", &game.Card(ShopType::Box, "ShopBox20"));
+    game.driver.StepFrames(1);
+    game.driver.PressBack();
+    game.driver.StepFrames(2);
+    EXPECT_FALSE(Shown(box->frameRect));
+    EXPECT_TRUE(game.shop().gameObject()->activeSelf());
+}

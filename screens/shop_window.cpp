@@ -83,8 +83,8 @@ std::string NameOf(const ShopCardData& card) {
     return Word(card.item == "Clone" ? std::string("Dice") : card.item);
 }
 
-ShopItemCard* BuildCard(GameObject* section, ShopManager* shop, const ShopCardData& data, int index,
-                        Vector2 at) {
+ShopItemCard* BuildOffer(GameObject* section, ShopManager* shop, const ShopCardData& data, int index,
+                         Vector2 at) {
     const bool daily = data.type == "Hero";
     const std::string name = daily ? "Daily" + std::to_string(index) : data.item + std::to_string(index);
     engine::Button* button = Button(name, section, at, {kCardWidth, kCardHeight}, "panel_goal", nullptr, {});
@@ -104,7 +104,7 @@ ShopItemCard* BuildCard(GameObject* section, ShopManager* shop, const ShopCardDa
     card->itemNameText =
         Label(Box("Name", go, {0, 112}, {210, 40}), daily ? std::string() : NameOf(data), 24);
     if (daily) {
-        card->heroCard = ::BuildCard(go, "HeroCard", {0, 10}, {130, 170}, false);
+        card->heroCard = BuildCard(go, "HeroCard", {0, 10}, {130, 170}, false);
     } else {
         Picture(Box("Icon", go, {0, 35}, {90, 90}), IconOf(data));
         card->itemValueText = Label(Box("Value", go, {0, -35}, {210, 40}),
@@ -285,7 +285,7 @@ ShopManager* BuildShopWindow(GameObject* parent, GameObject* blockManager) {
             const float x = (static_cast<float>(i % kColumns) - 1.0f) * (kCardWidth + 10);
             const float y = height * 0.5f - kSectionTitle -
                             static_cast<float>(i / kColumns) * (kCardHeight + kCardGap) - kCardHeight * 0.5f;
-            ShopItemCard* card = BuildCard(section, shop, rows->cards[static_cast<size_t>(i)], i, {x, y});
+            ShopItemCard* card = BuildOffer(section, shop, rows->cards[static_cast<size_t>(i)], i, {x, y});
             if (card->itemType == ShopItemType::Hero && daily < ShopManager::kDailyCards)
                 shop->dailyCards[daily++] = card;
         }

@@ -12,6 +12,7 @@
 #include "screens/hero_info.h"
 #include "screens/screen_entries.h"
 #include "screens/screens.h"
+#include "screens/shop_window.h"
 
 namespace {
 
@@ -51,7 +52,9 @@ void BuildBlockBattleScene() {
     manager->playTimeText = Counter(hud, "PlayTime", -235, "Time");
     manager->playCountText = Counter(hud, "PlayCount", 0, "Moves");
     manager->nextEnemyCountText = Counter(hud, "NextEnemy", 235, "Next enemy");
-    BuildSkillButtons(board, canvas, ShopManager::Instance(), "BlockBattleScene");
+    // The skill buttons sell through the scene's own shop, drawn over the battle.
+    ShopManager* shop = BuildShopWindow(Canvas("ShopCanvas", screen_order::kShop), board->gameObject());
+    BuildSkillButtons(board, canvas, shop, "BlockBattleScene");
     Button("RestartButton", canvas, {0, -565}, {300, 100}, "button_orange", manager->gameObject(), "Restart",
            Word("Restart"), 36);
     Button("HomeButton", canvas, {-255, -565}, {180, 100}, "button_gray", manager->gameObject(), "DoClose",

@@ -25,6 +25,7 @@
 #include "screens/open_box.h"
 #include "screens/screen_entries.h"
 #include "screens/screens.h"
+#include "screens/shop_manager.h"
 #include "screens/talk_window.h"
 
 namespace {
@@ -229,13 +230,20 @@ void BuildIdleBattleScene() {
 
     GameObject* canvas = Canvas("IdleBattleCanvas", 0);
     field_scene::BuildBand(canvas, "FieldBand");
-    // Before the menu, whose panels cover the board and its buttons.
-    BuildSkillButtons(manager->blockManager.get(), canvas, ShopManager::Instance(), "IdleBattleScene");
+    // Before the menu, whose panels cover the board and its buttons. They sell through the menu's shop page,
+    // given to them once the menu is built.
+    const std::vector<SkillButton*> skillButtons =
+        BuildSkillButtons(manager->blockManager.get(), canvas, nullptr, "IdleBattleScene");
     auto* screen = canvas->AddComponent<IdleBattleUI>();
     screen->manager = manager;
     BuildTopBand(canvas, screen);
     BuildBossPanel(canvas, screen, manager);
     BuildIdleMenu(canvas, screen, manager);
+    if (ShopManager* shop = canvas->GetComponentInChildren<ShopManager>(true)) {
+        shop->blockManager = manager->blockManager->gameObject();
+        for (SkillButton* button : skillButtons)
+            button->shop = shop;
+    }
     BuildQuestList(canvas);
 
     GameObject* popups = Canvas("IdleBattlePopups", kPopupOrder);

@@ -14,6 +14,8 @@
 #include "modes/mode_widgets.h"
 #include "screens/hero_info.h"
 #include "screens/screens.h"
+#include "screens/shop_manager.h"
+#include "screens/shop_window.h"
 
 namespace {
 
@@ -222,10 +224,13 @@ GameObject* BuildHomePanel(GameObject* canvas) {
     return panel;
 }
 
+// The shop window itself is the page, in the place of a panel.
 GameObject* BuildShopPanel(GameObject* canvas) {
-    GameObject* panel = Panel(canvas, "IdleShopUI");
-    // Scaffolding: the shop's offers come with the shop window; until then the panel only names itself.
-    Caption(panel, "Title", {0, kContentTop - 40}, {600, 50}, Word("Shop"), 32);
+    GameObject* panel = BuildShopWindow(canvas)->gameObject();
+    engine::RectTransform* rect = engine::GetRectTransform(panel);
+    rect->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    rect->SetSizeDelta({720, kPanelHeight});
+    rect->SetAnchoredPosition({0, kPanelY});
     return panel;
 }
 

@@ -75,8 +75,14 @@ ResearchManager* BuildResearchPage(engine::GameObject* pages, int windowOrder) {
     board->gameObject()->SetName("ResearchBoard");
     board->gameObject()->SetActive(false);
     manager->blockManager = board;
-    // The research board is the main menu's only board; its shop is the menu's, hidden until opened.
-    BuildSkillButtons(board, page, engine::FindObjectOfType<ShopManager>(true), "MainMenuScene");
+    // The research board is the main menu's only board. Its skill buttons and soul-stone button sell through
+    // the menu's shop, built before this page; none is ever made here.
+    ShopManager* shop = engine::FindObjectOfType<ShopManager>(true);
+    if (shop) {
+        if (!shop->blockManager) shop->blockManager = board->gameObject();
+        manager->soulShop = shop->gameObject();
+    }
+    BuildSkillButtons(board, page, shop, "MainMenuScene");
 
     engine::GameObject* canvas = Canvas("ResearchCanvas", windowOrder);
     ResearchListManager* list = BuildResearchListWindow(canvas);

@@ -21,6 +21,7 @@
 #include "modes/win_ui.h"
 #include "screens/screen_entries.h"
 #include "screens/screens.h"
+#include "screens/shop_window.h"
 #include "screens/talk_window.h"
 
 namespace {
@@ -202,7 +203,10 @@ void BuildStageBattleScene() {
     field_scene::BuildBand(canvas, "GaugeBand");
     BuildSPGauge(canvas, field_scene::BandCentre(), 11);
     StageBattleMenu* menu = BuildHud(canvas, manager);
-    BuildSkillButtons(manager->blockManager.get(), canvas, ShopManager::Instance(), "StageBattleScene");
+    // The skill buttons sell through the scene's own shop, drawn over the battle.
+    ShopManager* shop =
+        BuildShopWindow(Canvas("ShopCanvas", screen_order::kShop), manager->blockManager.get()->gameObject());
+    BuildSkillButtons(manager->blockManager.get(), canvas, shop, "StageBattleScene");
     manager->pause = BuildPausePanel(manager, menu);
     manager->winUI = BuildWinPanel(manager->gameObject(), manager);
     manager->defeatUI = BuildDefeatPanel(manager->gameObject());

@@ -19,6 +19,7 @@
 #include "modes/win_ui.h"
 #include "screens/screen_entries.h"
 #include "screens/screens.h"
+#include "screens/shop_window.h"
 #include "screens/talk_window.h"
 
 namespace {
@@ -137,7 +138,10 @@ void BuildWaveBattleScene() {
     field_scene::BuildBand(canvas, "GaugeBand");
     BuildSPGauge(canvas, field_scene::BandCentre(), 11);
     BuildHud(canvas, manager);
-    BuildSkillButtons(manager->blockManager.get(), canvas, ShopManager::Instance(), "WaveBattleScene");
+    // The skill buttons sell through the scene's own shop, drawn over the battle.
+    ShopManager* shop =
+        BuildShopWindow(Canvas("ShopCanvas", screen_order::kShop), manager->blockManager.get()->gameObject());
+    BuildSkillButtons(manager->blockManager.get(), canvas, shop, "WaveBattleScene");
     // No stage controller: the panel's time star is missed.
     manager->winUI = BuildWinPanel(manager->gameObject(), nullptr);
     manager->defeatUI = BuildDefeatPanel(manager->gameObject());

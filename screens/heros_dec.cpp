@@ -215,7 +215,7 @@ void HerosDecManager::DoStart() {
         }
         // Tickets are asked for even while they are unlimited.
         if (playerData->Ticket() <= 0) {
-            ShopManager::Instance()->Open(ShopType::Ticket);
+            if (ShopManager* shop = engine::FindObjectOfType<ShopManager>(true)) shop->Open(ShopType::Ticket);
             return;
         }
     } else if (!playerData->IsActiveSlot(decIndex)) {

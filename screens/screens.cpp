@@ -5,12 +5,14 @@
 #include "screens/box_data.h"
 #include "screens/open_box.h"
 #include "screens/screen_entries.h"
+#include "screens/shop_data.h"
 #include "screens/talk_manager.h"
 
 void RegisterScreens(engine::Engine& e) {
     e.RegisterDataLoader([](engine::Engine& engine) {
         LoadBoxData(engine);
         LoadTalkEventData(engine);
+        LoadShopData(engine);
     });
     GameHooks& hooks = GameHooks::Of(e);
     hooks.talkPlaying = [] { return TalkManager::isPlay(); };

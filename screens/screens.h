@@ -5,6 +5,7 @@
 // (its cards open it), the reveal over both, the talk window over everything but the app manager's popups.
 namespace screen_order {
 constexpr int kSquadEditor = 10;
+constexpr int kShop = 15;
 constexpr int kHeroInfo = 20;
 constexpr int kBoxReveal = 30;
 constexpr int kTalk = 40;

@@ -5,6 +5,7 @@
 
 class ShopManager;
 
-// The shop window under `parent`, hidden until opened (the menu shows it as its shop tab). `blockManager` is
-// the scene's board, refreshed after a purchase; none outside a board.
+// The shop window under `parent` (a canvas of its own when none), hidden until opened (the menu shows it as
+// its shop tab), with its box popup and spell info popup beside it. `blockManager` is the scene's board,
+// refreshed after a purchase; none outside a board.
 ShopManager* BuildShopWindow(engine::GameObject* parent, engine::GameObject* blockManager = nullptr);

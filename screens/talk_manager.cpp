@@ -12,6 +12,7 @@
 #include "foundation/player_data.h"
 #include "foundation/sound_manager.h"
 #include "foundation/unreadable_value.h"
+#include "screens/skill_info.h"
 
 namespace {
 
@@ -314,6 +315,10 @@ engine::Routine TalkManager::PlayEvent() {
             Select(text);
             ShowPictures(step.Arg);
             waitForContinue = true;
+        } else if (step.Func == "HeroInfo") {
+            // The spell info popup for display; a name that is no spell shows the first, Remove.
+            if (engine::Animator* a = anim.get()) a->SetTrigger("Idle");
+            if (SkillInfo* info = SkillInfo::Find()) info->Open(ExtensionMethods::ToEnum<Skill>(step.Arg));
         } else if (step.Func == "LoadScene") {
             // In a duel the controller leaves its room, and the leaving loads the main menu. Scaffolding: the
             // practice duel's event 34 is an info and this scene change until the event player's steps place

@@ -18,7 +18,7 @@ namespace lobbytest {
 using screenstest::Shown;
 using screenstest::TextOf;
 
-inline constexpr const char* kCard = "MainMenuCanvas/Pages/BattlePage/LeagueInfo";
+inline constexpr const char* kCard = "MainMenuCanvas/Menu/Pages/BattlePage/LeagueSlot/LeagueInfo";
 inline constexpr const char* kLobby = "MainMenuCanvas/ArenaInfo";
 inline constexpr const char* kPopup = "MainMenuCanvas/ArenaRankUp";
 

@@ -42,7 +42,7 @@ TEST(LobbyScenario, PracticeLobbyRankedStartAndBackWithARankUpBoxOnce) {
     game.driver.StepFrames(3);
     // Back from an arena scene: the lobby, in place of the battle tab.
     EXPECT_TRUE(game.LobbyShown());
-    EXPECT_FALSE(game.driver.Find("MainMenuCanvas/Pages/BattlePage")->activeSelf());
+    EXPECT_FALSE(game.driver.Find("MainMenuCanvas/Menu/Pages/BattlePage")->activeSelf());
     EXPECT_FALSE(game.PopupShown());
     ASSERT_TRUE(game.driver.Find(std::string(lobbytest::kLobby) + "/Window/StartButton")->activeSelf());
 

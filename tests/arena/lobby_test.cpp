@@ -77,12 +77,12 @@ TEST(LeagueCard, LeadsToThePracticeUntilOneStartedThenToTheLobby) {
     LobbyGame again(second.path());
     again.EnterLobby();
     EXPECT_TRUE(again.LobbyShown());
-    EXPECT_FALSE(again.driver.Find("MainMenuCanvas/Pages/BattlePage")->activeSelf());
+    EXPECT_FALSE(again.driver.Find("MainMenuCanvas/Menu/Pages/BattlePage")->activeSelf());
     // Closing shows the battle tab again.
     again.Click(std::string(lobbytest::kLobby) + "/Window/CloseButton");
     again.driver.StepFrames(2);
     EXPECT_FALSE(again.LobbyShown());
-    EXPECT_TRUE(again.driver.Find("MainMenuCanvas/Pages/BattlePage")->activeSelf());
+    EXPECT_TRUE(again.driver.Find("MainMenuCanvas/Menu/Pages/BattlePage")->activeSelf());
 }
 
 TEST(Lobby, ListsEveryRankTopFirstAndOpensAtThePlayersRank) {
@@ -282,7 +282,7 @@ TEST(RankPopup, TheBackKeyClosesThePopupThenTheLobby) {
     game.driver.PressBack();
     game.driver.StepFrames(2);
     EXPECT_FALSE(game.LobbyShown());
-    EXPECT_TRUE(game.driver.Find("MainMenuCanvas/Pages/BattlePage")->activeSelf());
+    EXPECT_TRUE(game.driver.Find("MainMenuCanvas/Menu/Pages/BattlePage")->activeSelf());
 }
 
 TEST(RankPopup, ARankUpBoxSurvivesAQuitBeforeThePopupCloses) {
@@ -330,7 +330,7 @@ TEST(Lobby, KeysLeftByTheDuelScenesAreActedOnOnce) {
         game.driver.StepFrames(2);
         EXPECT_TRUE(shown());
         EXPECT_TRUE(game.LobbyShown());
-        if (k == "IsArena") EXPECT_FALSE(game.driver.Find("MainMenuCanvas/Pages/BattlePage")->activeSelf());
+        if (k == "IsArena") EXPECT_FALSE(game.driver.Find("MainMenuCanvas/Menu/Pages/BattlePage")->activeSelf());
         // Back to the menu (a scene change), and the lobby opened again.
         game.OpenMenu();
         game.driver.StepFrames(2);
@@ -398,7 +398,7 @@ TEST(Lobby, TheFriendlyAndSquadButtonsLeadToTheFriendWindowOrTheSquadEditor) {
 
 TEST(Lobby, ThePracticeButtonsMarkThePracticeAndLoadTheDuelScene) {
     for (const char* button : {"MainMenuCanvas/ArenaInfo/Window/PracticeButton",
-                               "MainMenuCanvas/Pages/BattlePage/LeagueInfo/PracticeButton"}) {
+                               "MainMenuCanvas/Menu/Pages/BattlePage/LeagueSlot/LeagueInfo/PracticeButton"}) {
         SCOPED_TRACE(button);
         testsupport::TempDir dir;
         LobbyGame game(dir.path());

@@ -66,7 +66,10 @@ class FakeShop : public ShopManager {
         return DailyCreatureCard{ResType::Cristal, 1200};
     }
     bool IsPurchasedDailyCard(std::string_view key) override { return key == bought; }
-    void SuccessToPurchaseDailyCard(std::string_view key) override { purchases.emplace_back(key); }
+    bool SuccessToPurchaseDailyCard(std::string_view key) override {
+        purchases.emplace_back(key);
+        return true;
+    }
     std::string offered = "SheepPike";
     std::string bought;
     std::vector<std::string> purchases;

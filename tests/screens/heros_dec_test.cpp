@@ -3,6 +3,8 @@
 #include "screens/card_controll.h"
 #include "screens/hero_info.h"
 #include "screens/heros_dec.h"
+#include "screens/shop_manager.h"
+#include "screens/shop_window.h"
 #include "screens/talk_window.h"
 #include "tests/screens/screens_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -14,8 +16,9 @@ namespace {
 
 class EditorGame : public ScreensGame {
   public:
-    EditorGame() { Setup(); }
-    explicit EditorGame(const std::filesystem::path& folder) : ScreensGame(folder) { Setup(); }
+    // `withShop`: the scene has a shop window for the ticket shortage to open.
+    explicit EditorGame(bool withShop = true) { Setup(withShop); }
+    explicit EditorGame(const std::filesystem::path& folder) : ScreensGame(folder) { Setup(true); }
 
     HerosDecManager& editor() { return *editor_; }
     std::vector<std::string> Squad(int dec, int slots = 11) {
@@ -33,13 +36,14 @@ class EditorGame : public ScreensGame {
     std::vector<std::string> scenesBuilt;
 
   private:
-    void Setup() {
+    void Setup(bool withShop) {
         for (const char* scene : {"StageBattleScene", "IdleBattleScene", "RoomScene"})
             driver.RegisterScene(scene, [this, scene](engine::Scene) { scenesBuilt.emplace_back(scene); });
-        Start([this] {
+        Start([this, withShop] {
             editor_ = BuildSquadEditor(10);
             BuildHeroInfoPopup(20);
             BuildTalkWindow(40);
+            if (withShop) BuildShopWindow(nullptr);
         });
         ClearLogs();
     }
@@ -198,7 +202,7 @@ TEST(SquadEditor, StartsOnlyAStartableSquadAndRecordsTheBattle) {
             EXPECT_EQ(game.scenesBuilt, std::vector<std::string>{c.scene});
         } else {
             EXPECT_TRUE(game.scenesBuilt.empty());
-            EXPECT_TRUE(game.editor().IsShowing());
+            EXPECT_EQ(game.editor().IsShowing(), !c.ticketShop);  // the shop opens in the editor's place
         }
         const bool logged = c.scene && !c.friendly;
         EXPECT_EQ(!game.events().empty() && game.events()[0].parameters[0].name == "BattleMenu", logged);
@@ -246,4 +250,21 @@ TEST(SquadEditor, AnEditedSquadIsSavedStartedAndKeptOverARestart) {
     EditorGame game(folder.path());
     EXPECT_EQ(game.Squad(1)[1], "TideSheep");
     EXPECT_EQ(game.Squad(1)[0], "SheepFarmer");
+}
+
+TEST(SquadEditor, ATicketShortageFindsTheScenesShopAndMakesNone) {
+    for (bool withShop : {true, false}) {
+        SCOPED_TRACE(withShop);
+        EditorGame game(withShop);
+        game.player().SetTicket(0);
+        game.editor().Open(StageMode::ArenaBattle, 0, 0);
+        game.driver.StepFrames(1);
+        game.editor().DoStart();
+        ShopManager* shop = engine::FindObjectOfType<ShopManager>(true);
+        EXPECT_EQ(shop != nullptr, withShop);
+        if (shop) {
+            EXPECT_TRUE(shop->gameObject()->activeSelf());
+            EXPECT_FALSE(game.editor().window->activeSelf());  // the shop shows in place of the editor
+        }
+    }
 }

@@ -337,7 +337,12 @@ void ArenaInfo::DoStartBattle() {
         return;
     }
     if (!playerData || playerData->Ticket() < 1) {
-        if (ShopManager* shop = engine::FindObjectOfType<ShopManager>()) shop->Open(ShopType::Ticket);
+        // The menu's shop is its hidden shop tab; the lobby steps aside so that the ticket section shows.
+        if (ShopManager* shop = engine::FindObjectOfType<ShopManager>(true)) {
+            gameObject()->SetActive(false);
+            Show(battleCanvas, true);
+            shop->Open(ShopType::Ticket);
+        }
         return;
     }
     GameHooks::Get().hideBanner();

@@ -15,6 +15,7 @@
 #include "kits/services.h"
 #include "screens/card_controll.h"
 #include "screens/heros_dec.h"
+#include "screens/main_menu.h"
 #include "screens/shop_item_card.h"
 #include "screens/talk_manager.h"
 
@@ -86,6 +87,13 @@ std::string ShopManager::LocalDate() {
 
 void ShopManager::Open(ShopType type) {
     if (SoundManager* sound = SoundManager::instance()) sound->PlayOpen();
+    // In the menu the shop is a tab's page: opening it opens that tab.
+    if (MainMenuManager* menu = engine::FindObjectOfType<MainMenuManager>()) {
+        const auto page = static_cast<size_t>(MAINMENU::Shop);
+        if (page < menu->menuList.size() && menu->menuList[page].get() == gameObject() &&
+            MainMenuManager::menuState() != MAINMENU::Shop)
+            menu->OpenMenu(MAINMENU::Shop);
+    }
     gameObject()->SetActive(true);
     if (HerosDecManager* squad = engine::FindObjectOfType<HerosDecManager>(true))
         ShowObject(squad->window.get(), false);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "arena/arena_lobby.h"
+#include "foundation/json_helper.h"
 #include "foundation/level_data.h"
 #include "screens/main_menu.h"
 #include "screens/open_box.h"
@@ -34,6 +35,8 @@ class LobbyGame : public screenstest::ScreensGame {
         store().SetInt("PlayerHighStage", 2);
         store().SetBool("IsPractics", false);
         store().SetBool("ArenaIsFirst", false);
+        // The menu's welcome back past the first stage has been seen.
+        store().SetString("TalkStats", JsonHelper::ToJson(std::vector<int>{30}));
         if (before) before(*this);
         OpenMenu();
     }

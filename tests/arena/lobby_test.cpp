@@ -179,6 +179,11 @@ TEST(Lobby, TheRankedStartNeedsAFullArenaSquadAndATicket) {
         TalkManager* talk = engine::FindObjectOfType<TalkManager>();
         EXPECT_EQ(TalkManager::isPlay() && talk && talk->talkKey == 26, expected == "talk");
         EXPECT_EQ(game.Logged("Shop", "Ticket"), expected == "shop");
+        // The ticket section is the menu's shop tab, in sight: the lobby steps aside.
+        if (expected == "shop") {
+            EXPECT_EQ(MainMenuManager::menuState(), MAINMENU::Shop);
+            EXPECT_FALSE(game.LobbyShown());
+        }
         EXPECT_EQ(game.Logged("BattleMenu", "ArenaStart"), expected == "room");
         EXPECT_EQ(engine::SceneManager::GetActiveScene().name(),
                   expected == "room" ? "RoomScene" : "MainMenuScene");

@@ -31,7 +31,7 @@ constexpr float kTabWidth = 144;
 constexpr float kTabBarHeight = 130;
 
 // The battle tab: the league card's place at the top, the mode chooser with its idle button, the idle
-// entry panel, and the two entries no other screen leads to.
+// entry panel, and the block battle's entry, which no other screen leads to.
 engine::GameObject* BuildBattlePage(MainMenuManager* menu, engine::GameObject* pages,
                                     const std::function<std::string(const char*)>& word) {
     engine::GameObject* battle = Cover("BattlePage", pages);
@@ -41,13 +41,6 @@ engine::GameObject* BuildBattlePage(MainMenuManager* menu, engine::GameObject* p
     // No screen of the game opens the block battle: this button is its only way in.
     Button("BlockBattleButton", battle, {0, -235}, {220, 80}, "button_orange", menu->gameObject(),
            "OnBlockBattle", word("Block Battle"), 28);
-    // Scaffolding: the lobby issue removes this; until then it is the way into an arena duel.
-    engine::Button* arena = Button("ArenaButton", battle, {235, -235}, {220, 80}, "button_orange", nullptr,
-                                   {}, word("Arena"), 30);
-    arena->onClick.AddListener([] {
-        if (HerosDecManager* editor = engine::FindObjectOfType<HerosDecManager>())
-            editor->Open(StageMode::ArenaBattle, 0, 0);
-    });
     return battle;
 }
 

@@ -1,7 +1,7 @@
 // Two game processes duelling through relay-server processes, headless and in real time: each player's road
-// runs from the battle tab's Arena button through the squad editor's Start into the waiting room and the
-// duel, and what the duel leaves is read back from each player's own save. One player swipes its board, the
-// other keeps still, so the swiper wins when the 20-s clock runs out.
+// runs from the battle tab's league card through the arena lobby into the waiting room and the duel, and what
+// the duel leaves is read back from each player's own save. One player swipes its board, the other keeps
+// still, so the swiper wins when the 20-s clock runs out.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -35,9 +35,10 @@ namespace {
 constexpr int kTickets = 5;
 constexpr int kSoulStones = 100;
 
-// The menu's Arena button at frame `at`, then the squad editor's Start (pointer positions from the window's
-// bottom left). A player who swipes drags 60 pixels over its own board (the lower one), round the four ways,
-// from 7 s after the Start, in the duel.
+// The league card's Enter at frame `at`, the lobby's Squad (the squad editor fills the arena squad from the
+// heroes owned), the back key closing the editor, then the lobby's Battle (pointer positions from the
+// window's bottom left). A player who swipes drags 60 pixels over its own board (the lower one), round the
+// four ways, from 7 s after the Battle, in the duel.
 //
 // The second player comes 5 s after the first: two players looking at the same moment both find no room and
 // both make one, and would wait apart for a third.
@@ -46,9 +47,14 @@ std::string Input(int at, bool swipes) {
         return std::to_string(frame) + " down " + std::to_string(x) + " " + std::to_string(y) + "\n" +
                std::to_string(frame + 2) + " up " + std::to_string(x) + " " + std::to_string(y) + "\n";
     };
-    std::string lines = tap(at, 595, 520) + tap(at + 80, 360, 110);
+    auto key = [](int frame, const char* name) {
+        return std::to_string(frame) + " key " + name + " down\n" + std::to_string(frame + 2) + " key " +
+               name + " up\n";
+    };
+    std::string lines =
+        tap(at, 520, 1083) + tap(at + 60, 272, 150) + key(at + 120, "Escape") + tap(at + 180, 612, 150);
     const int dx[] = {-60, 0, 60, 0}, dy[] = {0, -60, 0, 60};
-    for (int f = at + 480, i = 0; swipes && f < at + 2400; f += 24, ++i) {
+    for (int f = at + 580, i = 0; swipes && f < at + 2500; f += 24, ++i) {
         const int x = 360 + dx[i % 4], y = 340 + dy[i % 4];
         lines += std::to_string(f) + " down 360 340\n" + std::to_string(f + 2) + " move " +
                  std::to_string(360 + dx[i % 4] / 2) + " " + std::to_string(340 + dy[i % 4] / 2) + "\n" +
@@ -75,7 +81,8 @@ struct Save {
 };
 
 // One player: a data folder of its own with a text user id (the realtime service's id is "S" and it), a few
-// tickets and soul stones, no arena points yet.
+// tickets and soul stones, no arena points yet, past the arena's lock (the second stage, whose welcome back
+// was seen) and its first practice and visit.
 class Player {
   public:
     Player(const fs::path& root, const std::string& name, const std::string& userId, int enterAt, bool swipes)
@@ -84,7 +91,10 @@ class Player {
         {
             auto store = OpenStore(data_);
             EXPECT_TRUE(store && store->SetString("PlayerUserID", userId) &&
-                        store->SetInt("PlayerTicket", kTickets) && store->SetInt("PlayerCube", kSoulStones));
+                        store->SetInt("PlayerTicket", kTickets) && store->SetInt("PlayerCube", kSoulStones) &&
+                        store->SetInt("PlayerHighStage", 2) && store->SetBool("IsPractics", false) &&
+                        store->SetBool("ArenaIsFirst", false) &&
+                        store->SetString("TalkStats", R"({"items":[30]})"));
         }
         std::ofstream(dir_ / "input.txt") << Input(enterAt, swipes);
     }
@@ -186,8 +196,8 @@ TEST(DuelProcesses, TwoPlayersDuelThroughOneRelayAndEachSaveHoldsItsResult) {
     TempDir dir;
     RelayProcess relay;
     Player still(dir.path(), "a", "1001", kFirst, false), swiper(dir.path(), "b", "1002", kSecond, true);
-    still.Start(Address(relay), 3300, 1);
-    swiper.Start(Address(relay), 3300, 2);
+    still.Start(Address(relay), 3400, 1);
+    swiper.Start(Address(relay), 3400, 2);
     EXPECT_EQ(swiper.Wait(), 0) << swiper.err();
     EXPECT_EQ(still.Wait(), 0) << still.err();
     ExpectWonAndLost(swiper, still);
@@ -198,8 +208,8 @@ TEST(DuelProcesses, TwoPlayersOnTwoRelaysOfOneDirectoryMeetThroughARedirect) {
     RedisServer redis;
     RelayProcess first(OnRedis(redis)), second(OnRedis(redis));
     Player still(dir.path(), "a", "1001", kFirst, false), swiper(dir.path(), "b", "1002", kSecond, true);
-    still.Start(Address(first), 3300, 1);
-    swiper.Start(Address(second), 3300, 2);
+    still.Start(Address(first), 3400, 1);
+    swiper.Start(Address(second), 3400, 2);
     EXPECT_EQ(swiper.Wait(), 0) << swiper.err();
     EXPECT_EQ(still.Wait(), 0) << still.err();
     ExpectWonAndLost(swiper, still);
@@ -210,8 +220,8 @@ TEST(DuelProcesses, APlayerKilledMidDuelLosesByWalkover) {
     RelayProcess relay;
     // The one who stays keeps still too, and the clock is long: only the walkover can make a winner.
     Player stays(dir.path(), "a", "1001", kFirst, false), killed(dir.path(), "b", "1002", kSecond, false);
-    stays.Start(Address(relay), 3300, 1, 60);
-    killed.Start(Address(relay), 3300, 2, 60);
+    stays.Start(Address(relay), 3400, 1, 60);
+    killed.Start(Address(relay), 3400, 2, 60);
     ASSERT_TRUE(killed.WaitForTheDuel(90s));
     std::this_thread::sleep_for(3s);
     killed.Kill();
@@ -226,8 +236,8 @@ TEST(DuelProcesses, TheRelayStoppingMidDuelSendsBothBackToTheMenu) {
     RelayProcess relay;
     // Both keep still, so the menu they come back to stays on the screen.
     Player a(dir.path(), "a", "1001", kFirst, false), b(dir.path(), "b", "1002", kSecond, false);
-    a.Start(Address(relay), 2400, 1);
-    b.Start(Address(relay), 2400, 2);
+    a.Start(Address(relay), 2500, 1);
+    b.Start(Address(relay), 2500, 2);
     ASSERT_TRUE(b.WaitForTheDuel(90s));
     std::this_thread::sleep_for(3s);
     EXPECT_EQ(relay.Stop(), 0);

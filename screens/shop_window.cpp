@@ -28,6 +28,35 @@ constexpr float kCardHeight = 280;
 constexpr float kCardGap = 16;
 constexpr int kColumns = 3;
 
+// A section's heading as the player reads it.
+const char* SectionCaption(ShopType type) {
+    switch (type) {
+        case ShopType::Title:
+            return "Shop";
+        case ShopType::StarterBox:
+            return "Starter Offer";
+        case ShopType::WeekendEvent:
+            return "Weekend";
+        case ShopType::TimeCards:
+            return "Daily Heroes";
+        case ShopType::Box:
+            return "Boxes";
+        case ShopType::Spell:
+            return "Spells";
+        case ShopType::SoulStone:
+            return "Soul Stones";
+        case ShopType::Cristal:
+            return "Crystals";
+        case ShopType::Gold:
+            return "Gold";
+        case ShopType::Ticket:
+            return "Tickets";
+        case ShopType::All:
+            break;
+    }
+    return "";
+}
+
 std::string Word(std::string_view english) {
     const Localization* texts = Localization::Instance();
     return texts ? texts->GetString(english) : std::string(english);
@@ -274,10 +303,7 @@ ShopManager* BuildShopWindow(GameObject* parent, GameObject* blockManager) {
         Picture(Box("Title", section, {0, height * 0.5f - kSectionTitle * 0.5f}, {700, kSectionTitle - 10}),
                 "panel_list");
         Label(Box("Caption", section, {-150, height * 0.5f - kSectionTitle * 0.5f}, {380, 50}),
-              Word(type == ShopType::TimeCards ? std::string("Daily Heroes")
-                   : type == ShopType::Title   ? std::string("Shop")
-                                               : typeName),
-              28, engine::TextAlign::MiddleLeft);
+              Word(SectionCaption(type)), 28, engine::TextAlign::MiddleLeft);
         if (type == ShopType::StarterBox) shop->starterTimeText = SectionTimer(section, height);
         if (type == ShopType::WeekendEvent) shop->weekendTimeText = SectionTimer(section, height);
         if (type == ShopType::TimeCards) shop->dailyCreaturesTimeText = SectionTimer(section, height);

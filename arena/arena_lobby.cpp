@@ -121,6 +121,8 @@ void ArenaRankUp::Open(std::string_view rankName, std::string_view RewardName, i
             OpenBoxUI::GrantItem(rewardName, rewardCount, "");
         } else if (BoxData* boxes = BoxData::Instance()) {
             boxes->AddRewardBox(rewardName);
+            // The box is this popup's to reveal, when it closes.
+            boxes->holdRewardBox = true;
         }
     }
     Show(rewardUI, rewardCount > 0);
@@ -152,6 +154,10 @@ void ArenaRankUp::OpenDown(int rankDownLevel) {
     rewardCount = 0;
     Show(rewardUI, false);
     if (engine::Animator* a = animator.get()) a->SetTrigger("RankDown");
+}
+
+void ArenaRankUp::OnDisable() {
+    if (BoxData* boxes = BoxData::Instance()) boxes->holdRewardBox = false;
 }
 
 void ArenaRankUp::Close() {

@@ -35,6 +35,8 @@ class ArenaRankUp : public engine::Component {
 
     // The back key closes it while it shows.
     void Update() override;
+    // Hidden (closed, or gone with its scene): the queue is no longer held for it.
+    void OnDisable() override;
 
     // A rise to `rankUpLevel` (from 2); carries the rank's reward when it is a new best rank. A box goes
     // into the pending reward queue and gold is paid at once, so that a quit before closing loses nothing.

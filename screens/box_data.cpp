@@ -149,7 +149,7 @@ void BoxData::AddReward(std::string_view itemKey, int itemCount) {
 
 bool BoxData::CheckRewardBox() {
     std::vector<Reward>& list = RewardList();
-    if (list.empty() || OpenBoxManager::isPlay()) return false;
+    if (list.empty() || OpenBoxManager::isPlay() || holdRewardBox) return false;
     const Reward entry = list.front();
     list.erase(list.begin());
     SaveRewardList();

@@ -124,8 +124,12 @@ class BoxData : public SingletonScriptableObject<BoxData> {
     // The queue, saved at every change.
     void AddRewardBox(std::string_view boxKey);
     void AddReward(std::string_view itemKey, int itemCount);
-    // Shows the oldest entry in the reward popup; false when the queue is empty or the box reveal shows.
+    // Shows the oldest entry in the reward popup; false when the queue is empty, the box reveal shows or a
+    // screen holds the queue.
     bool CheckRewardBox();
+    // Set by a screen that reveals the queue itself when it closes (the arena's rank-up popup with its box),
+    // so that no other screen opens the queue over it meanwhile.
+    bool holdRewardBox = false;
     // The queue as saved (read once, on first use).
     std::vector<Reward>& RewardList();
     void LoadRewardList();

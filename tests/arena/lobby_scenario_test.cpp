@@ -64,7 +64,13 @@ TEST(LobbyScenario, PracticeLobbyRankedStartAndBackWithARankUpBoxOnce) {
     ASSERT_TRUE(game.LobbyShown());
     ASSERT_TRUE(game.PopupShown());
     EXPECT_EQ(game.popup().rewardName, "Box2");
-    // The queued box is revealed once: here by the menu's own start, which opens the queue over the popup.
+    // The queued box waits for the popup: the menu's own start leaves the queue alone while it shows.
+    game.driver.StepSeconds(0.5);
+    EXPECT_FALSE(OpenBoxManager::isPlay());
+    EXPECT_EQ(game.boxes().RewardList().size(), 1u);
+    // Closing the popup reveals it, once.
+    game.ClosePopup();
+    EXPECT_FALSE(game.PopupShown());
     ASSERT_TRUE(game.driver.StepUntil([] { return OpenBoxManager::isPlay(); }, 10));
     EXPECT_EQ(OpenBoxUI::Instance()->manager->key, "Box2");
     EXPECT_TRUE(game.boxes().RewardList().empty());
@@ -76,8 +82,6 @@ TEST(LobbyScenario, PracticeLobbyRankedStartAndBackWithARankUpBoxOnce) {
         game.Click("TalkCanvas/TalkManager/TalkUI/InfoPanel/OkButton");
         game.driver.StepFrames(2);
     }
-    game.ClosePopup();
-    EXPECT_FALSE(game.PopupShown());
     EXPECT_FALSE(OpenBoxManager::isPlay());
 
     // Once: the menu again shows neither.

@@ -555,6 +555,15 @@ struct SoftwareRenderer::Impl {
         return nullptr;
     }
 
+    // A large picture goes at the end of a frame that does not draw it (KeepWithinBudget); those of a
+    // placeholder growing in go before its picture at the next size is made, so the frame does not hold
+    // both.
+    void DropStaleLarge(std::vector<Sized>& pictures) const {
+        std::erase_if(pictures, [this](const Sized& e) {
+            return e.picture.lastUsed < frames && e.picture.picture.Bytes() >= kLargePictureBytes;
+        });
+    }
+
     // The placeholder's picture for the quad. With `quick`, for the own blits alone: only its pixel when it
     // is one colour (a box without a border or a label), drawn as a fill; and while it changes size from
     // frame to frame (a tween), its grid picture, resampled on the way instead of copied at each size.
@@ -605,6 +614,8 @@ struct SoftwareRenderer::Impl {
         Sized* base = FindSized(all.grid, gridSize, white);
         Sized made{gridSize, white, {}};
         if (!base) {
+            DropStaleLarge(all.grid);
+            DropStaleLarge(all.drawn);
             MakePlaceholder(made.picture.picture, style, label, gw, gh, mirrorX, mirrorY);
             ++picturesMade;
             base = &made;
@@ -645,6 +656,7 @@ struct SoftwareRenderer::Impl {
         all.lastCopied = frames;
 
         // The copy at the drawn size, in place of the one used longest ago when there are enough.
+        DropStaleLarge(all.drawn);
         Sized d{size, tint, {}};
         if (!NewKept(d.picture.picture, w, h)) return {};
         const ArgbPixels copy = PixelsOf(d.picture.picture);

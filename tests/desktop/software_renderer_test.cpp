@@ -318,6 +318,27 @@ TEST_F(Renderer, ALargePictureGoesWhenAFrameDoesNotDrawItAndComesBackTheSame) {
     EXPECT_EQ(shot.pixels(), first);
 }
 
+TEST_F(Renderer, ALargePictureGrowingInLooksAsEachSizeDrawnAlone) {
+    // A tinted labelled panel growing in frame by frame lets its pictures at the sizes before go as it is
+    // drawn at the next; each frame shows what a fresh renderer shows, also where a frame draws the panel
+    // at a new size and then again at the last frame's.
+    auto panel = [](float side, float x = -40) {
+        DrawCommand d = Quad(Rect(x, -40, side, side), Color(0.9f, 0.6f, 0.3f, 1), "named_panel");
+        d.label = "Panel";
+        return d;
+    };
+    const std::vector<std::vector<DrawCommand>> frames = {
+        {panel(520)}, {panel(545)}, {panel(575)}, {panel(610), panel(575, 200)}, {panel(640)}, {panel(520)}};
+    SoftwareRenderer growing(Config());
+    for (size_t n = 0; n < frames.size(); ++n) {
+        Draw(frames[n], &growing);
+        const std::vector<uint8_t> drawn = shot.pixels();
+        SoftwareRenderer alone(Config());
+        Draw(frames[n], &alone);
+        EXPECT_EQ(drawn, shot.pixels()) << "frame " << n;
+    }
+}
+
 TEST_F(Renderer, LabelsOfFlippedPlaceholdersReadTheRightWayRound) {
     // A labelled rect (symmetric, drawn at a size its pictures are made at) shows the same pixels however
     // it is flipped: the shape turns onto itself and the label is not mirrored.

@@ -11,7 +11,11 @@
 #include "foundation/hook.h"
 
 class GameManager;
+class HeroControll;
 class ShopManager;
+namespace engine {
+class RectTransform;
+}
 
 struct GameHooks {
     // ---- screens
@@ -30,10 +34,31 @@ struct GameHooks {
     // Puts the league card, the lobby and its windows on the main menu's battle tab (`canvas`: the menu's).
     Hook<void(engine::GameObject* battlePage, engine::GameObject* canvas)> buildArenaMenu{
         "the arena's part of the main menu"};
+    // Whether the friend list holds a friend with that arena id (a challenge from a friend or a stranger).
+    Hook<bool(std::string_view arenaId)> isFriend{"the friend list"};
 
     // ---- modes
     Hook<void(Whos whos, std::string_view key, int level)> spawnIdleUnit{"the idle run's unit spawn"};
     Hook<int()> idleBoardHighValue{"the idle board's highest tile"};
+    // What the dialogue steps call of the idle run, the stage battle and the research board.
+    Hook<void()> idleReset{"the idle run's reset"};
+    Hook<void()> idleClose{"the idle run's close"};
+    Hook<void()> idleClearAll{"the idle board's clear"};
+    // Opens the idle menu's heroes (0), quest (1) or shop (2) page, turning its play switch on.
+    Hook<void(int page)> idleOpenMenu{"the idle menu's pages"};
+    Hook<void()> idleOpenQuestList{"the idle quest list"};
+    Hook<void()> idleOpenReturn{"the idle return window"};
+    // Sends "DeLevelUp" with the hero key to the idle menu's hero page and all its children.
+    Hook<void(std::string_view heroKey)> idleDeLevelUp{"the idle hero cells' level-up"};
+    // Scrolls the idle home panel's scroll view (0 its bottom, 1 its top).
+    Hook<void(float position)> idleHomeScroll{"the idle home panel's scroll view"};
+    // The idle home panel's "restart", "return" or "quest" button, or null.
+    Hook<engine::RectTransform*(std::string_view button)> idleHomeButton{"the idle home panel's buttons"};
+    // The research board's card deck, or null.
+    Hook<engine::RectTransform*()> researchCardDec{"the research board's card deck"};
+    Hook<void()> researchOpenList{"the research board's card list"};
+    // The stage battle's handling of a tap on that hero tile.
+    Hook<void(HeroControll* unit)> stageTouchSpawnHero{"the stage battle's spawn tap"};
 
     // ---- services
     Hook<void()> makeAds{"the adverts' start"};
@@ -43,6 +68,7 @@ struct GameHooks {
     Hook<bool(engine::GameObject* shop)> showRewardVideo{"the call that shows a rewarded video"};
     Hook<bool()> gamesSignedIn{"the games service's sign-in state"};
     Hook<std::string()> gamesUserName{"the games service's player name"};
+    Hook<void()> cloudSave{"the games service's cloud save"};
 
     // ---- platform_services
     Hook<std::string()> platformUniqId{"the platform services' player id"};

@@ -3,6 +3,7 @@
 // of one key, in table order, are one event, each row one step. Screens and modes raise events by key
 // through the hooks below; the keys of completed events are saved under "TalkStats", so a tutorial plays
 // once per player while popups and confirmations can show again and again.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "engine/codec/json_record.h"
 #include "engine/ui/ui.h"
 #include "foundation/singletons.h"
+
+class HeroControll;
 
 // One row of the talk sheet as delivered.
 struct TalkDBData {
@@ -76,6 +79,10 @@ class TalkManager : public MonoSingleton<TalkManager> {
     engine::Ref<engine::GameObject> okObject;  // gets `okEventName` on the first continue press
     std::string okEventName;
     std::string fromName;
+    // A touch step waiting for the tap on its marker: on the own board or on the opponent's.
+    bool isTouchBlock = false;
+    bool isTouchEnemyBlock = false;
+    engine::Ref<HeroControll> touchHero;
     int testEvent = 0;
     engine::Ref<engine::GameObject> testPlayButton;
 
@@ -83,6 +90,8 @@ class TalkManager : public MonoSingleton<TalkManager> {
     engine::Ref<engine::GameObject> talkUI;
     engine::Ref<engine::Text> talkText;
     engine::Ref<engine::Text> infoText;
+    engine::Ref<engine::Text> mailText;
+    engine::Ref<engine::Text> fromText;
     engine::Ref<engine::GameObject> okButton;
     engine::Ref<engine::GameObject> selectButton;
     engine::Ref<engine::Animator> anim;
@@ -91,6 +100,12 @@ class TalkManager : public MonoSingleton<TalkManager> {
     engine::Ref<engine::GameObject> darkFrame;
     engine::Ref<engine::RectTransform> handPoint;
     engine::Ref<engine::GameObject> idleUI;
+    std::vector<engine::Ref<engine::GameObject>> idleUIList;
+    engine::Ref<engine::GameObject> towerUI;
+    std::vector<engine::Ref<engine::GameObject>> towerUIList;
+    engine::Ref<engine::GameObject> arenaUI;
+    std::vector<engine::Ref<engine::GameObject>> arenaUIList;
+    engine::Ref<engine::RectTransform> pointUI;  // the marker of a touch step
 
     // Hides the window and the idle overlay, clears the playing flag and reads "TalkStats".
     void Awake() override;
@@ -117,6 +132,12 @@ class TalkManager : public MonoSingleton<TalkManager> {
     void Info(std::string_view talk);
     // A panel with the yes/no pair.
     void Select(std::string_view talk);
+    // A challenge prompt with its sender and the yes/no pair.
+    void Challenge(std::string_view talk, std::string_view from);
+    // The same letter with the continue button.
+    void MailBox(std::string_view talk, std::string_view from);
+    // The tap on the touch marker: the pointed unit is used on its board, then the step goes on.
+    void TouchHero();
     // Marks a key completed; not saved here.
     void SetCompleted(int key);
     // Stops the event where it is and hides the window; neither completes nor saves.
@@ -143,10 +164,30 @@ class TalkManager : public MonoSingleton<TalkManager> {
     bool HasWindow() const { return static_cast<bool>(talkUI); }
     bool StartPlayer();
     engine::Routine PlayEvent();
+    // The pointer and the action of a "Point" step; true when the step went on into another event.
+    engine::Routine PlayPoint(STalkDBData step, bool& spliced);
     void ShowPictures(std::string_view name);
+    void ShowHand(bool shown);
+    // The hand or the marker centred on a screen point.
+    static void PlaceAt(engine::RectTransform* mark, engine::Vector2 screen);
 
     engine::Coroutine routine_;
 };
 
-// Loads data/talk.json into the registry; a text column a row leaves out takes its English text.
+// The guide figure of the tutorial panels: it plays its merge each time it shows.
+class TutorialHero : public engine::Component {
+  public:
+    bool isBattle = false;
+    engine::Ref<engine::SkeletonAnimation> skeletonGraphic;
+    void OnEnable() override;
+};
+
+// Loads data/talk.json into the registry; a text column a row leaves out takes its English text. Refuses
+// steps the player could not play: unknown words, bad numbers, unknown scenes, spells, pictures and heroes,
+// and rewards that an interrupted event would pay again.
 void LoadTalkEventData(engine::Engine& e);
+
+// The pictures the talk window's panels show, by name.
+std::span<const char* const> TalkPictureNames();
+// The number of pages of "IdleUI", "TowerUI" and "ArenaUI".
+inline constexpr int kTalkIdlePages = 5, kTalkTowerPages = 3, kTalkArenaPages = 4;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "engine/storage/app_folders.h"
 #include "screens/box_data.h"
@@ -84,6 +86,64 @@ TEST(ScreensContent, AMistakeInTheBoxOrTalkTableStopsTheStartNamingIt) {
         EXPECT_NE(error.find(c.file), std::string::npos) << error;
         EXPECT_NE(error.find(c.problem), std::string::npos) << error;
     }
+}
+
+namespace {
+
+// The talk table with steps of event `key` added at its end.
+std::function<void(Json&)> AddSteps(int key, std::vector<std::array<const char*, 3>> steps) {
+    return [key, steps](Json& j) {
+        for (const auto& [func, arg, ko] : steps)
+            j["dataArray"].push_back({{"key", key}, {"func", func}, {"arg", arg}, {"ko", ko}, {"en", ""}});
+    };
+}
+
+}  // namespace
+
+TEST(ScreensContent, ATalkStepThePlayerCouldNotPlayStopsTheStart) {
+    struct Case {
+        std::function<void(Json&)> edit;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {AddSteps(950, {{"Dance", "", ""}}), "(event 950) has an unknown step \"Dance\""},
+        {AddSteps(950, {{"Wait", "0", ""}}), "\"Wait\" reads \"0\", not a whole number from 1 up"},
+        {AddSteps(950, {{"Complete", "", ""}, {"Gold", "1x", ""}}), "\"Gold\" reads \"1x\""},
+        {AddSteps(950, {{"IdleUI", "5", ""}}), "\"IdleUI\" reads \"5\", not a whole number from 0 to 4"},
+        {AddSteps(950, {{"TowerUI", "-1", ""}}), "\"TowerUI\" reads \"-1\""},
+        {AddSteps(950, {{"ArenaUI", "", ""}}), "\"ArenaUI\" reads \"\""},
+        {AddSteps(950, {{"MakeHero", "SheepFarmer", "16"}}),
+         "\"MakeHero\" reads \"16\", not a whole number from 0 to 15"},
+        {AddSteps(950, {{"MakeEnemy", "Nobody", ""}}), "names a hero \"Nobody\""},
+        {AddSteps(950, {{"TouchHero", "Nobody", ""}}), "names a hero \"Nobody\""},
+        {AddSteps(950, {{"Point", "MenuDance", ""}}), "points at an unknown \"MenuDance\""},
+        {AddSteps(950, {{"LoadScene", "NoScene", ""}}), "loads an unknown scene \"NoScene\""},
+        {AddSteps(950, {{"HeroInfo", "Fireball", ""}}), "shows an unknown spell \"Fireball\""},
+        {AddSteps(950, {{"Info", "Dragon", ""}}), "shows an unknown picture \"Dragon\""},
+        {AddSteps(950, {{"SoulStone", "5", ""}, {"Complete", "", ""}}),
+         "pays before the event's \"Complete\" step"},
+        {AddSteps(26, {{"Complete", "", ""}, {"Gold", "5", ""}}),
+         "(event 26) pays in an event raised again and again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        const std::string error = LoadWith("talk.json", c.edit);
+        EXPECT_NE(error.find("talk.json"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+    }
+    // What every check reads as sound.
+    const std::string error = LoadWith("talk.json", AddSteps(951, {{"Complete", "", ""},
+                                                                   {"Gold", "100", ""},
+                                                                   {"IdleUI", "4", ""},
+                                                                   {"MakeHero", "SheepFarmer", ""},
+                                                                   {"MakeEnemy", "SheepFarmer", "15"},
+                                                                   {"HeroInfo", "Link", ""},
+                                                                   {"Info", "", ""},
+                                                                   {"Select", "Heroes", ""},
+                                                                   {"LoadScene", "MainMenuScene", ""},
+                                                                   {"Wait", "3", ""},
+                                                                   {"", "", ""}}));
+    EXPECT_TRUE(error.empty()) << error;
 }
 
 TEST(ScreensContent, ATalkColumnLeftOutReadsEnglish) {

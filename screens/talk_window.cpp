@@ -150,11 +150,12 @@ TalkManager* BuildTalkWindow(int sortingOrder) {
 
     // The tutorial page sets.
     engine::GameObject* idle = Cover("IdleUI", window);
-    Picture(Box("Tutor", idle, {-230, 520}, {160, 180}), "talk_guide")
+    manager->idleUIList = Pages(idle, "talk_idle_", kTalkIdlePages, holder, next);
+    // The guide looks over the page's top edge.
+    Picture(Box("Tutor", idle, {-230, 560}, {160, 180}), "talk_guide")
         ->gameObject()
         ->AddComponent<TutorialHero>()
         ->skeletonGraphic = figure;
-    manager->idleUIList = Pages(idle, "talk_idle_", kTalkIdlePages, holder, next);
     idle->SetActive(false);
     engine::GameObject* tower = Cover("TowerUI", window);
     manager->towerUIList = Pages(tower, "talk_tower_", kTalkTowerPages, holder, next);

@@ -10,7 +10,11 @@
 #include "tests/sandbox/combat_sandbox.h"
 
 // One program per sandbox scene, chosen when it is built.
-#if defined(SANDBOX_DUEL)
+#if defined(SANDBOX_TALK)
+#include "tests/sandbox/talk_sandbox.h"
+constexpr const char* kScene = kTalkSandboxScene;
+constexpr const char* kHelp = "The talk window plays a short event over the board by itself.\n";
+#elif defined(SANDBOX_DUEL)
 #include "tests/sandbox/duel_sandbox.h"
 constexpr const char* kScene = kDuelSandboxScene;
 constexpr const char* kHelp = "A practice duel plays a few spells at the opponent's mirror by itself.\n";
@@ -51,6 +55,9 @@ int main(int argc, char** argv) {
         RegisterBoardSandbox(e);
 #ifdef SANDBOX_DUEL
         RegisterDuelSandbox(e);
+#endif
+#ifdef SANDBOX_TALK
+        RegisterTalkSandbox(e);
 #endif
         return app::RunLoop(e, parsed.options, kScene);
     } catch (const std::exception& ex) {

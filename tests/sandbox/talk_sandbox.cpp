@@ -2,6 +2,7 @@
 
 #include "board/block_manager.h"
 #include "board/board.h"
+#include "board/board_only_scenes.h"
 #include "engine/render/camera.h"
 #include "foundation/app_manager.h"
 #include "foundation/object_pooler.h"
@@ -66,14 +67,9 @@ class TalkSandbox : public engine::Component {
 
 void BuildScene() {
     BuildAppManager();
-    engine::GameObject* cameraObject = engine::GameObject::Create("Main Camera");
-    cameraObject->SetTag("MainCamera");
-    cameraObject->transform()->SetPosition({0, 0, -10});
-    auto* camera = cameraObject->AddComponent<engine::Camera>();
-    camera->orthographicSize = 6.0f;
-    camera->backgroundColor = {0.16f, 0.2f, 0.27f, 1};
+    BuildBoardCamera();
     BlockManager* board = BuildBoard({{0, -1.0f, 0}, 0});
-    board->mainCamera = camera;
+    board->mainCamera = engine::Camera::main();
     auto* sandbox = engine::GameObject::Create("TalkSandbox")->AddComponent<TalkSandbox>();
     sandbox->board = board;
     sandbox->talk = BuildTalkWindow(40);

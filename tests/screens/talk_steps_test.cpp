@@ -8,6 +8,7 @@
 #include "board/block_manager.h"
 #include "board/board.h"
 #include "board/board_only_scenes.h"
+#include "board/skill_button.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
 #include "foundation/game_hooks.h"
@@ -222,6 +223,15 @@ TEST(TalkSteps, RemovingTheDataEmptiesTheStoreAndQuitEndsTheRunCleanly) {
     EXPECT_FALSE(game.store().HasKey("PlayerGold"));
     EXPECT_TRUE(game.engine().quitRequested());
     EXPECT_EQ(game.engine().exitCode(), 0);
+}
+
+TEST(TalkSteps, TheCompletionIsWrittenAtOnceSoAStopLaterDoesNotPayAgain) {
+    ScreensGame game;
+    game.Start([] { BuildTalkWindow(40); });
+    game.SetTalk(925, {{"Complete", ""}, {"Gold", "10"}, {"Talk", ""}});
+    ASSERT_TRUE(Talk()->DoEvent(925, false));
+    EXPECT_TRUE(TalkManager::isPlay());
+    EXPECT_EQ(game.store().GetString("TalkStats"), R"({"items":[925]})");
 }
 
 TEST(TalkSteps, WaitCountsRealTimeAndLetsAnotherEventTakeOver) {
@@ -520,4 +530,34 @@ TEST(TalkBoard, TheSpawnPointerFindsTheReadyUnitAndItsTapWaitsASecond) {
     EXPECT_EQ(talk->eventIndex, 0);
     s.game.driver.StepSeconds(0.2);
     EXPECT_EQ(talk->eventIndex, 1);
+}
+
+TEST(TalkBoard, TheTowerPointersPressTheSkillButtonOfTheirSkill) {
+    for (const char* arg : {"TowerTierUp", "TowerTowerUp"}) {
+        SCOPED_TRACE(arg);
+        BoardScreen s;
+        ASSERT_NE(s.board, nullptr);
+        std::vector<SkillButton*> buttons;
+        buttons = BuildSkillButtons(s.board, ui_parts::Canvas("Skills", 0));
+        s.game.player().maxSP = 6;  // what the SP-priced buttons ask
+        s.game.player().SetSP(6);
+        s.game.driver.StepFrames(2);
+        auto named = [&](const char* skill) {
+            for (SkillButton* b : buttons)
+                if (b->skillName == skill) return b;
+            return static_cast<SkillButton*>(nullptr);
+        };
+        SkillButton* levelUp = named("LevelUp");
+        SkillButton* towerUp = named("TowerUp");
+        ASSERT_TRUE(levelUp && towerUp && levelUp->isActive && towerUp->isActive);
+        const int levels = levelUp->levelUpLevel, towers = towerUp->towerLevel;
+        s.game.SetTalk(924, {{"Point", arg}, {"Talk", ""}});
+        ASSERT_TRUE(Talk()->DoOpen(924));
+        s.game.driver.StepFrames(2);
+        Talk()->DoNext();
+        s.game.driver.StepFrames(2);
+        const bool tier = std::string(arg) == "TowerTierUp";
+        EXPECT_EQ(levelUp->levelUpLevel, levels + (tier ? 1 : 0));
+        EXPECT_EQ(towerUp->towerLevel, towers + (tier ? 0 : 1));
+    }
 }

@@ -207,17 +207,8 @@ GameObject* BuildHomePanel(GameObject* canvas) {
     // Under the currency bar down to the panel's foot.
     const float viewHeight = kContentTop + kPanelHeight * 0.5f;
     GameObject* view = Box("Scroll", panel, {0, kContentTop - viewHeight * 0.5f}, {720, viewHeight});
-    view->AddComponent<engine::Image>()->color = engine::Color(0, 0, 0, 0);
-    auto* scroll = view->AddComponent<engine::ScrollRect>();
-    scroll->horizontal = false;
-    scroll->movementType = engine::ScrollRect::MovementType::Clamped;
-    GameObject* content = engine::CreateUIObject("Content", view);
-    engine::RectTransform* contentRect = engine::GetRectTransform(content);
-    contentRect->SetAnchors({0, 1}, {1, 1});
-    contentRect->SetPivot({0.5f, 1});
-    contentRect->SetSizeDelta({0, kHomeContentHeight});
-    contentRect->SetAnchoredPosition({0, 0});
-    scroll->content = contentRect;
+    engine::ScrollRect* scroll = VerticalScroll(view, kHomeContentHeight);
+    GameObject* content = scroll->content->gameObject();
     home->scrollRect = scroll;
 
     float top = kHomeGap;

@@ -184,6 +184,10 @@ void RegisterArena(engine::Engine& e) {
         duel->LeaveRoom();
         return true;
     };
+    GameHooks::Of(e).isFriend = [](std::string_view arenaId) {
+        FriendData* friends = FriendData::Instance();
+        return friends && friends->FindByArenaID(arenaId) != nullptr;
+    };
     GameHooks::Of(e).buildArenaMenu = [](engine::GameObject* battlePage, engine::GameObject* canvas) {
         BuildArenaMenu(battlePage, canvas);
     };

@@ -33,6 +33,20 @@ engine::ListView* VerticalList(std::string name, engine::GameObject* parent, eng
     return list;
 }
 
+engine::ScrollRect* VerticalScroll(engine::GameObject* view, float height) {
+    view->AddComponent<engine::Image>()->color = engine::Color(0, 0, 0, 0);
+    auto* scroll = view->AddComponent<engine::ScrollRect>();
+    scroll->horizontal = false;
+    scroll->movementType = engine::ScrollRect::MovementType::Clamped;
+    engine::RectTransform* content = engine::GetRectTransform(engine::CreateUIObject("Content", view));
+    content->SetAnchors({0, 1}, {1, 1});
+    content->SetPivot({0.5f, 1});
+    content->SetSizeDelta({0, height});
+    content->SetAnchoredPosition({0, 0});
+    scroll->content = content;
+    return scroll;
+}
+
 engine::Image* Picture(engine::GameObject* go, std::string sprite, bool takesPointer) {
     auto* image = go->AddComponent<engine::Image>();
     image->sprite = engine::Sprite(std::move(sprite));

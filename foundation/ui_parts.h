@@ -28,6 +28,9 @@ engine::Button* Button(std::string name, engine::GameObject* parent, engine::Vec
 // A vertical recycling list in a box of its own: drags anywhere on it scroll it, clamped at its ends.
 engine::ListView* VerticalList(std::string name, engine::GameObject* parent, engine::Vector2 position,
                                engine::Vector2 size, float spacing);
+// Makes `view` a vertical scroll view, clamped at its ends, over a clear picture that takes the drags; its
+// content spans the view's width, `height` tall, hung from the view's top.
+engine::ScrollRect* VerticalScroll(engine::GameObject* view, float height);
 // A root canvas drawn at `sortingOrder`.
 engine::GameObject* Canvas(std::string name, int sortingOrder);
 

@@ -159,15 +159,17 @@ GameObject* BuildHeroPanel(GameObject* canvas) {
 
 // ---------------------------------------------------------------- quests and home
 
-void BuildQuestPart(GameObject* panel) {
-    GameObject* part = Box("QuestInfo", panel, {0, kContentTop - 110}, {700, 210});
+GameObject* BuildQuestPart(GameObject* parent, float y) {
+    GameObject* part = Box("QuestInfo", parent, {0, y}, {700, 210});
     auto* info = part->AddComponent<QuestInfoManager>();
     info->titleText =
         Caption(part, "Title", {-120, 80}, {440, 40}, Row(36), 28, engine::TextAlign::MiddleLeft);
     info->progressText =
         Caption(part, "Progress", {-120, 45}, {440, 30}, "", 20, engine::TextAlign::MiddleLeft);
     info->progressBar = field_scene::Bar(part, "ProgressBar", {-120, 20}, {440, 14}, "bar_player");
-    Button("ListButton", part, {250, 60}, {170, 60}, "button_blue", part, "OpenList", Word("Quest"), 24);
+    GameObject* list =
+        Button("ListButton", part, {250, 60}, {170, 60}, "button_blue", part, "OpenList", Word("Quest"), 24)
+            ->gameObject();
     GameObject* row = Box("CurrentQuest", part, {0, -50}, {680, 84});
     Picture(row, "panel_goal");
     auto* cell = row->AddComponent<QuestCellView>();
@@ -183,38 +185,63 @@ void BuildQuestPart(GameObject* panel) {
     cell->lockUI = Box("Lock", row, {220, 12}, {200, 30});
     Picture(cell->lockUI.get(), "icon_lock");
     info->currentQuestBar = cell;
+    return list;
+}
+
+// The home panel's entries from the top of its scroll view: the quest, the return, the board clear.
+constexpr float kHomeGap = 12;
+constexpr float kQuestHeight = 210;
+constexpr float kReturnHeight = 130;
+constexpr float kRestartHeight = 110;
+constexpr float kHomeContentHeight = kQuestHeight + kReturnHeight + kRestartHeight + 4 * kHomeGap;
+
+// The centre, in the content's space, of an entry `height` tall whose top lies `top` below the content's top.
+float EntryY(float top, float height) {
+    return kHomeContentHeight * 0.5f - top - height * 0.5f;
 }
 
 GameObject* BuildHomePanel(GameObject* canvas) {
     GameObject* panel = Panel(canvas, "IdleHomeUI");
     auto* home = panel->AddComponent<IdleHomeUI>();
-    BuildQuestPart(panel);
 
-    GameObject* back = Box("Return", panel, {0, -60}, {700, 130});
+    // Under the currency bar down to the panel's foot.
+    const float viewHeight = kContentTop + kPanelHeight * 0.5f;
+    GameObject* view = Box("Scroll", panel, {0, kContentTop - viewHeight * 0.5f}, {720, viewHeight});
+    engine::ScrollRect* scroll = VerticalScroll(view, kHomeContentHeight);
+    GameObject* content = scroll->content->gameObject();
+    home->scrollRect = scroll;
+
+    float top = kHomeGap;
+    home->questButton = engine::GetRectTransform(BuildQuestPart(content, EntryY(top, kQuestHeight)));
+    top += kQuestHeight + kHomeGap;
+
+    GameObject* back = Box("Return", content, {0, EntryY(top, kReturnHeight)}, {700, kReturnHeight});
+    top += kReturnHeight + kHomeGap;
     Picture(back, "panel_goal");
     Caption(back, "Title", {-120, 40}, {440, 36}, Word("Return reward"), 24, engine::TextAlign::MiddleLeft);
     Picture(Box("Icon", back, {-310, -5}, {36, 36}), "icon_soulstone");
     home->returnRewardText =
         Caption(back, "Reward", {-160, -5}, {240, 40}, "", 30, engine::TextAlign::MiddleLeft);
     home->squadLevelBar = field_scene::Bar(back, "StageBar", {-120, -45}, {440, 16}, "bar_progress");
-    home->returnButton =
+    home->returnButton = engine::GetRectTransform(
         Button("ReturnButton", back, {250, 0}, {170, 70}, "button_orange", panel, "Reset", Word("Return"), 26)
-            ->gameObject();
+            ->gameObject());
     GameObject* lock = Box("ReturnLock", back, {250, 0}, {170, 70});
     Picture(lock, "button_gray", true);
     Picture(Box("Icon", lock, {-55, 0}, {32, 32}), "icon_lock");
     Caption(lock, "Stage", {20, 0}, {120, 60}, Row(32) + " 20", 20);
     home->returnLock = lock;
 
-    GameObject* restart = Box("Restart", panel, {0, -200}, {700, 110});
+    GameObject* restart = Box("Restart", content, {0, EntryY(top, kRestartHeight)}, {700, kRestartHeight});
     Picture(restart, "panel_goal");
     Caption(restart, "Title", {-120, 15}, {440, 36}, Word("Clear the board"), 24,
             engine::TextAlign::MiddleLeft);
     Caption(restart, "Info", {-120, -22}, {440, 30}, Word("Once in 12 hours"), 18,
             engine::TextAlign::MiddleLeft);
-    home->restartButton = Button("RestartButton", restart, {250, 0}, {170, 70}, "button_green", panel,
-                                 "ClearAll", Word("Restart"), 24)
-                              ->gameObject();
+    home->restartButton =
+        engine::GetRectTransform(Button("RestartButton", restart, {250, 0}, {170, 70}, "button_green", panel,
+                                        "ClearAll", Word("Restart"), 24)
+                                     ->gameObject());
     GameObject* wait = Box("RestartLock", restart, {250, 0}, {170, 70});
     Picture(wait, "button_gray", true);
     Picture(Box("Icon", wait, {-60, 0}, {30, 30}), "icon_lock");
@@ -293,11 +320,9 @@ void BuildIdleMenu(GameObject* canvas, IdleBattleUI* screen, IdleBattleManager* 
             Picture(mark, "frame_red");
             menu->spawnOn = mark;
         }
-        // Scaffolding: the tutorial steps that lead the player to a tab come with the event player; until
-        // then a press on the lock stands in for them and opens the tab.
-        GameObject* lock =
-            Button(std::string(tabs[i].name) + "Lock", band, p, size, "button_gray", root, tabs[i].open)
-                ->gameObject();
+        // The lock takes the press and does nothing: a tutorial's pointer opens the tab.
+        GameObject* lock = Box(std::string(tabs[i].name) + "Lock", band, p, size);
+        Picture(lock, "button_gray", true);
         Picture(Box("Icon", lock, {0, 0}, {40, 40}), "icon_lock");
         lock->SetActive(false);
         menu->menuLocks.emplace_back(lock);

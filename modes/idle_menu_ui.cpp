@@ -12,6 +12,7 @@
 #include "foundation/stage_data.h"
 #include "modes/idle_battle_manager.h"
 #include "modes/mode_widgets.h"
+#include "screens/talk_manager.h"
 
 namespace {
 
@@ -196,14 +197,12 @@ void IdleHomeUI::Update() {
     }
 }
 
-// Scaffolding: dialogue events 19 and 38 take the return and the restart over once the event player runs
-// their steps; until then the home panel opens the return window and clears the board itself.
 void IdleHomeUI::Reset() {
-    if (engine::GameObject* go = engine::GameObject::Find("IdleBattleReturnUI")) go->SendMessage("Open");
+    TalkManager::Instance()->DoEvent(19, true);
 }
 
 void IdleHomeUI::ClearAll() {
-    if (IdleBattleManager* idle = IdleBattleManager::instance()) idle->ClearBlockAll();
+    TalkManager::Instance()->DoEvent(38, true);
 }
 
 // ---------------------------------------------------------------- the currency bar

@@ -52,16 +52,18 @@ class IdleHomeUI : public MonoSingleton<IdleHomeUI> {
     engine::Ref<engine::Text> returnRewardText;
     engine::Ref<engine::Image> squadLevelBar;
     engine::Ref<engine::GameObject> returnLock;
-    engine::Ref<engine::GameObject> scrollRect;     // not used
-    engine::Ref<engine::GameObject> questButton;    // not used
-    engine::Ref<engine::GameObject> returnButton;   // not used
-    engine::Ref<engine::GameObject> restartButton;  // not used
+    // The panel's scroll view and the buttons the tutorials' pointer aims at.
+    engine::Ref<engine::ScrollRect> scrollRect;
+    engine::Ref<engine::RectTransform> questButton;
+    engine::Ref<engine::RectTransform> returnButton;
+    engine::Ref<engine::RectTransform> restartButton;
     engine::Ref<engine::GameObject> restartLockButton;
     engine::Ref<engine::Text> restartDelayText;
 
     IdleHomeUI();
     void OnEnable() override;
     void Update() override;
+    // The return and the restart ask first: dialogue events 19 and 38 carry them out.
     void Reset();
     void ClearAll();
 };

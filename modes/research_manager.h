@@ -35,9 +35,10 @@ class ResearchManager : public MonoSingleton<ResearchManager> {
     engine::Ref<ResearchListManager> listManager;
     engine::Ref<ResearchResetManager> resetManager;
     engine::Ref<ResearchSelectManager> selectCardManager;
-    int cardDecIndex = 3;                // the research squad
-    engine::Ref<CardControll> lastCard;  // the hero of the highest tier found
-    engine::Ref<CardControll> nextCard;  // the back of the next tier
+    int cardDecIndex = 3;                        // the research squad
+    engine::Ref<engine::RectTransform> cardDec;  // the pile of found cards, where a tutorial points
+    engine::Ref<CardControll> lastCard;          // the hero of the highest tier found
+    engine::Ref<CardControll> nextCard;          // the back of the next tier
     engine::Ref<engine::Text> cardCountText;
     std::vector<engine::Ref<engine::GameObject>> nextDummy;     // the pile still to find
     std::vector<engine::Ref<engine::GameObject>> currentDummy;  // the pile found

@@ -52,6 +52,7 @@ ResearchManager* BuildResearchPage(engine::GameObject* pages, int windowOrder) {
     Label(Box("Title", piles, {0, 130}, {600, 60}), Word("Research"), 40);
 
     engine::GameObject* found = Box("Found", piles, {-205, -15}, {180, 220});
+    manager->cardDec = engine::GetRectTransform(found);
     // Where the found pile will lie, while nothing is found: under its first card.
     Picture(Box("Place", found, PileOffset(0), kCardSize), "tile_empty_pile");
     manager->currentDummy = Pile(found, "card_front");

@@ -275,14 +275,9 @@ ShopManager* BuildShopWindow(GameObject* parent, GameObject* blockManager) {
     engine::RectTransform* viewRect = engine::GetRectTransform(view);
     viewRect->SetSizeDelta({0, -kHeaderHeight});
     viewRect->SetAnchoredPosition({0, -kHeaderHeight * 0.5f});
-    view->AddComponent<engine::Image>()->color = engine::Color(0, 0, 0, 0);
-    auto* scroll = view->AddComponent<engine::ScrollRect>();
-    scroll->horizontal = false;
-    scroll->movementType = engine::ScrollRect::MovementType::Clamped;
-    GameObject* content = engine::CreateUIObject("Content", view);
-    engine::RectTransform* contentRect = engine::GetRectTransform(content);
-    contentRect->SetAnchors({0, 1}, {1, 1});
-    contentRect->SetPivot({0.5f, 1});
+    engine::ScrollRect* scroll = VerticalScroll(view, 0);
+    engine::RectTransform* contentRect = scroll->content.get();
+    GameObject* content = contentRect->gameObject();
     shop->scrollRect = scroll;
     shop->content = contentRect;
 

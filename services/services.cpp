@@ -23,6 +23,9 @@ void RegisterServices(engine::Engine& e) {
     };
     hooks.gamesSignedIn = [] { return GPGManager::IsLogin(); };
     hooks.gamesUserName = [] { return GPGManager::userName(); };
+    hooks.cloudSave = [] {
+        if (GPGManager* games = GPGManager::instance()) games->SaveCloud();
+    };
     e.RegisterDataLoader([](engine::Engine& engine) {
         auto local = kits::LocalServicesSettings::FromSettings(engine::Settings::Get().json());
         if (!local) ThrowContentError("settings.json", local.error().message);

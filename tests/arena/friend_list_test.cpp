@@ -6,6 +6,7 @@
 
 #include "app/register_game.h"
 #include "engine/codec/json_record.h"
+#include "foundation/game_hooks.h"
 #include "foundation/unreadable_value.h"
 #include "modes/mode_widgets.h"
 #include "screens/heros_dec.h"
@@ -37,6 +38,20 @@ struct ListGame : FriendsGame {
         });
     }
 };
+
+// A challenge's sender is a friend when the list holds that arena id, pending or not.
+TEST(FriendData, TheDialoguesFriendQuestionIsTheListsLookUp) {
+    ListGame g;
+    g.A([] {
+        Friends().AddByArenaID("S77");
+        Friends().SetActive("S33", "Cy");
+        GameHooks& hooks = GameHooks::Get();
+        EXPECT_TRUE(hooks.isFriend("S77"));
+        EXPECT_TRUE(hooks.isFriend("S33"));
+        EXPECT_FALSE(hooks.isFriend("S99"));
+        EXPECT_FALSE(hooks.isFriend(""));
+    });
+}
 
 TEST(FriendData, EachOperationOnAnAbsentAPresentAndAFullList) {
     ListGame g;

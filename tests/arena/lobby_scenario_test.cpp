@@ -37,8 +37,13 @@ TEST(LobbyScenario, PracticeLobbyRankedStartAndBackWithARankUpBoxOnce) {
     game.EnterLobby();
     ASSERT_TRUE(
         game.driver.StepUntil([] { return InScene("ArenaBattleScene") && TalkManager::isPlay(); }, 600));
-    engine::FindObjectOfType<TalkManager>()->DoNext();
-    ASSERT_TRUE(game.driver.StepUntil([] { return Arrived("MainMenuScene"); }, 600));
+    ASSERT_TRUE(game.driver.StepUntil(
+        [] {
+            if (TalkManager* talk = engine::FindObjectOfType<TalkManager>(); talk && TalkManager::isPlay())
+                talk->DoNext();
+            return Arrived("MainMenuScene");
+        },
+        600));
     game.driver.StepFrames(3);
     // Back from an arena scene: the lobby, in place of the battle tab.
     EXPECT_TRUE(game.LobbyShown());

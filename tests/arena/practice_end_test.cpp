@@ -19,9 +19,13 @@ TEST(PracticeDuel, ItsEventEndsTheDuelAtTheMainMenu) {
     ASSERT_NE(talk, nullptr);
     EXPECT_EQ(talk->talkKey, 34);
     game.driver.StepFrames(5);
-    EXPECT_TRUE(TalkManager::isPlay());  // the info waits for the continue press
-    talk->DoNext();
+    EXPECT_TRUE(TalkManager::isPlay());  // a step waits for the continue press
+    // Continue pressed at every step until the last one has left.
     ASSERT_TRUE(game.driver.StepUntil(
-        [] { return engine::SceneManager::GetActiveScene().name() == "MainMenuScene"; }, 600));
+        [talk = engine::Ref<TalkManager>(talk)] {
+            if (TalkManager* t = talk.get(); t && TalkManager::isPlay()) t->DoNext();
+            return engine::SceneManager::GetActiveScene().name() == "MainMenuScene";
+        },
+        600));
     EXPECT_FALSE(engine::Prefs::Encrypted().GetBool("IsPractics", true));
 }

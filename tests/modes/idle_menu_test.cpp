@@ -11,7 +11,6 @@
 #include "foundation/player_data.h"
 #include "modes/idle_heros_ui.h"
 #include "modes/idle_menu_ui.h"
-#include "modes/idle_return_ui.h"
 #include "screens/hero_info.h"
 #include "tests/modes/idle_fixture.h"
 
@@ -355,32 +354,19 @@ TEST(IdleHome, ShowsTheReturnTheWayToStageTwentyAndTheClearLock) {
     }
 }
 
-TEST(IdleHome, OpeningClearsTheQuestBadgeAndTheButtonsHandOver) {
+TEST(IdleHome, OpeningClearsTheQuestBadgeAndTheBoardsClearClosesThePanels) {
     MenuIdle g;
     g.player().SetBadge(CHECKBADGE::idleQuestMenu);
     g.menu().OpenQuestMenu();
     g.Step();
     EXPECT_EQ(g.player().GetBadge(CHECKBADGE::idleQuestMenu), 0);
-    IdleHomeUI& home = *g.panel(1)->GetComponent<IdleHomeUI>();
 
-    // The return opens the scene's return window, which it finds by name.
-    IdleBattleReturnUI& window = *g.manager().returnUI;
-    EXPECT_FALSE(window.windowUI->activeSelf());
-    home.Reset();
-    EXPECT_TRUE(window.windowUI->activeSelf());
-    window.Close();
-    // Without the window (hidden after a refused doubling) nothing happens.
-    window.gameObject()->SetActive(false);
-    home.Reset();
-    g.Step(2);
-    EXPECT_EQ(g.stages().state, BattleState::Play);
-
-    // The restart clears the board, closes the panels and locks the next clear.
-    home.ClearAll();
+    // The clear (the restart's event carries it out) empties the board, closes the panels and locks the next.
+    g.manager().ClearBlockAll();
     EXPECT_EQ(g.store().GetInt("IdleClearCount"), 1);
     EXPECT_FALSE(g.panel(1)->activeSelf());
     g.Step(2);
-    home.ClearAll();
+    g.manager().ClearBlockAll();
     EXPECT_EQ(g.store().GetInt("IdleClearCount"), 1);
 }
 

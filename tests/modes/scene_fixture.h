@@ -4,6 +4,7 @@
 // Squads are written to the store, as the squad editor leaves them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "foundation/game_manager.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
+#include "screens/talk_manager.h"
 #include "tests/foundation/game_fixture.h"
 
 namespace scenetest {
@@ -53,6 +55,19 @@ class SceneGame {
                    !GameManager::instance()->IsFading();
         }));
         player().Load();
+        LeaveOutTutorials();
+    }
+
+    // The tutorials the modes raise by themselves, which would stop a battle under test at their first
+    // step. They are taken out of the talk table, so that a raise finds no rows: a test of a tutorial
+    // brings its own steps.
+    static constexpr int kTutorials[] = {1, 2, 4, 5, 6, 7, 8, 10, 11, 12, 27, 28, 29, 32, 33};
+    static void LeaveOutTutorials() {
+        TalkEventData* table = TalkEventData::Instance();
+        if (!table) return;
+        std::erase_if(table->db, [](const STalkDBData& row) {
+            return std::find(std::begin(kTutorials), std::end(kTutorials), row.Key) != std::end(kTutorials);
+        });
     }
 
     engine::Engine& engine() { return game_.engine(); }

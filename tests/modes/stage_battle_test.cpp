@@ -17,6 +17,7 @@
 #include "engine/storage/preferences.h"
 #include "engine/ui/ui_rect_transform.h"
 #include "engine/ui/ui_scroll.h"
+#include "foundation/game_hooks.h"
 #include "foundation/heros_data.h"
 #include "foundation/inven_data.h"
 #include "foundation/localization.h"
@@ -386,6 +387,21 @@ TEST(StageBattle, ATapOnNoFigureCancelsAWaitingBoardSkillAndATierZeroFigureClear
     g.board().isRemove = true;  // the remove skill waits for a target
     g.manager().TouchSpawnHero(nullptr);
     EXPECT_FALSE(g.board().isRemove);
+}
+
+// The dialogue's spawn step reaches the battle's own tap through the game's hook.
+TEST(StageBattle, TheDialoguesSpawnTapSendsTheHeroAsATapDoes) {
+    StageBattle g;
+    g.Enter(1, 1);
+    g.HoldEnemies();
+    g.manager().playMode = PLAYMODE::TOUCH_SPAWN;
+    HeroControll* hero = g.Tile(5, 5);  // tier 4
+    ASSERT_TRUE(hero);
+    g.GiveSP(5);
+    const int playersBefore = StageBattle::Active("Player");
+    GameHooks::Get().stageTouchSpawnHero(hero);
+    EXPECT_EQ(StageBattle::Active("Player"), playersBefore + 1);
+    EXPECT_NEAR(g.player().SP(), 1, 1e-4);
 }
 
 TEST(StageBattle, TheSquadCoolDownRunsDownInTenthsOnlyInTheAllTiersMode) {

@@ -475,12 +475,12 @@ TEST(MenuScenario, ANewPlayersFirstMenuThenBackFromTheIdleRunPastItsFirstStage) 
     EXPECT_EQ(OpenBoxUI::Instance()->manager->key, "Box1");
     EXPECT_TRUE(game.boxes().RewardList().empty());
 
-    // Through the talk's two lines: the talk is done for good.
+    // Through the talk's two lines and on to its end: the talk is done for good.
     for (int line = 0; line < 2; ++line) {
         game.Click("TalkCanvas/TalkManager/TalkUI/TalkPanel");
         game.driver.StepFrames(2);
     }
-    EXPECT_FALSE(TalkManager::isPlay());
+    EXPECT_TRUE(game.driver.StepUntil([] { return !TalkManager::isPlay(); }, 30));
     EXPECT_TRUE(TalkManager::Instance()->IsCompleted(30));
     GameManager::LoadScene("MainMenuScene");
     game.driver.StepFrames(3);

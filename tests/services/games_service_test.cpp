@@ -5,6 +5,7 @@
 #include "app/title_scene.h"
 #include "engine/storage/app_folders.h"
 #include "engine/storage/settings.h"
+#include "foundation/game_hooks.h"
 #include "foundation/game_manager.h"
 #include "screens/box_data.h"
 #include "tests/services/services_fixture.h"
@@ -189,6 +190,27 @@ TEST(CloudSave, WithoutASavedGameClientAnOpenClearsTheFlagsAtOnce) {
     EXPECT_TRUE(Idle());
     game.Step(3);
     EXPECT_EQ(ServicesGame::talkAsked(), 0);
+}
+
+// The dialogue's cloud-save step reaches the adapter through the game's hook; without an adapter it does
+// nothing.
+TEST(CloudSave, TheDialoguesStepSavesThroughTheAdapter) {
+    {
+        ServicesGame game;
+        game.Start({}, false);
+        ASSERT_EQ(GPGManager::instance(), nullptr);
+        GameHooks::Get().cloudSave();
+        game.Step(3);
+        EXPECT_EQ(ServicesGame::games().Stored(GPGManager::kSavedGameName), nullptr);
+    }
+    ServicesGame game;
+    game.Start();
+    ASSERT_TRUE(game.StepUntil(SignedIn));
+    GameHooks::Get().cloudSave();
+    EXPECT_TRUE(Adapter().isSaving);
+    ASSERT_TRUE(game.StepUntil(Idle));
+    EXPECT_EQ(ServicesGame::talkAsked(), 23);
+    EXPECT_NE(ServicesGame::games().Stored(GPGManager::kSavedGameName), nullptr);
 }
 
 TEST(CloudSave, NoOperationStartsWhileAnotherIsBusyAndEachKeepsItsPurpose) {

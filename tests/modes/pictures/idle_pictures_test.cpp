@@ -1,7 +1,9 @@
-// The idle run's windows of the time away and of the return, and the idle entry on the main menu, drawn
-// through the software renderer, each kept as a picture in the build folder (idle_*.png) to be looked at.
+// The idle run's windows of the time away and of the return, its home panel, and the idle entry on the main
+// menu, drawn through the software renderer, each kept as a picture in the build folder (idle_*.png) to be
+// looked at.
 #include <gtest/gtest.h>
 
+#include "modes/idle_menu_ui.h"
 #include "modes/idle_return_ui.h"
 #include "tests/modes/idle_fixture.h"
 #include "tests/modes/pictures/picture.h"
@@ -39,6 +41,13 @@ TEST(IdlePictures, TheTimeAwayTheReturnAndTheEntry) {
     g.Save("idle_return");
     g.manager().returnUI->DoDouble();
     g.Save("idle_return_ok");
+
+    // The home panel in its scroll view: the quest, the return and the board's restart.
+    g.manager().returnUI->feedUI->SetActive(false);
+    g.manager().returnUI->Close();
+    IdleMenuUI::Instance()->OpenQuestMenu();
+    g.Step(10);
+    g.Save("idle_home");
 }
 
 }  // namespace

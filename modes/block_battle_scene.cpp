@@ -13,6 +13,7 @@
 #include "screens/screen_entries.h"
 #include "screens/screens.h"
 #include "screens/shop_window.h"
+#include "screens/talk_window.h"
 
 namespace {
 
@@ -62,4 +63,6 @@ void BuildBlockBattleScene() {
 
     manager->heroInfoManager = BuildHeroInfoPopup(screen_order::kHeroInfo);
     manager->boxInfoManager = GameObject::Create("BoxInfoPopup")->AddComponent<BoxInfoManager>();
+    // The skill buttons' introductions and the spells bought in the shop show over the board.
+    BuildTalkWindow(screen_order::kTalk);
 }

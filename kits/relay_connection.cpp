@@ -142,6 +142,15 @@ void RelayConnection::Take(std::vector<Event>& out, wire::Message m) {
     out.push_back({Event::Kind::Received, std::move(m), wire::DisconnectReason::None});
 }
 
+void RelayConnection::Received(engine::ByteView packet, std::vector<Event>& out) {
+    auto m = wire::Decode(packet);
+    if (!m.ok()) {
+        engine::Log::Warning("relay: an undecodable message dropped: " + m.error().message);
+        return;
+    }
+    Take(out, std::move(*m));
+}
+
 void RelayConnection::Service(int waitMs, std::vector<Event>& out) {
     if (!host_) return;
     ENetEvent event;
@@ -153,13 +162,8 @@ void RelayConnection::Service(int waitMs, std::vector<Event>& out) {
                 out.push_back({Event::Kind::Connected, {}, wire::DisconnectReason::None});
                 break;
             case ENET_EVENT_TYPE_RECEIVE: {
-                auto m = wire::Decode(engine::ByteView(event.packet->data, event.packet->dataLength));
+                Received(engine::ByteView(event.packet->data, event.packet->dataLength), out);
                 enet_packet_destroy(event.packet);
-                if (!m.ok()) {
-                    engine::Log::Warning("relay: an undecodable message dropped: " + m.error().message);
-                    break;
-                }
-                Take(out, std::move(*m));
                 break;
             }
             case ENET_EVENT_TYPE_DISCONNECT:

@@ -55,6 +55,9 @@ class RelayConnection {
 
     // False when not connected or the message does not fit the wire (logged).
     bool Send(const wire::Message& m, uint8_t channel = wire::kReliableChannel);
+    // What one packet from the relay becomes: a Received event in `out`, or nothing (logged) when it does not
+    // decode. A Welcome, ChatWelcome or Pong sets the clock first.
+    void Received(engine::ByteView packet, std::vector<Event>& out);
     // What the network has now; pings once greeted. A received Welcome, ChatWelcome or Pong also sets the
     // clock before it is handed out.
     std::vector<Event> Poll();

@@ -197,6 +197,14 @@ class RelayRealtimeLink final : public RealtimeLink {
         return out;
     }
 
+    // A packet as if it had come from the relay.
+    void Receive(engine::ByteView packet) {
+        std::vector<RelayConnection::Event> events;
+        conn_.Received(packet, events);
+        for (RelayConnection::Event& e : events)
+            Handle(e);
+    }
+
   private:
     enum class Phase { Idle, Connecting, Ready };
 
@@ -316,8 +324,7 @@ class RelayRealtimeLink final : public RealtimeLink {
                 AskCounts();
                 return true;
             case Type::JoinedLobby:
-                Post({.kind = HK::JoinedLobby});
-                return true;
+                return post(HubMessage{.kind = HK::JoinedLobby});
             case Type::RoomList: {
                 HubMessage m{.kind = HK::RoomList};
                 const int n = f.Int();
@@ -673,6 +680,13 @@ class RelayChatLink final : public ChatLink {
         return out;
     }
 
+    void Receive(engine::ByteView packet) {
+        std::vector<RelayConnection::Event> events;
+        conn_.Received(packet, events);
+        for (RelayConnection::Event& e : events)
+            Handle(e);
+    }
+
   private:
     bool Send(const wire::Message& m) {
         if (!conn_.greeted() || !conn_.Send(m)) return false;
@@ -781,6 +795,28 @@ const RelayConnection& RelayChat::connection() const {
 
 bool RelayChat::Settle(std::chrono::milliseconds timeout) {
     return relay_->Settle(timeout);
+}
+
+RelayPacketFeed::RelayPacketFeed()
+    : realtime_(std::make_unique<RelayRealtimeLink>("", false)),
+      chat_(std::make_unique<RelayChatLink>("", false)) {}
+
+RelayPacketFeed::~RelayPacketFeed() = default;
+
+RealtimeLink& RelayPacketFeed::realtime() {
+    return *realtime_;
+}
+
+ChatLink& RelayPacketFeed::chat() {
+    return *chat_;
+}
+
+void RelayPacketFeed::ToRealtime(engine::ByteView packet) {
+    realtime_->Receive(packet);
+}
+
+void RelayPacketFeed::ToChat(engine::ByteView packet) {
+    chat_->Receive(packet);
 }
 
 PeerLinks MakeRelayPeerLinks(const std::string& relayAddress) {

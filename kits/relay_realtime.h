@@ -48,6 +48,25 @@ class RelayChat final : public ChatClient {
     RelayChatLink* relay_;
 };
 
+// A realtime link and a chat link that never connect, handed the relay's packets as if they had arrived:
+// what each makes of them reaches the game through its TakeDue. For the fuzz programs.
+class RelayPacketFeed {
+  public:
+    RelayPacketFeed();
+    ~RelayPacketFeed();
+    RelayPacketFeed(const RelayPacketFeed&) = delete;
+    RelayPacketFeed& operator=(const RelayPacketFeed&) = delete;
+
+    RealtimeLink& realtime();
+    ChatLink& chat();
+    void ToRealtime(engine::ByteView packet);
+    void ToChat(engine::ByteView packet);
+
+  private:
+    std::unique_ptr<RelayRealtimeLink> realtime_;
+    std::unique_ptr<RelayChatLink> chat_;
+};
+
 // Links for a ScriptedPeer on the relay: synchronous, each request answered by the relay before it returns.
 PeerLinks MakeRelayPeerLinks(const std::string& relayAddress);
 

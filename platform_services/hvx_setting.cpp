@@ -67,30 +67,43 @@ Record LoadRecord(const std::filesystem::path& file) {
                              "; starting afresh");
         return Record{};
     }
-    auto plain = HVXSecureIO::TryDecrypt(*text, HVXSecureIO::Password());
-    if (!plain) {
-        engine::Log::Warning("platform services: " + file.string() + " cannot be decrypted (" +
-                             plain.error().message + "); starting afresh");
+    auto record = ReadSettingsText<Record>(*text);
+    if (!record) {
+        engine::Log::Warning("platform services: " + file.string() + " " + record.error().message +
+                             "; starting afresh");
         return Record{};
     }
-    Record record;
-    auto read = engine::FromJson(*plain, record);
-    if (!read) {
-        engine::Log::Warning("platform services: " + file.string() + " is not a settings record (" +
-                             read.message() + "); starting afresh");
-        return Record{};
-    }
-    return record;
+    return std::move(*record);
 }
 
 template <class Record>
 void SaveRecord(const std::filesystem::path& file, const Record& record) {
-    const std::string cipher = HVXSecureIO::EncryptString(engine::ToJson(record));
+    const std::string cipher = SettingsText(record);
     if (auto written = engine::WriteFileAtomic(file, cipher); !written)
         engine::Log::Warning("platform services: cannot write " + file.string() + ": " + written.message());
 }
 
 }  // namespace
+
+template <class Record>
+engine::Result<Record> ReadSettingsText(std::string_view text) {
+    auto plain = HVXSecureIO::TryDecrypt(text, HVXSecureIO::Password());
+    if (!plain) return engine::Error{"cannot be decrypted (" + plain.error().message + ")"};
+    Record record;
+    if (auto read = engine::FromJson(*plain, record); !read)
+        return engine::Error{"is not a settings record (" + read.message() + ")"};
+    return record;
+}
+
+template <class Record>
+std::string SettingsText(const Record& record) {
+    return HVXSecureIO::EncryptString(engine::ToJson(record));
+}
+
+template engine::Result<HVXConfigData> ReadSettingsText(std::string_view);
+template engine::Result<SDKConfigData> ReadSettingsText(std::string_view);
+template std::string SettingsText(const HVXConfigData&);
+template std::string SettingsText(const SDKConfigData&);
 
 // ---------------------------------------------------------------- cipher
 

@@ -60,6 +60,13 @@ struct SDKConfigData {
     static constexpr auto Fields() { return std::tuple{engine::Field("_uniqId", &SDKConfigData::_uniqId)}; }
 };
 
+// A settings file's text as its record (HVXConfigData or SDKConfigData), or why it is not one; and the text
+// a record is saved as, under the "platformCipherPassword" setting.
+template <class Record>
+engine::Result<Record> ReadSettingsText(std::string_view text);
+template <class Record>
+std::string SettingsText(const Record& record);
+
 // The connector's record.
 class HVXSetting {
   public:

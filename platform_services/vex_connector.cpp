@@ -39,6 +39,22 @@ std::optional<std::string> ServerAddress(const std::string& address) {
 
 }  // namespace
 
+std::optional<std::string> ServerAddressFromDocument(std::string_view body, bool debug, std::string& why) {
+    ServerIPData doc;
+    auto json = engine::ParseJson(body);
+    if (!json || !json->is_object()) {
+        why = "the document is not a JSON object";
+        return std::nullopt;
+    }
+    if (!ReadVexRecord(*json, doc, &why)) {
+        why = "the document cannot be read: " + why;
+        return std::nullopt;
+    }
+    auto address = ServerAddress(debug ? doc.debug_ip : doc.release_ip);
+    if (!address) why = "\"" + std::string(debug ? "debug_ip" : "release_ip") + "\" is not a server address";
+    return address;
+}
+
 std::optional<std::string> HttpHost(std::string_view url) {
     const std::string scheme = Lower(std::string(url.substr(0, 8)));
     size_t start = 0;
@@ -228,19 +244,7 @@ engine::Routine VexConnector::WaitForRequestForRootIP(std::string STR_IP) {
     if (!request->ok()) {
         why = request->errorMessage();
     } else {
-        ServerIPData doc;
-        auto json = engine::ParseJson(request->body());
-        if (!json || !json->is_object()) {
-            why = "the document is not a JSON object";
-        } else if (!ReadVexRecord(*json, doc, &why)) {
-            why = "the document cannot be read: " + why;
-        } else {
-            const std::string& chosen = m_DebugMode ? doc.debug_ip : doc.release_ip;
-            address = ServerAddress(chosen);
-            if (!address)
-                why = "\"" + std::string(m_DebugMode ? "debug_ip" : "release_ip") +
-                      "\" is not a server address";
-        }
+        address = ServerAddressFromDocument(request->body(), m_DebugMode, why);
     }
     if (!address) {
         isConnected = false;

@@ -33,6 +33,10 @@ using VexText = std::optional<std::string>;
 // The host of an absolute http or https address, in lower case, without port, user or brackets; nothing
 // for any other text.
 std::optional<std::string> HttpHost(std::string_view url);
+// The server's address ("…/v1.2/" is added to it) from the root document's body: its "release_ip", or
+// "debug_ip" when `debug`, when that is an absolute http(s) address; nothing otherwise, with the reason in
+// `why`. The document must have come with a 2xx status.
+std::optional<std::string> ServerAddressFromDocument(std::string_view body, bool debug, std::string& why);
 // "localhost", 127.0.0.0/8 or ::1.
 bool IsLoopbackHost(std::string_view host);
 // Where the app password and the session key may go: an https address, or http to this machine.

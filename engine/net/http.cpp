@@ -165,14 +165,8 @@ Done Perform(Job& job, HttpClient::Shared& shared) {
     if (job.kind == HttpClient::Kind::Text && !IsValidUtf8(d.body))
         return fail(HttpError::Decode, "the reply is not UTF-8 text");
     if (job.kind == HttpClient::Kind::Picture) {
-        const int side = job.options.maxPictureSide;
-        int w = 0, h = 0;
-        if (side > 0 && ReadPngSize(AsBytes(d.body), &w, &h) && (w > side || h > side))
-            return fail(HttpError::Decode, "the picture is " + std::to_string(w) + " x " + std::to_string(h) +
-                                               " pixels, more than " + std::to_string(side) + " on a side");
-        std::string why;
-        if (!DecodePngInto(AsBytes(d.body), *job.texture, &why))
-            return fail(HttpError::Decode, "the reply is not a PNG picture: " + why);
+        if (auto why = TakePicture(AsBytes(d.body), job.options.maxPictureSide, *job.texture))
+            return fail(HttpError::Decode, std::move(*why));
     }
     return d;
 }
@@ -196,6 +190,16 @@ void WorkerLoop(std::shared_ptr<HttpClient::Shared> shared) {
 }
 
 }  // namespace
+
+std::optional<std::string> TakePicture(ByteView bytes, int maxSide, Texture2D& into) {
+    int w = 0, h = 0;
+    if (maxSide > 0 && ReadPngSize(bytes, &w, &h) && (w > maxSide || h > maxSide))
+        return "the picture is " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than " +
+               std::to_string(maxSide) + " on a side";
+    std::string why;
+    if (!DecodePngInto(bytes, into, &why)) return "the reply is not a PNG picture: " + why;
+    return std::nullopt;
+}
 
 HttpClient::HttpClient(Engine& engine) : engine_(engine), shared_(std::make_shared<Shared>()) {}
 

@@ -10,6 +10,7 @@
 // against the system's trusted roots and the address's host name.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -74,6 +75,11 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
     std::string message_;
     std::shared_ptr<Texture2D> texture_;
 };
+
+// What a downloaded picture must pass once its bytes are in: no side over `maxSide` (0: no cap), as its
+// header says before anything is decoded, and a PNG that decodes into `into`. The failure's message, or
+// nothing when `into` holds the picture; on a failure `into` is left as it was.
+std::optional<std::string> TakePicture(ByteView bytes, int maxSide, Texture2D& into);
 
 class HttpClient final : public EngineSystem {
   public:

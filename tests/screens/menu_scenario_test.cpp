@@ -25,6 +25,7 @@
 #include "services/gift_manager.h"
 #include "services/services_panel.h"
 #include "tests/screens/screens_fixture.h"
+#include "tests/support/temp_dir.h"
 
 using screenstest::ScreensGame;
 using screenstest::Shown;
@@ -34,7 +35,14 @@ namespace {
 // The game at the main menu, its start sequence run.
 class MenuGame : public ScreensGame {
   public:
-    explicit MenuGame(const std::function<void()>& beforeMenu = {}) {
+    explicit MenuGame(const std::function<void()>& beforeMenu = {}) { Open(beforeMenu); }
+    // On stores kept in `folder`: a second game there is a restart.
+    MenuGame(const std::filesystem::path& folder, const std::function<void()>& beforeMenu)
+        : ScreensGame(folder) {
+        Open(beforeMenu);
+    }
+
+    void Open(const std::function<void()>& beforeMenu) {
         Start();
         if (beforeMenu) beforeMenu();
         GameManager::LoadScene("MainMenuScene");
@@ -475,14 +483,71 @@ TEST(MenuScenario, ANewPlayersFirstMenuThenBackFromTheIdleRunPastItsFirstStage) 
     EXPECT_EQ(OpenBoxUI::Instance()->manager->key, "Box1");
     EXPECT_TRUE(game.boxes().RewardList().empty());
 
-    // Through the talk's two lines and on to its end: the talk is done for good.
+    // Through the talk's two lines, then the pointer's steps into the hero detail and on to the attributes.
     for (int line = 0; line < 2; ++line) {
         game.Click("TalkCanvas/TalkManager/TalkUI/TalkPanel");
         game.driver.StepFrames(2);
     }
+    TalkManager& talk = *TalkManager::Instance();
+    const char* hand = "TalkCanvas/TalkManager/TalkUI/HandHolder/HandPoint";
+    const int stones = game.player().SoulStone();
+    game.Click(hand);  // the heroes tab
+    game.driver.StepFrames(3);
+    EXPECT_EQ(MainMenuManager::menuState(), MAINMENU::Heros);
+    game.Click(hand);  // Sheep Farmer's card: the tutorial's soul stones, and the event marked for good
+    game.driver.StepFrames(3);
+    EXPECT_EQ(game.player().SoulStone(), stones + 250);
+    EXPECT_NE(game.store().GetString("TalkStats", "").find("30"), std::string::npos);
+    const HeroInfoManager* detail = engine::FindObjectOfType<HeroInfoManager>();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->key, "SheepFarmer");
+    const int rank = InvenData::Find("SheepFarmer")->level;
+    for (int press = 0; press < 3; ++press) {  // the upgrade, its confirmation, the attribute mark
+        ASSERT_TRUE(TalkManager::isPlay());
+        ASSERT_EQ(talk.talkKey, 30);
+        game.Click(hand);
+        game.driver.StepFrames(3);
+    }
+    EXPECT_EQ(InvenData::Find("SheepFarmer")->level, rank + 1);  // paid for with the tutorial's stones
+    const int afterUpgrade = game.player().SoulStone();
+    // The rest of the guide is the attributes' own event.
+    ASSERT_TRUE(TalkManager::isPlay());
+    EXPECT_EQ(talk.talkKey, 21);
+    game.Click("TalkCanvas/TalkManager/TalkUI/TalkPanel");
+    game.driver.StepFrames(2);
+    game.Click("TalkCanvas/TalkManager/TalkUI/InfoPanel/OkButton");
     EXPECT_TRUE(game.driver.StepUntil([] { return !TalkManager::isPlay(); }, 30));
     EXPECT_TRUE(TalkManager::Instance()->IsCompleted(30));
     GameManager::LoadScene("MainMenuScene");
     game.driver.StepFrames(3);
     EXPECT_FALSE(TalkManager::isPlay());
+    EXPECT_EQ(game.player().SoulStone(), afterUpgrade);
+}
+
+// The menu tutorial stopped right after its soul stones (the app closed): a restart neither plays it again
+// nor pays again.
+TEST(MenuScenario, TheMenuTutorialsStonesArePaidOnceWhenTheRunStopsBeforeItsEnd) {
+    testsupport::TempDir folder;
+    int paid = 0;
+    {
+        MenuGame game(folder.path(), [] { PlayerData::SaveInt("PlayerHighStage", 2); });
+        ASSERT_TRUE(TalkManager::isPlay());
+        ASSERT_EQ(TalkManager::Instance()->talkKey, 30);
+        for (int line = 0; line < 2; ++line) {
+            game.Click("TalkCanvas/TalkManager/TalkUI/TalkPanel");
+            game.driver.StepFrames(2);
+        }
+        const int stones = game.player().SoulStone();
+        for (int press = 0; press < 2; ++press) {  // the heroes tab, then Sheep Farmer's card
+            game.Click("TalkCanvas/TalkManager/TalkUI/HandHolder/HandPoint");
+            game.driver.StepFrames(3);
+        }
+        paid = game.player().SoulStone();
+        ASSERT_EQ(paid, stones + 250);
+        ASSERT_TRUE(TalkManager::isPlay());  // the app closes here, in the middle of the tutorial
+    }
+    MenuGame game(folder.path(), {});
+    EXPECT_FALSE(TalkManager::isPlay());
+    EXPECT_TRUE(TalkManager::Instance()->IsCompleted(30));
+    EXPECT_EQ(game.player().SoulStone(), paid);
 }

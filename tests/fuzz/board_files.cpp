@@ -5,7 +5,7 @@
 // - a save the board refuses leaves it cleared and the stored text as it was; an undo file it refuses leaves
 //   the undo history as it was, and the file too;
 // - what the board took, saved again, loads back to the same board or history, and saving that again writes
-//   the very same text or file.
+//   the very same text or file (a load adds the hero tiles' values to the score, as every written tile does).
 #include <stdlib.h>
 
 #include <cstddef>
@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "board/block_manager.h"
+#include "board/tile_value.h"
 #include "engine/storage/app_folders.h"
 #include "engine/storage/preferences.h"
 #include "foundation/game_manager.h"
+#include "foundation/int_math.h"
 #include "tests/board/board_fixture.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -79,10 +81,19 @@ void BoardSave(boardtest::BoardHarness& h, const std::string& text) {
         return;
     }
     const BoardValues values = h.Values();
+    const BlockManager::SaveData record = board.data;
     board.SaveBlocks(kSavedAgain);
     const std::string once = store.GetString(kSavedAgain);
     FUZZ_CHECK(board.LoadBlocks(kSavedAgain));
     FUZZ_CHECK(h.Values() == values);
+    // Every hero tile written into the board adds its value to the score, loads too.
+    int heroes = 0;
+    for (int v : values)
+        if (tile::IsHero(tile::Unlocked(v))) heroes = SaturatingAdd(heroes, tile::Unlocked(v));
+    FUZZ_CHECK(board.data.score == SaturatingAdd(record.score, heroes));
+    FUZZ_CHECK(board.data.moveCount == record.moveCount && board.data.boxMergeCount == record.boxMergeCount &&
+               board.data.playStartTime == record.playStartTime);
+    board.data.score = record.score;
     board.SaveBlocks(kSavedAgain);
     FUZZ_CHECK(store.GetString(kSavedAgain) == once);
 }

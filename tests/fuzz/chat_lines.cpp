@@ -49,7 +49,8 @@ void Date(std::string_view text) {
         FUZZ_CHECK(ShopManager::ParseDay(written) == day);
         FUZZ_CHECK(ShopManager::DateText(*ShopManager::ParseDay(written)) == written);
         const bool digits = text.find_first_not_of("0123456789-") == std::string_view::npos &&
-                            text.find('-') == 4 && text.find('-', 5) == 7 && text.find('-', 8) == std::string_view::npos;
+                            text.find('-') == 4 && text.find('-', 5) == 7 &&
+                            text.find('-', 8) == std::string_view::npos;
         if (digits) FUZZ_CHECK(written == text);
     }
     // The first bytes as a day count: years 0 to 9999 are what a date text of four digits can hold.

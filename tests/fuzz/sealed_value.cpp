@@ -93,7 +93,8 @@ struct Fixture {
         folder = pattern;
         engine.SetLogSink([](engine::LogLevel, std::string_view) {});
         sealed = std::make_unique<StoreFile>(
-            fs::path(folder) / "prefs.db", engine::PreferenceStoreOptions::Encrypted("fuzzing the sealed values"));
+            fs::path(folder) / "prefs.db",
+            engine::PreferenceStoreOptions::Encrypted("fuzzing the sealed values"));
         FUZZ_CHECK(sealed->store->SetInt(kKey, kGold));
         keyRow = sealed->NewRow();
         FUZZ_CHECK(sealed->store->SetString(kBeside, kInventory));
@@ -127,7 +128,8 @@ void ReadsAsMissing(const engine::PreferenceStore& store) {
     FUZZ_CHECK(store.GetFloat(kKey, 1) == 1 && store.GetFloat(kKey, 2) == 2);
     FUZZ_CHECK(store.GetDouble(kKey, 1) == 1 && store.GetDouble(kKey, 2) == 2);
     FUZZ_CHECK(store.GetBool(kKey, false) == false && store.GetBool(kKey, true) == true);
-    FUZZ_CHECK(store.GetBytes(kKey, {1}) == engine::Bytes{1} && store.GetBytes(kKey, {2}) == engine::Bytes{2});
+    FUZZ_CHECK(store.GetBytes(kKey, {1}) == engine::Bytes{1} &&
+               store.GetBytes(kKey, {2}) == engine::Bytes{2});
 }
 
 void Sealed(Fixture& f, uint8_t mode, engine::ByteView rest) {
@@ -198,7 +200,8 @@ void Plain(Fixture& f, engine::ByteView record) {
     if (kind == K::String) FUZZ_CHECK(store.GetString(kKey) == engine::AsText(payload));
     if (kind == K::Bytes) FUZZ_CHECK(store.GetBytes(kKey) == payload);
     if (kind == K::Int) FUZZ_CHECK((store.GetInt(kKey, 1) == store.GetInt(kKey, 2)) == (payload.size() == 4));
-    if (kind == K::Bool) FUZZ_CHECK((store.GetBool(kKey, false) == store.GetBool(kKey, true)) == (payload.size() == 1));
+    if (kind == K::Bool)
+        FUZZ_CHECK((store.GetBool(kKey, false) == store.GetBool(kKey, true)) == (payload.size() == 1));
 
     FUZZ_CHECK(setAgain());
     if (!read) return;

@@ -29,7 +29,8 @@ class MapStore final : public engine::PreferenceStore {
 
   protected:
     bool Write(std::string_view key, engine::PreferenceKind kind, engine::ByteView payload) override {
-        values_.insert_or_assign(std::string(key), std::pair{kind, engine::Bytes(payload.begin(), payload.end())});
+        values_.insert_or_assign(std::string(key),
+                                 std::pair{kind, engine::Bytes(payload.begin(), payload.end())});
         return true;
     }
     std::optional<Value> Read(std::string_view key) const override {

@@ -56,7 +56,8 @@ const StoredList kLists[] = {
     {"TalkStats", [] { TalkManager::Instance()->Load(); }, [] { TalkManager::Instance()->Save(); }},
     {BoxData::kQueueKey, [] { BoxData::Instance()->LoadRewardList(); },
      [] { BoxData::Instance()->SaveRewardList(); }},
-    {FriendData::kSaveKey, [] { FriendData::Instance()->LoadList(); }, [] { FriendData::Instance()->SaveList(); }},
+    {FriendData::kSaveKey, [] { FriendData::Instance()->LoadList(); },
+     [] { FriendData::Instance()->SaveList(); }},
 };
 constexpr size_t kListCount = std::size(kLists);
 

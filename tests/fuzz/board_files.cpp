@@ -24,6 +24,7 @@
 #include "foundation/int_math.h"
 #include "tests/board/board_fixture.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/game_fixture.h"
 
 namespace {
 
@@ -53,14 +54,6 @@ Fixture& Get() {
 
 fs::path UndoPath(const char* name) {
     return engine::AppFolders::ForConfig(engine::Engine::Get().config()).persistentDataPath() / name;
-}
-
-std::optional<std::string> FileText(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return std::nullopt;
-    auto bytes = engine::ReadFile(path);
-    FUZZ_CHECK(bytes.ok());
-    return engine::AsText(*bytes);
 }
 
 std::vector<std::string> History(const BlockManager& board) {
@@ -109,7 +102,7 @@ void UndoFile(boardtest::BoardHarness& h, const std::string& bytes) {
         FUZZ_CHECK(out.good());
     }
     const bool loaded = board.LoadBackUp(kUndo);
-    FUZZ_CHECK(FileText(path) == bytes);
+    FUZZ_CHECK(fuzzgame::FileText(path) == bytes);
     if (!loaded) {
         FUZZ_CHECK(History(board) == before);
         return;
@@ -121,13 +114,13 @@ void UndoFile(boardtest::BoardHarness& h, const std::string& bytes) {
     std::error_code ec;
     fs::remove(again, ec);
     board.SaveBackUp(kUndoAgain);
-    const std::optional<std::string> once = FileText(again);
+    const std::optional<std::string> once = fuzzgame::FileText(again);
     FUZZ_CHECK(once.has_value());
     board.backUpBlocks.clear();
     FUZZ_CHECK(board.LoadBackUp(kUndoAgain));
     FUZZ_CHECK(History(board) == history);
     board.SaveBackUp(kUndoAgain);
-    FUZZ_CHECK(FileText(again) == once);
+    FUZZ_CHECK(fuzzgame::FileText(again) == once);
 }
 
 }  // namespace

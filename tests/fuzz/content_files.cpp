@@ -7,8 +7,6 @@
 //   gives the same text; the settings the same through a JSON dump of what was read;
 // - overrides that are refused leave the settings exactly as they were; overrides that are taken, applied
 //   again, change nothing more.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -28,21 +26,14 @@
 #include "foundation/stage_data.h"
 #include "screens/box_data.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/game_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path ScratchFolder() {
-    std::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "fuzz-content-XXXXXX").string();
-    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
-    return pattern;
-}
-
 struct Fixture {
-    fs::path folder = ScratchFolder();
+    fs::path folder = fuzzgame::ScratchFolder("fuzz-content");
     engine::Engine engine{[this] {
         engine::EngineConfig config;
         config.contentDir = folder;

@@ -7,8 +7,6 @@
 // - an import that refuses leaves every stored value byte for byte as it was, and the file too;
 // - an import that takes the file writes each of its values under its key, later sections over earlier
 //   ones, keeps every other stored value, and a second import of the same file changes nothing more.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -19,44 +17,19 @@
 #include "engine/storage/preferences.h"
 #include "foundation/game_manager.h"
 #include "foundation/player_data.h"
-#include "tests/foundation/game_fixture.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/fuzz/store_fixture.h"
+#include "tests/fuzz/game_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using fuzzgame::MapStore;
 
-// Saves in memory where the system has it, so the file writes' flushes cost nothing.
-fs::path ScratchFolder() {
-    std::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "fuzz-save-XXXXXX").string();
-    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
-    return pattern;
-}
-
-struct Fixture {
-    fs::path folder = ScratchFolder();
-    testgame::Game game{testgame::GameConfig(folder)};
-    MapStore* store = nullptr;
-    MapStore::Values baseline;
-
-    Fixture() {
-        auto owned = std::make_unique<MapStore>();
-        store = owned.get();
-        game.engine().System<engine::Preferences>().Install(std::move(owned), nullptr);
-        game.StartWithAppManager();
-        game.engine().SetLogSink([](engine::LogLevel, std::string_view) {});
+struct Fixture : fuzzgame::GameOnMapStore {
+    Fixture() : GameOnMapStore("fuzz-save") {
         store->SetInt("PlayerGold", 77);
         store->SetString("StageMode", "MainMenu");
         store->SetBool("isTutorial", true);
         baseline = store->values();
-    }
-    ~Fixture() {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
     }
 };
 

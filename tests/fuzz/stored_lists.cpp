@@ -6,8 +6,6 @@
 //   file + ".unreadable" beside it), so the next save loses nothing;
 // - what the loader read, saved, reads back without being kept aside, and saving that again writes the very
 //   same text.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -26,22 +24,13 @@
 #include "modes/wave_data.h"
 #include "screens/box_data.h"
 #include "screens/talk_manager.h"
-#include "tests/foundation/game_fixture.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/fuzz/store_fixture.h"
+#include "tests/fuzz/game_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using fuzzgame::MapStore;
-
-fs::path ScratchFolder() {
-    std::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "fuzz-lists-XXXXXX").string();
-    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
-    return pattern;
-}
 
 struct StoredList {
     const char* key;
@@ -61,25 +50,10 @@ const StoredList kLists[] = {
 };
 constexpr size_t kListCount = std::size(kLists);
 
-struct Fixture {
-    fs::path folder = ScratchFolder();
-    testgame::Game game{testgame::GameConfig(folder)};
-    MapStore* store = nullptr;
-    MapStore::Values baseline;
-
-    Fixture() {
-        auto owned = std::make_unique<MapStore>();
-        store = owned.get();
-        game.engine().System<engine::Preferences>().Install(std::move(owned), nullptr);
-        game.StartWithAppManager();
-        game.engine().SetLogSink([](engine::LogLevel, std::string_view) {});
+struct Fixture : fuzzgame::GameOnMapStore {
+    Fixture() : GameOnMapStore("fuzz-lists") {
         FUZZ_CHECK(PlayerData::Instance() && StageData::Instance() && BoxData::Instance() &&
                    FriendData::Instance() && WaveData::Instance() && TalkManager::Instance());
-        baseline = store->values();
-    }
-    ~Fixture() {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
     }
 };
 
@@ -107,14 +81,6 @@ void InStore(Fixture& f, const StoredList& list, const std::string& text) {
     FUZZ_CHECK(f.store->GetString(list.key) == once);
 }
 
-std::optional<std::string> FileText(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return std::nullopt;
-    auto text = engine::ReadFile(path);
-    FUZZ_CHECK(text.ok());
-    return engine::AsText(*text);
-}
-
 void InFile(Fixture& f, const std::string& text) {
     f.store->Reset(f.baseline);
     const fs::path path = WaveData::StatesFilePath();
@@ -129,17 +95,17 @@ void InFile(Fixture& f, const std::string& text) {
     }
     WaveData& waves = *WaveData::Instance();
     waves.Load();
-    if (auto kept = FileText(aside)) FUZZ_CHECK(*kept == text);
+    if (auto kept = fuzzgame::FileText(aside)) FUZZ_CHECK(*kept == text);
 
     fs::remove(path, ec);
     waves.Save();
-    const std::optional<std::string> once = FileText(path);
+    const std::optional<std::string> once = fuzzgame::FileText(path);
     fs::remove(aside, ec);
     waves.Load();
-    FUZZ_CHECK(!FileText(aside));
+    FUZZ_CHECK(!fuzzgame::FileText(aside));
     fs::remove(path, ec);
     waves.Save();
-    FUZZ_CHECK(FileText(path) == once);
+    FUZZ_CHECK(fuzzgame::FileText(path) == once);
 }
 
 }  // namespace

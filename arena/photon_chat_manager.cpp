@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "arena/chat_protocol.h"
 #include "arena/friend_data.h"
 #include "arena/photon_launcher.h"
 #include "engine/core/engine.h"
@@ -28,27 +29,6 @@ kits::Chat& Client() {
 
 std::string ActiveSceneName() {
     return engine::SceneManager::GetActiveScene().name();
-}
-
-std::optional<int> WholeNumber(std::string_view word) {
-    int value = 0;
-    const char* end = word.data() + word.size();
-    auto [at, error] = std::from_chars(word.data(), end, value);
-    if (word.empty() || error != std::errc() || at != end) return std::nullopt;
-    return value;
-}
-
-// Split at every one of `marks`, keeping empty words (the protocol's last word may be empty).
-std::vector<std::string> SplitAll(std::string_view text, std::string_view marks) {
-    std::vector<std::string> words;
-    size_t from = 0;
-    for (size_t at = text.find_first_of(marks); at != std::string_view::npos;
-         at = text.find_first_of(marks, from)) {
-        words.emplace_back(text.substr(from, at - from));
-        from = at + 1;
-    }
-    words.emplace_back(text.substr(from));
-    return words;
 }
 
 // The command line's lists: split at spaces and commas, empty pieces left out.
@@ -223,7 +203,7 @@ void PhotonChatManager::RemoveFriend(std::string_view friendID) {
 
 void PhotonChatManager::BattleFriend(std::string_view friendID, std::string_view playerNickName,
                                      std::string_view roomName) {
-    SendChatMessage(friendID, ">Battle " + std::string(playerNickName) + " " + std::string(roomName));
+    SendChatMessage(friendID, BattleLine(playerNickName, roomName));
 }
 
 void PhotonChatManager::CancelBattleFriend(std::string_view friendID) {
@@ -311,11 +291,10 @@ void PhotonChatManager::FriendGone(const std::string& sender) {
 }
 
 void PhotonChatManager::HandleProtocol(const std::string& sender, const std::string& text) {
-    const size_t space = text.find(' ');
-    const std::string word = text.substr(0, space);
+    const ChatProtocolLine line = ParseChatProtocolLine(text);
+    const std::string& word = line.word;
     // The fields; a nickname is the rest of the line, so spaces in it survive.
-    const std::optional<std::string> rest =
-        space == std::string::npos ? std::nullopt : std::optional<std::string>(text.substr(space + 1));
+    const std::optional<std::string>& rest = line.rest;
     if (sender == UserName) {
         // The copy of an own message: only the channel of a finished challenge goes.
         if (word == ">BattleOK" || word == ">BattleCancel") DropChannel();
@@ -324,8 +303,7 @@ void PhotonChatManager::HandleProtocol(const std::string& sender, const std::str
     Friend* known = friendData ? friendData->FindByArenaID(sender) : nullptr;
     if (word == ">GetStatus") {
         if (known) {
-            SendChatMessage(sender, ">Status " + std::to_string(onlineStatus) + " " +
-                                        onlineStatusMessage.value_or(std::string()));
+            SendChatMessage(sender, StatusLine(onlineStatus, onlineStatusMessage.value_or(std::string())));
             PlayerData* player = PlayerData::Instance();
             SendChatMessage(sender, ">NickName " + (player ? player->NickName() : std::string()));
         } else {
@@ -336,11 +314,8 @@ void PhotonChatManager::HandleProtocol(const std::string& sender, const std::str
         }
         isChagedFriendList = true;
     } else if (word == ">Status") {
-        if (!rest) return;
-        const std::vector<std::string> fields = SplitAll(*rest, " ");
-        const std::optional<int> status = WholeNumber(fields[0]);
-        if (!status || fields.size() < 2) return;
-        if (friendData) friendData->SetArenaState(sender, *status, fields[1]);
+        if (!line.status) return;
+        if (friendData) friendData->SetArenaState(sender, *line.status, line.statusMessage);
         isChagedFriendList = true;
     } else if (word == ">NickName") {
         if (!rest) return;
@@ -363,9 +338,7 @@ void PhotonChatManager::HandleProtocol(const std::string& sender, const std::str
     } else if (word == ">InviteNO" || word == ">RemoveFriend") {
         FriendGone(sender);
     } else if (word == ">Battle") {
-        if (!rest) return;
-        const size_t last = rest->rfind(' ');
-        if (last == std::string::npos) return;
+        if (!line.battleRoomName) return;
         if (onlineStatus == kits::ChatUserStatus::Playing) {
             HideBattle();
             SendChatMessage(sender, ">BattleNO");
@@ -373,8 +346,8 @@ void PhotonChatManager::HandleProtocol(const std::string& sender, const std::str
         }
         PhotonLauncher::friendlyFriend() = known ? std::optional<Friend>(*known) : std::nullopt;
         battleFriendID = sender;
-        SetText(battleFriendNickText, rest->substr(0, last));
-        battleFriendRoomName = rest->substr(last + 1);
+        SetText(battleFriendNickText, *line.battleNickName);
+        battleFriendRoomName = *line.battleRoomName;
         mode_widgets::Show(battleFriendUI, true);
     } else if (word == ">BattleOK") {
         DropChannel();

@@ -34,25 +34,6 @@ int64_t LocalNow() {
     return utc + engine::Clock::LocalOffsetSeconds(utc);
 }
 
-// The day count of a "yyyy-MM-dd" text, nothing for any other text.
-std::optional<int64_t> ParseDay(std::string_view text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-    auto number = [&](size_t at, size_t length) -> std::optional<int> {
-        int value = 0;
-        const char* first = text.data() + at;
-        auto [end, error] = std::from_chars(first, first + length, value);
-        if (error != std::errc() || end != first + length) return std::nullopt;
-        return value;
-    };
-    const auto year = number(0, 4), month = number(5, 2), day = number(8, 2);
-    if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
-    const int64_t days = engine::Clock::DaysFromCivil(*year, *month, *day);
-    int y = 0, m = 0, d = 0;
-    engine::Clock::CivilFromDays(days, y, m, d);
-    if (y != *year || m != *month || d != *day) return std::nullopt;  // 2026-02-30 and the like
-    return days;
-}
-
 std::string Localized(int index) {
     const Localization* texts = Localization::Instance();
     return texts ? texts->GetString(index) : std::string();
@@ -78,11 +59,33 @@ ShopManager::ShopManager() {
 }
 
 std::string ShopManager::LocalDate() {
+    return DateText(LocalDay(LocalNow()));
+}
+
+std::string ShopManager::DateText(int64_t days) {
     int y = 0, m = 0, d = 0;
-    engine::Clock::CivilFromDays(LocalDay(LocalNow()), y, m, d);
+    engine::Clock::CivilFromDays(days, y, m, d);
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
     return text;
+}
+
+std::optional<int64_t> ShopManager::ParseDay(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    auto number = [&](size_t at, size_t length) -> std::optional<int> {
+        int value = 0;
+        const char* first = text.data() + at;
+        auto [end, error] = std::from_chars(first, first + length, value);
+        if (error != std::errc() || end != first + length) return std::nullopt;
+        return value;
+    };
+    const auto year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
+    const int64_t days = engine::Clock::DaysFromCivil(*year, *month, *day);
+    int y = 0, m = 0, d = 0;
+    engine::Clock::CivilFromDays(days, y, m, d);
+    if (y != *year || m != *month || d != *day) return std::nullopt;  // 2026-02-30 and the like
+    return days;
 }
 
 void ShopManager::Open(ShopType type) {

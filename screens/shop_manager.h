@@ -2,6 +2,7 @@
 // The shop window: sections by shop type, the starter offer, the weekend section and the three daily hero
 // cards, with their countdowns. Everything is timed on the game's clock in local time.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,6 +111,9 @@ class ShopManager : public MonoSingleton<ShopManager> {
     engine::GameObject* Section(ShopType type) const;
     // Today's local date as "yyyy-MM-dd".
     static std::string LocalDate();
+    // A day count since 1970-01-01 as "yyyy-MM-dd", and back; ParseDay gives nothing for any other text.
+    static std::string DateText(int64_t days);
+    static std::optional<int64_t> ParseDay(std::string_view text);
 
     void OnEnable() override;
     void Update() override;

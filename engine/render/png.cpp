@@ -23,6 +23,11 @@ bool DecodePngInto(std::span<const uint8_t> bytes, Texture2D& into, std::string*
     image.format = PNG_FORMAT_RGBA;
     if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384)
         return fail("PNG size out of range");
+    // Deflate packs at most 1032 bytes into one, and a row takes at least its filter byte and a bit a pixel:
+    // a header claiming more than the file's bytes can hold is refused before its w x h x 4 bytes of pixels
+    // are reserved (a 69-byte file claiming 16384 x 16384 would take 1 GiB).
+    const uint64_t leastRowBytes = uint64_t{image.height} * (1 + (uint64_t{image.width} + 7) / 8);
+    if (leastRowBytes > uint64_t{bytes.size()} * 1032) return fail("PNG larger than its data can hold");
     std::vector<uint8_t> px(static_cast<size_t>(image.width) * image.height * 4);
     if (!png_image_finish_read(&image, nullptr, px.data(), 0, nullptr)) return fail("damaged PNG");
     into.Resize(static_cast<int>(image.width), static_cast<int>(image.height));

@@ -34,6 +34,27 @@ TEST(Png, BadBytesAreAnErrorNotACrash) {
     EXPECT_TRUE(engine::EncodePng(engine::Texture2D(0, 0)).empty());
 }
 
+TEST(Png, AHeaderClaimingMoreThanItsDataCanHoldIsRefused) {
+    // 16384 x 16384 grey pixels from 64 bytes of rows.
+    const std::vector<uint8_t> claim = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+        0x44, 0x52, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x40, 0x00, 0x08, 0x00, 0x00, 0x00,
+        0x00, 0x8c, 0xa3, 0x4f, 0x58, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x78,
+        0x9c, 0x63, 0x60, 0xa0, 0x0c, 0x00, 0x00, 0x00, 0x40, 0x00, 0x01, 0xb7, 0x34, 0x7c,
+        0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    int w = 0, h = 0;
+    ASSERT_TRUE(engine::ReadPngSize(claim, &w, &h));
+    EXPECT_EQ(w, 16384);
+    std::string error;
+    EXPECT_FALSE(engine::DecodePng(claim, &error));
+    EXPECT_EQ(error, "PNG larger than its data can hold");
+    // A large picture of one colour packs far tighter than that and still decodes.
+    engine::Texture2D flat(1024, 512);
+    auto back = engine::DecodePng(engine::EncodePng(flat), &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->pixels(), flat.pixels());
+}
+
 TEST(Png, RowsHandedOverOneAtATimeMakeTheSameFile) {
     // Pictures of noise and of flat runs (which compress alike), odd sizes, see-through pixels.
     const struct {

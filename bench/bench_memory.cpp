@@ -45,7 +45,8 @@ pid_t Start(const std::vector<std::string>& args, const std::string& display) {
     _exit(127);
 }
 
-// A player whose saved mode is the idle run, so the title opens it.
+// A player whose saved mode is the idle run, so the title opens it, and who has seen its tutorials, so the
+// replayed drags play the run.
 bool SeedIdlePlayer(const fs::path& data) {
     auto secret = engine::ReadPreferenceSecret(fs::path(GAME_CONTENT_DIR) / "settings.json");
     if (!secret) return false;
@@ -53,7 +54,8 @@ bool SeedIdlePlayer(const fs::path& data) {
     fs::create_directories(data, ec);
     auto store = engine::SqlitePreferenceStore::Open(data / "prefs.db",
                                                      engine::PreferenceStoreOptions::Encrypted(*secret));
-    return store && (*store)->SetString("StageMode", "IdleBattle");
+    return store && (*store)->SetString("StageMode", "IdleBattle") &&
+           (*store)->SetString("TalkStats", R"({"items":[1,2,4,5,6,7,8,27,28,29]})");
 }
 
 // Runs the game with `options` in a data folder of its own (a player in the idle run when `idle`); its peak

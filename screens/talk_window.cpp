@@ -7,6 +7,7 @@
 #include "engine/animation/skeleton.h"
 #include "foundation/localization.h"
 #include "foundation/ui_parts.h"
+#include "screens/card_controll.h"
 #include "screens/talk_manager.h"
 
 namespace {
@@ -27,31 +28,40 @@ class ShowPanel final : public engine::StateMachineBehaviour {
     engine::Ref<engine::GameObject> shown_;
 };
 
-// Keeps the hand over a button of the scene, found by its object path, while the state lasts (the button
-// may move as its screen opens).
+// Keeps the hand over a button of the scene, found by its object path (or the hero card showing `heroKey`,
+// wherever the list shows it), while the state lasts (the button may move as its screen opens).
 class PointAt final : public engine::StateMachineBehaviour {
   public:
-    PointAt(engine::RectTransform* hand, std::string path) : hand_(hand), path_(std::move(path)) {}
+    PointAt(engine::RectTransform* hand, std::string path, std::string heroKey)
+        : hand_(hand), path_(std::move(path)), heroKey_(std::move(heroKey)) {}
     void OnStateEnter(engine::Animator&, const engine::AnimatorStateInfo&, int) override { Place(); }
     void OnStateUpdate(engine::Animator&, const engine::AnimatorStateInfo&, int) override { Place(); }
 
   private:
     void Place() {
         engine::RectTransform* hand = hand_.get();
-        engine::GameObject* target = engine::GameObject::Find(path_);
+        engine::GameObject* target = Target();
         const engine::RectTransform* rect = target ? engine::GetRectTransform(target) : nullptr;
         if (!hand || !rect) return;
         const engine::Rect r = rect->worldRect();
         hand->SetPosition({r.x + r.width * 0.5f, r.y + r.height * 0.5f, 0.0f});
     }
+    engine::GameObject* Target() const {
+        if (heroKey_.empty()) return engine::GameObject::Find(path_);
+        for (CardControll* card : engine::FindObjectsOfType<CardControll>())
+            if (card->key == heroKey_ && card->gameObject()->activeInHierarchy()) return card->gameObject();
+        return nullptr;
+    }
     engine::Ref<engine::RectTransform> hand_;
     std::string path_;
+    std::string heroKey_;
 };
 
 // The pointer's targets the window finds itself; the other pointer steps place it in the player.
 struct PointTarget {
     const char* trigger;
     const char* path;
+    const char* heroKey = "";  // a hero card: the one of this hero
 };
 constexpr PointTarget kPointTargets[] = {
     {"MenuHome", "Menu/HomeTab"},
@@ -60,7 +70,7 @@ constexpr PointTarget kPointTargets[] = {
     {"MenuQuest", "Menu/QuestTab"},
     {"MenuLevelUp", "HeroIdleCell/State/LevelUp"},
     {"HomeHeros", "TabBar/OnHeros"},
-    {"HomeHeroCard", "HerosCellView/Card0"},
+    {"HomeHeroCard", "", "SheepFarmer"},  // the card whose detail the step opens
     {"HomeHeroUpgrade", "HeroInfoPopup/Frame/SelectButtons/LevelUpButton"},
     {"HomeHeroUpgradeOK", "HeroInfoPopup/Frame/SelectButtons/LevelUpOK"},
     {"HomeHeroAttribute", "HeroInfoPopup/Frame/Attribute"},
@@ -193,7 +203,7 @@ TalkManager* BuildTalkWindow(int sortingOrder) {
     auto* handRect = engine::GetRectTransform(hand);
     for (const PointTarget& target : kPointTargets) {
         anim->AddBehaviour<ShowPanel>(target.trigger, panels, nullptr);
-        anim->AddBehaviour<PointAt>(target.trigger, handRect, target.path);
+        anim->AddBehaviour<PointAt>(target.trigger, handRect, target.path, target.heroKey);
     }
     for (const char* trigger : kPlacedPoints)
         anim->AddBehaviour<ShowPanel>(trigger, panels, nullptr);

@@ -494,6 +494,16 @@ TEST(MenuScenario, ANewPlayersFirstMenuThenBackFromTheIdleRunPastItsFirstStage) 
     game.Click(hand);  // the heroes tab
     game.driver.StepFrames(3);
     EXPECT_EQ(MainMenuManager::menuState(), MAINMENU::Heros);
+    {  // the hand over the card its step opens, wherever the list shows it
+        const engine::Rect h = engine::GetRectTransform(game.driver.Find(hand))->worldRect();
+        const CardControll* card = nullptr;
+        for (CardControll* c : engine::FindObjectsOfType<CardControll>())
+            if (c->key == "SheepFarmer" && c->gameObject()->activeInHierarchy()) card = c;
+        ASSERT_NE(card, nullptr);
+        const engine::Rect r = engine::GetRectTransform(card->gameObject())->worldRect();
+        EXPECT_NEAR(h.x + h.width / 2, r.x + r.width / 2, 1.0f);
+        EXPECT_NEAR(h.y + h.height / 2, r.y + r.height / 2, 1.0f);
+    }
     game.Click(hand);  // Sheep Farmer's card: the tutorial's soul stones, and the event marked for good
     game.driver.StepFrames(3);
     EXPECT_EQ(game.player().SoulStone(), stones + 250);

@@ -3,11 +3,30 @@
 #include <algorithm>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstring>
 
 namespace engine {
+
+namespace {
+
+// Every chunk's declared length fits in the bytes that follow it. libpng reserves a chunk's declared length
+// before it reads it: a 200-byte file declaring a 2-GB text chunk would take 2 GB.
+bool ChunksFit(std::span<const uint8_t> bytes) {
+    size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const uint32_t length = uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 |
+                                uint32_t{bytes[at + 2]} << 8 | uint32_t{bytes[at + 3]};
+        if (length > bytes.size() - at - 12) return false;
+        if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) return true;
+        at += 12 + size_t{length};
+    }
+    return false;
+}
+
+}  // namespace
 
 bool DecodePngInto(std::span<const uint8_t> bytes, Texture2D& into, std::string* error) {
     png_image image;
@@ -19,6 +38,7 @@ bool DecodePngInto(std::span<const uint8_t> bytes, Texture2D& into, std::string*
         return false;
     };
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return fail("not a PNG");
+    if (!ChunksFit(bytes)) return fail("PNG chunk longer than its file");
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return fail("unreadable PNG");
     image.format = PNG_FORMAT_RGBA;
     if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384)
@@ -42,17 +62,20 @@ std::unique_ptr<Texture2D> DecodePng(std::span<const uint8_t> bytes, std::string
 }
 
 bool ReadPngSize(std::span<const uint8_t> bytes, int* width, int* height) {
-    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return false;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    const bool ok = png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) != 0;
-    if (ok) {
-        if (width) *width = static_cast<int>(std::min<png_uint_32>(image.width, 0x7fffffff));
-        if (height) *height = static_cast<int>(std::min<png_uint_32>(image.height, 0x7fffffff));
-    }
-    png_image_free(&image);
-    return ok;
+    // The header chunk alone, read here: the file may be only its first bytes, and libpng would reserve the
+    // declared length of any chunk before the pixels.
+    if (bytes.size() < 33 || png_sig_cmp(bytes.data(), 0, 8) != 0) return false;
+    auto word = [&](size_t at) {
+        return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 |
+               uint32_t{bytes[at + 3]};
+    };
+    if (word(8) != 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return false;
+    if (crc32(crc32(0, nullptr, 0), bytes.data() + 12, 17) != word(29)) return false;
+    const uint32_t w = word(16), h = word(20);
+    if (w == 0 || h == 0 || w > 0x7fffffff || h > 0x7fffffff) return false;
+    if (width) *width = static_cast<int>(w);
+    if (height) *height = static_cast<int>(h);
+    return true;
 }
 
 std::vector<uint8_t> EncodePng(const uint8_t* rgba, int width, int height) {

@@ -479,7 +479,10 @@ engine::Routine TalkManager::PlayPoint(STalkDBData step, bool& spliced) {
         co_await engine::NextFrame();
         spot = ScreenSpot(hooks.idleHomeButton(button));
     } else if (arg == "SpawnHero") {
-        if (HeroControll* unit = spawnAble()) spot = WorldSpot(unit->gameObject(), board->mainCamera.get());
+        if (HeroControll* unit = spawnAble()) {
+            const BlockControll* cell = board->GetBlock(unit);
+            spot = WorldSpot(cell ? cell->gameObject() : unit->gameObject(), board->mainCamera.get());
+        }
     } else if (arg == "HomeCardDec") {
         spot = ScreenSpot(hooks.researchCardDec());
     }
@@ -655,7 +658,8 @@ engine::Routine TalkManager::PlayEvent() {
                 if (enemy && mirror && mirror->blockManager) camera = mirror->blockManager->mainCamera.get();
                 if (engine::RectTransform* marker = pointUI.get()) {
                     marker->gameObject()->SetActive(true);
-                    if (auto spot = WorldSpot(unit->gameObject(), camera)) PlaceAt(marker, *spot);
+                    // Over the cell's middle, where the player sees the tile (the unit stands at its foot).
+                    if (auto spot = WorldSpot(cell->gameObject(), camera)) PlaceAt(marker, *spot);
                 }
                 co_await engine::WaitUntil([this] { return isPressOK; });
                 if (engine::RectTransform* marker = pointUI.get()) marker->gameObject()->SetActive(false);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/ui/ui_button.h"
+#include "engine/ui/ui_graphics.h"
 #include "foundation/game_manager.h"
 #include "foundation/heros_data.h"
 #include "foundation/sdk_user_sobj.h"
@@ -303,7 +304,19 @@ class IdleTutorials : public IdleGame {
         Click(std::string(kWindow) + widget);
         Step(2);
     }
-    void Page(int page) { Tap("IdleUI/talk_idle_" + std::to_string(page) + "/NextButton"); }
+    // A page of the idle tutorials, which shows the step's words, then its continue button.
+    void Page(int page) {
+        const std::string at = "IdleUI/talk_idle_" + std::to_string(page) + "/";
+        Step(2);
+        const engine::GameObject* label = engine::GameObject::Find(std::string(kWindow) + at + "Text");
+        ASSERT_NE(label, nullptr);
+        const TalkManager& t = talk();
+        ASSERT_LT(static_cast<size_t>(t.eventIndex), t.list.size());
+        const std::string& words = TalkManager::TextOf(t.list[static_cast<size_t>(t.eventIndex)]);
+        EXPECT_FALSE(words.empty()) << page;
+        EXPECT_EQ(label->GetComponent<engine::Text>()->text, words) << page;
+        Tap(at + "NextButton");
+    }
     // Swipes until `done`, at most `frames`.
     bool SwipeUntil(const std::function<bool()>& done, int frames) {
         for (int f = 0; f < frames; ++f) {

@@ -5,6 +5,7 @@
 #include "foundation/level_data.h"
 #include "foundation/localization.h"
 #include "foundation/sound_manager.h"
+#include "screens/talk_manager.h"
 
 namespace {
 struct SettingState {
@@ -14,6 +15,8 @@ struct SettingState {
 using L = engine::SystemLanguage;
 constexpr L kRing[] = {L::English, L::Spanish, L::French, L::Korean, L::Portuguese};
 constexpr int kRingSize = 5;
+
+constexpr int kCloudSavePrompt = 31;
 
 L Step(L from, int direction) {
     for (int i = 0; i < kRingSize; ++i)
@@ -59,4 +62,8 @@ void SettingManager::SelectLanguageOK() {
 engine::SystemLanguage SettingManager::GetLanguage() {
     if (SettingData* data = SettingData::Instance()) return data->GetLanguage();
     return engine::SystemLanguage::Unknown;
+}
+
+void SettingManager::SaveCloud() {
+    TalkManager::Instance()->DoPopup(kCloudSavePrompt);
 }

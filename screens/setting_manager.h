@@ -21,6 +21,8 @@ class SettingManager : public MonoSingleton<SettingManager> {
     void SelectLanguagePrev();
     // Applies the chosen language and restarts from the title scene behind the fade.
     void SelectLanguageOK();
+    // The cloud-save button: the prompt of event 31, whose "CloudSave" step starts the save.
+    void SaveCloud();
     // The saved "Language", else the device's language.
     static engine::SystemLanguage GetLanguage();
 };

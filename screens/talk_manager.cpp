@@ -626,6 +626,12 @@ engine::Routine TalkManager::PlayEvent() {
             const int page = ParseNumber(step.Arg);
             for (size_t i = 0; i < pages.size(); ++i)
                 SetShown(pages[i], static_cast<int>(i) == page);
+            // The page's picture carries no words: the step's text goes on its label.
+            if (engine::GameObject* shown = page >= 0 && static_cast<size_t>(page) < pages.size()
+                                                ? pages[static_cast<size_t>(page)].get()
+                                                : nullptr)
+                if (engine::Transform* label = shown->transform()->Find("Text"))
+                    if (auto* words = label->gameObject()->GetComponent<engine::Text>()) words->text = text;
             then = Then::AfterContinue;
         } else if (f == "Wait") {
             if (a) a->SetTrigger("Idle");

@@ -90,6 +90,8 @@ std::vector<engine::Ref<engine::GameObject>> Pages(engine::GameObject* set, cons
         const std::string name = std::string(prefix) + std::to_string(i);
         engine::GameObject* page = Box(name, set, {0, 60}, {640, 900});
         Picture(page, name, true);
+        // The step's own words, under the page's picture.
+        Label(Box("Text", page, {0, -220}, {560, 220}), "", 30);
         Button("NextButton", page, {0, -400}, {260, 90}, "button_blue", receiver, "DoNext", next, 34);
         page->SetActive(false);
         pages.emplace_back(page);

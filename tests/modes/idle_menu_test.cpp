@@ -11,7 +11,9 @@
 #include "foundation/player_data.h"
 #include "modes/idle_heros_ui.h"
 #include "modes/idle_menu_ui.h"
+#include "modes/idle_return_ui.h"
 #include "screens/hero_info.h"
+#include "screens/talk_manager.h"
 #include "tests/modes/idle_fixture.h"
 
 namespace {
@@ -368,6 +370,97 @@ TEST(IdleHome, OpeningClearsTheQuestBadgeAndTheBoardsClearClosesThePanels) {
     g.Step(2);
     g.manager().ClearBlockAll();
     EXPECT_EQ(g.store().GetInt("IdleClearCount"), 1);
+}
+
+// The home panel's buttons raise their prompts in the talk window; the answers are taps on it.
+class HomeIdle : public MenuIdle {
+  public:
+    static constexpr const char* kWindow = "TalkCanvas/TalkManager/TalkUI/";
+    HomeIdle() {
+        EXPECT_TRUE(StepUntil([] { return !GameManager::instance()->IsFading(); }));  // taps land
+        IdleBattleManager::stageIndex() = 20;                                         // the return open
+        menu().OpenQuestMenu();
+        Step(2);
+    }
+    IdleHomeUI& home() { return *panel(1)->GetComponent<IdleHomeUI>(); }
+    void Press(engine::RectTransform* button, float scroll) {
+        home().scrollRect->SetVerticalNormalizedPosition(scroll);
+        Step();
+        Click(button->gameObject());
+        Step(2);
+    }
+    void Answer(bool yes) {
+        Click(std::string(kWindow) + (yes ? "InfoPanel/SelectButtons/Yes" : "InfoPanel/SelectButtons/No"));
+        Step(3);
+    }
+    int Tiles() {
+        int n = 0;
+        for (int i = 0; i < kBoardCells; ++i)
+            n += board().Cell(i)->value > 0;
+        return n;
+    }
+};
+
+TEST(IdleHome, TheClearButtonsPromptClearsTheBoardOnYesOnlyAndItsLockThenHolds) {
+    for (const bool yes : {false, true}) {
+        HomeIdle g;
+        g.board().AddNewBlock("SheepFarmer", 0);
+        g.board().AddNewBlock("SheepMilita", 5);
+        g.Step();
+        ASSERT_EQ(g.Tiles(), 2);
+        const std::string before = scenetest::Grid(g.board());
+        g.Press(g.home().restartButton.get(), 0);
+        ASSERT_TRUE(TalkManager::isPlay()) << yes;
+        ASSERT_EQ(TalkManager::Instance()->talkKey, 38);
+        g.Answer(yes);
+        EXPECT_FALSE(TalkManager::isPlay()) << yes;
+        EXPECT_EQ(g.store().GetInt("IdleClearCount", 0), yes ? 1 : 0) << yes;
+        EXPECT_EQ(Shown(g.panel(1)), !yes);  // the clear closes the panels
+        if (!yes) {
+            EXPECT_EQ(scenetest::Grid(g.board()), before);
+            continue;
+        }
+        EXPECT_EQ(g.Tiles(), 1);  // the board's next tile only
+        // Within the twelve hours the press clears nothing.
+        g.board().AddNewBlock("SheepFarmer", 15);
+        g.menu().OpenQuestMenu();
+        g.Step(2);
+        ASSERT_TRUE(Shown(g.home().restartLockButton));
+        const std::string grid = scenetest::Grid(g.board());
+        g.Press(g.home().restartButton.get(), 0);
+        if (TalkManager::isPlay()) g.Answer(true);
+        EXPECT_EQ(scenetest::Grid(g.board()), grid);
+        EXPECT_EQ(g.store().GetInt("IdleClearCount", 0), 1);
+    }
+}
+
+TEST(IdleHome, TheReturnButtonsPromptPointsAtTheReturnOnYesWhoseTapOpensItsWindowAndStopsTime) {
+    for (const bool yes : {false, true}) {
+        HomeIdle g;
+        IdleBattleReturnUI& window = *g.manager().returnUI;
+        g.Press(g.home().returnButton.get(), 1);
+        ASSERT_TRUE(TalkManager::isPlay()) << yes;
+        ASSERT_EQ(TalkManager::Instance()->talkKey, 19);
+        g.Answer(yes);
+        EXPECT_FALSE(Shown(window.windowUI)) << yes;
+        EXPECT_EQ(engine::Time::timeScale(), 1.0f) << yes;
+        if (!yes) {
+            EXPECT_FALSE(TalkManager::isPlay());
+            continue;
+        }
+        engine::GameObject* hand =
+            engine::GameObject::Find(std::string(HomeIdle::kWindow) + "HandHolder/HandPoint");
+        ASSERT_TRUE(hand && hand->activeInHierarchy());
+        const engine::Rect at = engine::GetRectTransform(hand)->worldRect();
+        const engine::Rect button = g.home().returnButton->worldRect();
+        EXPECT_FLOAT_EQ(at.x + at.width * 0.5f, button.x + button.width * 0.5f);
+        EXPECT_FLOAT_EQ(at.y + at.height * 0.5f, button.y + button.height * 0.5f);
+        g.Click(hand);
+        g.Step(2);
+        EXPECT_FALSE(TalkManager::isPlay());
+        EXPECT_TRUE(Shown(window.windowUI));
+        EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+    }
 }
 
 }  // namespace

@@ -8,12 +8,16 @@
 #include <sstream>
 
 #include "engine/ui/ui_button.h"
+#include "engine/ui/ui_graphics.h"
+#include "foundation/game_manager.h"
 #include "foundation/heros_data.h"
 #include "foundation/sdk_user_sobj.h"
 #include "kits/services.h"
 #include "modes/idle_battle_ui.h"
+#include "modes/idle_menu_ui.h"
 #include "modes/idle_popups.h"
 #include "modes/idle_quests.h"
+#include "screens/talk_manager.h"
 #include "tests/modes/idle_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
@@ -275,6 +279,120 @@ TEST(IdleScenario, AStartOfTheAppAnewBringsBackTheBoardStageAndWaveButNoUnits) {
     EXPECT_EQ(IdleBattleManager::waveIndex(), wave);
     EXPECT_EQ(scenetest::Grid(again.board()), grid);
     EXPECT_TRUE(again.Units("Player").empty());
+}
+
+// The shipped tutorials of a new run, played by taps on the talk window: the welcome with its pages, the
+// first unit's page, and at stage 1 wave 5 the heroes tab under the hand and Sheep Farmer's free level-up.
+class IdleTutorials : public IdleGame {
+  public:
+    using IdleGame::IdleGame;
+    // In the scene with the shipped tutorials 1, 2 and 4 (the later ones stay out), once the fade lets
+    // taps through.
+    void Begin() {
+        PutBackTutorials({1, 2, 4});
+        Enter();
+        EXPECT_TRUE(StepUntil([] { return !GameManager::instance()->IsFading(); }));
+    }
+    static constexpr const char* kWindow = "TalkCanvas/TalkManager/TalkUI/";
+    TalkManager& talk() { return *TalkManager::Instance(); }
+
+    // Waits for the step's widget, then taps it.
+    void Tap(const std::string& widget) {
+        Step(2);
+        engine::GameObject* go = engine::GameObject::Find(std::string(kWindow) + widget);
+        ASSERT_TRUE(go && go->activeInHierarchy()) << widget;
+        Click(std::string(kWindow) + widget);
+        Step(2);
+    }
+    // A page of the idle tutorials, which shows the step's words, then its continue button.
+    void Page(int page) {
+        const std::string at = "IdleUI/talk_idle_" + std::to_string(page) + "/";
+        Step(2);
+        const engine::GameObject* label = engine::GameObject::Find(std::string(kWindow) + at + "Text");
+        ASSERT_NE(label, nullptr);
+        const TalkManager& t = talk();
+        ASSERT_LT(static_cast<size_t>(t.eventIndex), t.list.size());
+        const std::string& words = TalkManager::TextOf(t.list[static_cast<size_t>(t.eventIndex)]);
+        EXPECT_FALSE(words.empty()) << page;
+        EXPECT_EQ(label->GetComponent<engine::Text>()->text, words) << page;
+        Tap(at + "NextButton");
+    }
+    // Swipes until `done`, at most `frames`.
+    bool SwipeUntil(const std::function<bool()>& done, int frames) {
+        for (int f = 0; f < frames; ++f) {
+            if (done()) return true;
+            if (f % 20 == 0) board().gesture = kSwipes[(f / 20) % 4];
+            Step();
+        }
+        return done();
+    }
+    static engine::Vector2 Middle(const engine::GameObject* go) {
+        const engine::Rect r = engine::GetRectTransform(go)->worldRect();
+        return {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+    }
+};
+
+TEST(IdleTutorial, TheWelcomeTheFirstUnitAndTheHeroesTabPlayByTapsAndNeverAgainAfterARestart) {
+    testsupport::TempDir dir;
+    {
+        IdleTutorials g(1, dir.path());
+        g.SetSquad(0, idletest::kSquad);
+        g.SelectSquad(0);
+        g.Begin();
+        ASSERT_TRUE(TalkManager::isPlay());
+        ASSERT_EQ(g.talk().talkKey, 1);
+        g.Tap("TalkPanel");
+        g.Page(0);
+        g.Page(1);
+        ASSERT_TRUE(g.StepUntil([] { return !TalkManager::isPlay(); }, 10));
+        EXPECT_TRUE(g.talk().IsCompleted(1));
+
+        ASSERT_TRUE(g.SwipeUntil([] { return TalkManager::isPlay(); }, 60 * 60));
+        ASSERT_EQ(g.talk().talkKey, 2);
+        EXPECT_FALSE(g.Units("Player").empty());
+        g.Page(2);
+        ASSERT_TRUE(g.StepUntil([] { return !TalkManager::isPlay(); }, 10));
+
+        ASSERT_TRUE(g.SwipeUntil([] { return TalkManager::isPlay(); }, 60 * 600));
+        ASSERT_EQ(g.talk().talkKey, 4);
+        EXPECT_EQ(IdleBattleManager::stageIndex(), 1);
+        EXPECT_EQ(IdleBattleManager::waveIndex(), 5);
+        g.Tap("TalkPanel");
+        // The hand over the heroes tab, whose lock the step's tap takes away.
+        IdleMenuUI& menu = *IdleMenuUI::Instance();
+        g.Step(2);
+        engine::GameObject* hand =
+            engine::GameObject::Find(std::string(IdleTutorials::kWindow) + "HandHolder/HandPoint");
+        ASSERT_TRUE(hand && hand->activeInHierarchy());
+        engine::GameObject* tab = engine::GameObject::Find("IdleMenuUI/Menu/HeroesTab");
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(IdleTutorials::Middle(hand).x, IdleTutorials::Middle(tab).x);
+        EXPECT_EQ(IdleTutorials::Middle(hand).y, IdleTutorials::Middle(tab).y);
+        g.Tap("HandHolder/HandPoint");
+        EXPECT_TRUE(menu.menus[0]->activeSelf());
+        EXPECT_NE(g.player().GetPlaySwitch(PLAYSWITCH::HeroMenu), 0);
+        g.Step(60);
+        EXPECT_FALSE(menu.menuLocks[0]->activeSelf());
+        g.Page(3);
+
+        // Sheep Farmer's level-up under the hand, paid by the tutorial.
+        const int gold = g.player().Gold();
+        ASSERT_EQ(g.player().GetDecSlotLevel(0, 1), 1);
+        g.Tap("HandHolder/HandPoint");
+        EXPECT_EQ(g.player().GetDecSlotLevel(0, 1), 2);
+        EXPECT_EQ(g.player().Gold(), gold);
+        ASSERT_TRUE(g.StepUntil([] { return !TalkManager::isPlay(); }, 10));
+        for (const int key : {1, 2, 4})
+            EXPECT_TRUE(g.talk().IsCompleted(key)) << key;
+        g.manager().DoClose();
+        ASSERT_TRUE(
+            g.StepUntil([] { return engine::SceneManager::GetActiveScene().name() == "MainMenuScene"; }));
+    }
+    IdleTutorials again(1, dir.path());
+    again.Begin();
+    for (const int key : {1, 2, 4})
+        EXPECT_TRUE(again.talk().IsCompleted(key)) << key;
+    EXPECT_FALSE(again.SwipeUntil([] { return TalkManager::isPlay(); }, 60 * 20));
 }
 
 }  // namespace

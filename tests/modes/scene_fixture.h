@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "engine/render/camera.h"
 #include "engine/storage/preference_store.h"
 #include "engine/storage/preferences.h"
+#include "engine/ui/ui_rect_transform.h"
 #include "foundation/game_manager.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
@@ -62,12 +65,21 @@ class SceneGame {
     // step. They are taken out of the talk table, so that a raise finds no rows: a test of a tutorial
     // brings its own steps.
     static constexpr int kTutorials[] = {1, 2, 4, 5, 6, 7, 8, 10, 11, 12, 27, 28, 29, 32, 33};
-    static void LeaveOutTutorials() {
+    void LeaveOutTutorials() {
         TalkEventData* table = TalkEventData::Instance();
         if (!table) return;
-        std::erase_if(table->db, [](const STalkDBData& row) {
+        auto tutorial = [](const STalkDBData& row) {
             return std::find(std::begin(kTutorials), std::end(kTutorials), row.Key) != std::end(kTutorials);
-        });
+        };
+        std::copy_if(table->db.begin(), table->db.end(), std::back_inserter(leftOut_), tutorial);
+        std::erase_if(table->db, tutorial);
+    }
+    // The shipped rows of the tutorials `keys` back in the table, for a test of those tutorials.
+    void PutBackTutorials(std::initializer_list<int> keys) {
+        TalkEventData* table = TalkEventData::Instance();
+        if (!table) return;
+        for (const STalkDBData& row : leftOut_)
+            if (std::find(keys.begin(), keys.end(), row.Key) != keys.end()) table->db.push_back(row);
     }
 
     engine::Engine& engine() { return game_.engine(); }
@@ -112,6 +124,16 @@ class SceneGame {
         const engine::Vector2 world = collider->bounds().center();
         return engine::Camera::main()->WorldToScreenPoint({world.x, world.y, 0}).xy();
     }
+    // A press on the middle of a UI object (or the one at its path), released in the next frame.
+    void Click(std::string_view path) {
+        engine::GameObject* go = game_.driver.Find(path);
+        ASSERT_NE(go, nullptr) << path;
+        Click(go);
+    }
+    void Click(const engine::GameObject* go) {
+        const engine::Rect r = engine::GetRectTransform(go)->worldRect();
+        game_.driver.Click({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+    }
     // Pressed at `from` in one frame, released at `to` in the next.
     void Touch(engine::Vector2 from, engine::Vector2 to) {
         engine().input().QueuePointerDown(from);
@@ -121,6 +143,7 @@ class SceneGame {
     }
 
   private:
+    std::vector<STalkDBData> leftOut_;
     uint64_t seed_;
     testsupport::TempDir dir_;
     testgame::Game game_;

@@ -8,6 +8,7 @@
 #include "foundation/game_hooks.h"
 #include "foundation/game_manager.h"
 #include "screens/box_data.h"
+#include "screens/setting_manager.h"
 #include "tests/services/services_fixture.h"
 
 using servicestest::ServicesGame;
@@ -211,6 +212,35 @@ TEST(CloudSave, TheDialoguesStepSavesThroughTheAdapter) {
     ASSERT_TRUE(game.StepUntil(Idle));
     EXPECT_EQ(ServicesGame::talkAsked(), 23);
     EXPECT_NE(ServicesGame::games().Stored(GPGManager::kSavedGameName), nullptr);
+}
+
+// The settings' cloud-save button asks first; only the yes runs the dialogue's save step, whose result the
+// adapter then shows.
+TEST(CloudSave, TheSettingsButtonAsksAndAYesSavesThroughTheAdapterWhichThenShowsTheResult) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        ServicesGame game;
+        game.Start();
+        ASSERT_TRUE(game.StepUntil(SignedIn));
+        ASSERT_TRUE(game.StepUntil([] { return !GameManager::instance()->IsFading(); }));  // taps land
+        SettingManager::Instance()->SaveCloud();
+        game.Step(2);
+        ASSERT_TRUE(ServicesGame::talkShown());
+        ASSERT_EQ(ServicesGame::talkAsked(), 31);
+        EXPECT_FALSE(Adapter().isSaving);  // nothing before the answer
+        engine::GameObject* answer = game.driver.Find(
+            std::string("TalkCanvas/TalkManager/TalkUI/InfoPanel/SelectButtons/") + (yes ? "Yes" : "No"));
+        ASSERT_TRUE(answer && answer->activeInHierarchy());
+        const engine::Rect r = engine::GetRectTransform(answer)->worldRect();
+        game.driver.Click({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+        game.Step(2);
+        EXPECT_EQ(Adapter().isSaving, yes);
+        ASSERT_TRUE(game.StepUntil(Idle));
+        game.Step(2);
+        EXPECT_EQ(ServicesGame::games().Stored(GPGManager::kSavedGameName) != nullptr, yes);
+        EXPECT_EQ(ServicesGame::talkShown(), yes);
+        EXPECT_EQ(ServicesGame::talkAsked(), yes ? 23 : 31);
+    }
 }
 
 TEST(CloudSave, NoOperationStartsWhileAnotherIsBusyAndEachKeepsItsPurpose) {

@@ -8,6 +8,7 @@
 #include "board/block_enemy_manager.h"
 #include "board/block_manager.h"
 #include "combat/hero_controll.h"
+#include "engine/physics/physics2d.h"
 #include "engine/ui/ui_rect_transform.h"
 #include "foundation/game_manager.h"
 #include "screens/talk_manager.h"
@@ -65,14 +66,12 @@ class PracticeByTaps {
     }
     void TapPage(int page) { Tap("ArenaUI/talk_arena_" + std::to_string(page) + "/NextButton"); }
 
-    // The screen point of the figure on a board's cell, through the camera that draws that board.
-    static engine::Vector2 OnScreen(const BlockManager& board, const HeroControll& figure) {
-        return board.mainCamera->WorldToScreenPoint(figure.transform()->position()).xy();
-    }
-    // The marker's spot, checked over `figure`, then tapped.
-    void TapMarkerOver(const BlockManager& board, const HeroControll& figure) {
+    // The marker's spot, checked over the middle of the tile `cell` seen through `camera`, then tapped.
+    void TapMarkerOver(const engine::Camera& camera, const BlockControll& cell) {
         ASSERT_TRUE(game.driver.StepUntil([&] { return Shown("PointUI") != nullptr; }, 120));
-        const engine::Vector2 marker = Middle(Shown("PointUI")), want = OnScreen(board, figure);
+        const engine::Vector2 tile = cell.GetComponent<engine::Collider2D>()->bounds().center();
+        const engine::Vector2 marker = Middle(Shown("PointUI"));
+        const engine::Vector2 want = camera.WorldToScreenPoint({tile.x, tile.y, 0}).xy();
         EXPECT_NEAR(marker.x, want.x, 1.0f);
         EXPECT_NEAR(marker.y, want.y, 1.0f);
         game.driver.Click(marker);
@@ -103,10 +102,10 @@ TEST(PracticeDuel, TappedThroughItsEventTheMadeTilesStayAndTheTouchStepsCastOnto
     EXPECT_EQ(footman->key, "SheepFootman");
 
     // Its arrows readied on the own board, then shot at the rival's footman.
-    p.TapMarkerOver(*board, *flyer);
+    p.TapMarkerOver(*board->mainCamera, *board->Cell(5));
     EXPECT_TRUE(board->isEnemyTarget);
     EXPECT_EQ(board->spellHero.get(), flyer);
-    p.TapMarkerOver(*mirror->blockManager, *footman);
+    p.TapMarkerOver(*mirror->blockManager->mainCamera, *mirror->Cell(10));
     EXPECT_FALSE(board->isEnemyTarget);
     EXPECT_EQ(board->Cell(5)->hero.get(), flyer);  // the made tile stays
     // The arrow lands on the mirror's footman a second later.

@@ -42,11 +42,10 @@ class StageTutorial : public stagetest::StageScene {
     }
     TalkManager& talk() { return *TalkManager::Instance(); }
     int Players() { return static_cast<int>(engine::GameObject::FindGameObjectsWithTag("Player").size()); }
-    // The screen point of a cell's tile through the board's camera: its middle, or a corner at -0.5 or 0.5
-    // of the tile's size.
-    engine::Vector2 CellOnScreen(int index, float corner = 0) {
-        const engine::Bounds2D b = board().Cell(index)->GetComponent<engine::Collider2D>()->bounds();
-        const engine::Vector2 world = b.center() + b.size() * corner;
+    // The screen point of a cell's middle, through the board's camera.
+    engine::Vector2 CellOnScreen(int index) {
+        const engine::Vector2 world =
+            board().Cell(index)->GetComponent<engine::Collider2D>()->bounds().center();
         return manager().blockCamera->WorldToScreenPoint({world.x, world.y, 0}).xy();
     }
     int CellOf(const HeroControll* hero) {
@@ -80,11 +79,10 @@ TEST(StageTutorial, ANewPlayersFirstBattlePlaysEventsTenAndElevenByTapsAndAResta
     const int cell = g.CellOf(ready);
     ASSERT_GE(cell, 0);
     const engine::Vector2 hand = StageTutorial::Middle(g.Find("HandHolder/HandPoint"));
-    // Over the tile of the ready hero: within its square on the screen.
-    const engine::Vector2 low = g.CellOnScreen(cell, -0.5f), high = g.CellOnScreen(cell, 0.5f);
-    EXPECT_TRUE(hand.x > low.x && hand.x < high.x && hand.y > low.y && hand.y < high.y)
-        << hand.x << "," << hand.y << " not within " << low.x << "," << low.y << " - " << high.x << ","
-        << high.y;
+    // Over the middle of the ready hero's tile.
+    const engine::Vector2 tile = g.CellOnScreen(cell);
+    EXPECT_NEAR(hand.x, tile.x, 1.0f);
+    EXPECT_NEAR(hand.y, tile.y, 1.0f);
 
     const int playersBefore = g.Players();
     g.Tap("HandHolder/HandPoint");

@@ -9,6 +9,7 @@
 #include "board/block_manager.h"
 #include "board/skill_button.h"
 #include "engine/core/input.h"
+#include "engine/physics/physics2d.h"
 #include "engine/render/camera.h"
 #include "engine/storage/preferences.h"
 #include "engine/ui/ui_canvas.h"
@@ -432,16 +433,30 @@ void TutorialHero::OnEnable() {
 
 namespace {
 
-std::optional<engine::Vector2> WorldSpot(const engine::GameObject* unit, engine::Camera* preferred) {
-    if (!unit) return std::nullopt;
-    // The camera that draws the unit's layer: the board's own where it does.
-    const int bit = 1 << unit->layer();
+// A world point on `layer` as its camera shows it: the board's own where it draws that layer.
+std::optional<engine::Vector2> WorldSpot(int layer, engine::Vector3 world, engine::Camera* preferred) {
+    const int bit = 1 << layer;
     engine::Camera* camera = preferred && (preferred->cullingMask & bit) ? preferred : nullptr;
     for (engine::Camera* c : engine::Camera::allCameras())
         if (!camera && (c->cullingMask & bit)) camera = c;
     if (!camera) return std::nullopt;
-    const engine::Vector3 p = camera->WorldToScreenPoint(unit->transform()->position());
+    const engine::Vector3 p = camera->WorldToScreenPoint(world);
     return engine::Vector2{p.x, p.y};
+}
+
+std::optional<engine::Vector2> WorldSpot(const engine::GameObject* unit, engine::Camera* preferred) {
+    if (!unit) return std::nullopt;
+    return WorldSpot(unit->layer(), unit->transform()->position(), preferred);
+}
+
+// A board figure stands at its tile's foot; the pointer goes to the middle of the tile it stands on.
+std::optional<engine::Vector2> TileSpot(const HeroControll* unit, const BlockControll* cell,
+                                        engine::Camera* camera) {
+    if (!unit) return std::nullopt;
+    const engine::Collider2D* tile = cell ? cell->GetComponent<engine::Collider2D>() : nullptr;
+    if (!tile) return WorldSpot(unit->gameObject(), camera);
+    const engine::Vector2 middle = tile->bounds().center();
+    return WorldSpot(unit->gameObject()->layer(), {middle.x, middle.y, 0}, camera);
 }
 
 // Where a screen rectangle shows: its middle, already in screen pixels on a screen canvas, else seen
@@ -479,10 +494,8 @@ engine::Routine TalkManager::PlayPoint(STalkDBData step, bool& spliced) {
         co_await engine::NextFrame();
         spot = ScreenSpot(hooks.idleHomeButton(button));
     } else if (arg == "SpawnHero") {
-        if (HeroControll* unit = spawnAble()) {
-            const BlockControll* cell = board->GetBlock(unit);
-            spot = WorldSpot(cell ? cell->gameObject() : unit->gameObject(), board->mainCamera.get());
-        }
+        if (HeroControll* unit = spawnAble())
+            spot = TileSpot(unit, board->Cell(board->GetBlockIndex(unit)), board->mainCamera.get());
     } else if (arg == "HomeCardDec") {
         spot = ScreenSpot(hooks.researchCardDec());
     }
@@ -664,8 +677,7 @@ engine::Routine TalkManager::PlayEvent() {
                 if (enemy && mirror && mirror->blockManager) camera = mirror->blockManager->mainCamera.get();
                 if (engine::RectTransform* marker = pointUI.get()) {
                     marker->gameObject()->SetActive(true);
-                    // Over the cell's middle, where the player sees the tile (the unit stands at its foot).
-                    if (auto spot = WorldSpot(cell->gameObject(), camera)) PlaceAt(marker, *spot);
+                    if (auto spot = TileSpot(unit, cell, camera)) PlaceAt(marker, *spot);
                 }
                 co_await engine::WaitUntil([this] { return isPressOK; });
                 if (engine::RectTransform* marker = pointUI.get()) marker->gameObject()->SetActive(false);

@@ -82,6 +82,15 @@ class SceneGame {
             if (std::find(keys.begin(), keys.end(), row.Key) != keys.end()) table->db.push_back(row);
     }
 
+    // The shipped table again, tutorials included, for a test of the tutorials themselves.
+    static void PutBackTutorials() {
+        TalkEventData* table = TalkEventData::Instance();
+        if (!table) return;
+        table->db.clear();
+        for (const TalkDBData& r : table->nativeDB.dataArray)
+            table->db.push_back({r.key, r.func, r.arg, r.ko, r.en, r.es, r.pt, r.it, r.fr});
+    }
+
     engine::Engine& engine() { return game_.engine(); }
     const std::vector<std::string>& errors() const { return game_.errors; }
     PlayerData& player() { return *PlayerData::Instance(); }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "board/block_controll.h"
 #include "board/block_enemy_manager.h"
 #include "board/block_manager.h"
 #include "board/board.h"
@@ -11,6 +12,7 @@
 #include "board/skill_button.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
+#include "engine/physics/physics2d.h"
 #include "foundation/game_hooks.h"
 #include "foundation/ui_parts.h"
 #include "screens/talk_manager.h"
@@ -466,6 +468,11 @@ TEST(TalkBoard, HeroesArePlacedOnTheCellOfKoOrAnyAndCleared) {
     EXPECT_EQ(s.board->GetBlock("SheepFarmer"), nullptr);
 }
 
+static engine::Vector3 TileMiddle(const BlockControll& cell) {
+    const engine::Vector2 middle = cell.GetComponent<engine::Collider2D>()->bounds().center();
+    return {middle.x, middle.y, 0};
+}
+
 TEST(TalkBoard, TheMarkerTouchUsesThePointedUnitOnItsBoard) {
     enum class Board { Choosing, NotChoosing, Enemy };
     for (Board which : {Board::Choosing, Board::NotChoosing, Board::Enemy}) {
@@ -488,8 +495,9 @@ TEST(TalkBoard, TheMarkerTouchUsesThePointedUnitOnItsBoard) {
         EXPECT_EQ(talk->isTouchEnemyBlock, enemy);
         s.game.driver.StepFrames(2);
         ASSERT_TRUE(Shown(talk->pointUI));
-        const engine::Vector3 screen =
-            engine::Camera::main()->WorldToScreenPoint((enemy ? theirs : own)->transform()->position());
+        // Over the middle of the unit's tile (a figure stands at its tile's foot).
+        const BlockControll* cell = enemy ? s.mirror->Cell(9) : s.board->Cell(6);
+        const engine::Vector3 screen = engine::Camera::main()->WorldToScreenPoint(TileMiddle(*cell));
         EXPECT_NEAR(Middle(talk->pointUI).x, screen.x, 0.5f);
         EXPECT_NEAR(Middle(talk->pointUI).y, screen.y, 0.5f);
         if (which == Board::Choosing) s.board->isSpellTarget = true;
@@ -519,7 +527,7 @@ TEST(TalkBoard, TheSpawnPointerFindsTheReadyUnitAndItsTapWaitsASecond) {
     s.game.SetTalk(923, {{"Point", "SpawnHero"}, {"Talk", ""}});
     TalkManager* talk = Talk();
     ASSERT_TRUE(talk->DoOpen(923));
-    const engine::Vector3 screen = engine::Camera::main()->WorldToScreenPoint(unit->transform()->position());
+    const engine::Vector3 screen = engine::Camera::main()->WorldToScreenPoint(TileMiddle(*s.board->Cell(2)));
     EXPECT_NEAR(Middle(talk->handPoint).x, screen.x, 0.5f);
     EXPECT_NEAR(Middle(talk->handPoint).y, screen.y, 0.5f);
     s.game.driver.StepFrames(2);

@@ -2,14 +2,6 @@
 
 #include <charconv>
 
-std::optional<int> WholeNumber(std::string_view word) {
-    int value = 0;
-    const char* end = word.data() + word.size();
-    auto [at, error] = std::from_chars(word.data(), end, value);
-    if (word.empty() || error != std::errc() || at != end) return std::nullopt;
-    return value;
-}
-
 std::vector<std::string> SplitAll(std::string_view text, std::string_view marks) {
     std::vector<std::string> words;
     size_t from = 0;

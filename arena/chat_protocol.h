@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/whole_number.h"
+
 struct ChatProtocolLine {
     std::string word;                 // up to the first space (the whole line without one)
     std::optional<std::string> rest;  // after the first space; none without one
@@ -24,7 +26,5 @@ ChatProtocolLine ParseChatProtocolLine(std::string_view text);
 std::string StatusLine(int status, std::string_view message);
 std::string BattleLine(std::string_view nickName, std::string_view roomName);
 
-// A whole decimal number filling the word, or nothing.
-std::optional<int> WholeNumber(std::string_view word);
 // Split at every one of `marks`, keeping empty words (the protocol's last word may be empty).
 std::vector<std::string> SplitAll(std::string_view text, std::string_view marks);

@@ -24,6 +24,7 @@
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
 #include "foundation/unreadable_value.h"
+#include "foundation/whole_number.h"
 #include "screens/hero_info.h"
 #include "screens/heros_list.h"
 #include "screens/main_menu.h"
@@ -83,15 +84,6 @@ std::span<const char* const> TalkPictureNames() {
 }
 
 namespace {
-
-// The whole text as a decimal integer, or nothing.
-std::optional<int> WholeNumber(std::string_view text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    auto [at, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || at != end) return std::nullopt;
-    return value;
-}
 
 bool Contains(std::span<const std::string_view> names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();

@@ -11,6 +11,7 @@
 #include "foundation/engine_local.h"
 #include "foundation/game_manager.h"
 #include "foundation/player_data.h"
+#include "foundation/ref_widgets.h"
 #include "foundation/sound_manager.h"
 #include "foundation/top_popup_manager.h"
 #include "foundation/ui_parts.h"
@@ -18,6 +19,8 @@
 #include "modes/mode_widgets.h"
 
 namespace {
+
+using ref_widgets::SetText;
 
 struct ChatState {
     engine::Ref<PhotonChatManager> instance;
@@ -45,10 +48,6 @@ void Sfx(void (SoundManager::*play)()) {
 
 std::string TextOf(const engine::Ref<engine::Text>& text) {
     return text ? text->text : std::string();
-}
-
-void SetText(const engine::Ref<engine::Text>& text, std::string value) {
-    if (engine::Text* t = text.get()) t->text = std::move(value);
 }
 
 bool Shows(const engine::Ref<engine::GameObject>& obj) {

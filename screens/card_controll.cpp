@@ -5,19 +5,15 @@
 #include "foundation/heros_data.h"
 #include "foundation/inven_data.h"
 #include "foundation/player_data.h"
+#include "foundation/ref_widgets.h"
 #include "foundation/sound_manager.h"
 #include "foundation/ui_parts.h"
 #include "screens/hero_info.h"
 
 namespace {
 
-void Show(const engine::Ref<engine::GameObject>& go, bool shown) {
-    if (engine::GameObject* g = go.get()) g->SetActive(shown);
-}
-
-void SetText(const engine::Ref<engine::Text>& text, std::string_view value) {
-    if (engine::Text* t = text.get()) t->text = std::string(value);
-}
+using ref_widgets::SetText;
+using ref_widgets::Show;
 
 // The picture of a key, captioned with its name where no art is drawn.
 void SetPicture(const engine::Ref<engine::Image>& image, const engine::Sprite* picture,

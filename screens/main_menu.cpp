@@ -5,6 +5,7 @@
 #include "foundation/game_manager.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
+#include "foundation/ref_widgets.h"
 #include "foundation/sdk_user_sobj.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
@@ -16,6 +17,8 @@
 
 namespace {
 
+using ref_widgets::Show;
+
 struct MenuState {
     MAINMENU menuState = MAINMENU::Battle;
 };
@@ -26,10 +29,6 @@ constexpr CHECKBADGE kBadgeCounters[] = {CHECKBADGE::homeBattleMenu, CHECKBADGE:
 
 void PlayOpenSound() {
     if (SoundManager* sound = SoundManager::instance()) sound->PlayOpen();
-}
-
-void Show(const engine::Ref<engine::GameObject>& go, bool shown) {
-    if (engine::GameObject* g = go.get()) g->SetActive(shown);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "foundation/inven_data.h"
 #include "foundation/localization.h"
 #include "foundation/player_data.h"
+#include "foundation/ref_widgets.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
 #include "foundation/ui_parts.h"
@@ -21,6 +22,8 @@
 #include "screens/owned_heroes.h"
 
 namespace {
+
+using ref_widgets::Show;
 
 struct OpenBoxState {
     bool isPlay = false;
@@ -53,10 +56,6 @@ bool IsOneOf(std::string_view key, std::initializer_list<std::string_view> keys)
 
 void PlaySfx(int index) {
     if (SoundManager* sound = SoundManager::instance()) sound->PlaySfx(index);
-}
-
-void Show(const engine::Ref<engine::GameObject>& go, bool shown) {
-    if (engine::GameObject* g = go.get()) g->SetActive(shown);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "foundation/heros_data.h"
 #include "foundation/localization.h"
 #include "foundation/player_data.h"
+#include "foundation/ref_widgets.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
 #include "kits/services.h"
@@ -23,16 +24,11 @@
 
 namespace {
 
+using ref_widgets::SetText;
+using ref_widgets::Show;
+
 const engine::Color kWhite = engine::Color::white();
 const engine::Color kRed = engine::Color(0.95f, 0.25f, 0.2f, 1.0f);
-
-void Show(const engine::Ref<engine::GameObject>& go, bool shown) {
-    if (engine::GameObject* g = go.get()) g->SetActive(shown);
-}
-
-void SetText(const engine::Ref<engine::Text>& text, std::string_view value) {
-    if (engine::Text* t = text.get()) t->text = std::string(value);
-}
 
 std::string Localized(int index) {
     const Localization* texts = Localization::Instance();

@@ -4,16 +4,11 @@
 #include "foundation/extension_methods.h"
 #include "foundation/game_manager.h"
 #include "foundation/localization.h"
+#include "foundation/ref_widgets.h"
 #include "screens/shop_item_card.h"
 #include "screens/talk_manager.h"
 
-namespace {
-
-void Show(const engine::Ref<engine::GameObject>& go, bool shown) {
-    if (engine::GameObject* g = go.get()) g->SetActive(shown);
-}
-
-}  // namespace
+using ref_widgets::Show;
 
 void SkillTutorial::Set(Skill skill) {
     const std::string name = EnumName(skill);

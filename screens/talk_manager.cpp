@@ -21,6 +21,7 @@
 #include "foundation/json_helper.h"
 #include "foundation/level_data.h"
 #include "foundation/player_data.h"
+#include "foundation/ref_widgets.h"
 #include "foundation/sound_manager.h"
 #include "foundation/stage_data.h"
 #include "foundation/unreadable_value.h"
@@ -31,6 +32,9 @@
 #include "screens/skill_info.h"
 
 namespace {
+
+using ref_widgets::SetText;
+using ref_widgets::Show;
 
 struct TalkState {
     bool isPlay = false;
@@ -43,14 +47,6 @@ int ParseNumber(std::string_view text) {
     int value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
-}
-
-void SetShown(const engine::Ref<engine::GameObject>& go, bool shown) {
-    if (engine::GameObject* g = go.get()) g->SetActive(shown);
-}
-
-void SetText(const engine::Ref<engine::Text>& text, std::string_view value) {
-    if (engine::Text* t = text.get()) t->text = std::string(value);
 }
 
 void PlayCard() {
@@ -206,13 +202,13 @@ TalkManager::TalkManager() {
 
 void TalkManager::Awake() {
     if (!eventData) eventData = TalkEventData::Instance();
-    SetShown(talkUI, false);
-    SetShown(idleUI, false);
+    Show(talkUI, false);
+    Show(idleUI, false);
     isPlay() = false;
     if (engine::Animator* a = anim.get()) a->SetEnabled(false);
     if (engine::SkeletonAnimation* figure = skeletonGraphic.get()) figure->Initialize();
     Load();
-    SetShown(testPlayButton, false);
+    Show(testPlayButton, false);
 }
 
 void TalkManager::Update() {
@@ -290,19 +286,19 @@ void TalkManager::Talk(std::string_view talk) {
 
 void TalkManager::Info(std::string_view talk) {
     for (const auto& picture : infoImages)
-        SetShown(picture, false);
+        Show(picture, false);
     PlayCard();
     if (engine::Animator* a = anim.get()) a->SetTrigger("Info");
     SetText(infoText, talk);
-    SetShown(okButton, true);
-    SetShown(selectButton, false);
+    Show(okButton, true);
+    Show(selectButton, false);
 }
 
 void TalkManager::Select(std::string_view talk) {
     if (engine::Animator* a = anim.get()) a->SetTrigger("Select");
     SetText(infoText, talk);
-    SetShown(okButton, false);
-    SetShown(selectButton, true);
+    Show(okButton, false);
+    Show(selectButton, true);
 }
 
 void TalkManager::ShowPictures(std::string_view name) {
@@ -314,7 +310,7 @@ void TalkManager::DoClose() {
     if (routine_) StopCoroutine(routine_);
     routine_ = {};
     PlayButton();
-    SetShown(talkUI, false);
+    Show(talkUI, false);
     if (engine::Animator* a = anim.get()) a->SetEnabled(false);
     isPlay() = false;
 }
@@ -378,14 +374,14 @@ void TalkManager::Challenge(std::string_view talk, std::string_view from) {
     if (engine::Animator* a = anim.get()) a->SetTrigger("MailBox");
     SetText(mailText, talk);
     SetText(fromText, from);
-    SetShown(okButton, false);
-    SetShown(selectButton, true);
+    Show(okButton, false);
+    Show(selectButton, true);
 }
 
 void TalkManager::MailBox(std::string_view talk, std::string_view from) {
     Challenge(talk, from);
-    SetShown(okButton, true);
-    SetShown(selectButton, false);
+    Show(okButton, true);
+    Show(selectButton, false);
 }
 
 void TalkManager::ShowHand(bool shown) {
@@ -542,15 +538,15 @@ engine::Routine TalkManager::PlayPoint(STalkDBData step, bool& spliced) {
 }
 
 engine::Routine TalkManager::PlayEvent() {
-    SetShown(talkUI, true);
-    SetShown(idleUI, false);
+    Show(talkUI, true);
+    Show(idleUI, false);
     // A wait cut short by another event left the frame hidden.
-    SetShown(darkFrame, true);
+    Show(darkFrame, true);
     isPlay() = true;
     if (engine::Animator* a = anim.get()) a->SetEnabled(true);
     eventIndex = 0;
     while (eventIndex >= 0 && static_cast<size_t>(eventIndex) < list.size()) {
-        SetShown(talkUI, true);
+        Show(talkUI, true);
         const STalkDBData step = list[static_cast<size_t>(eventIndex)];
         isPressOK = false;
         if (step.Func.empty()) {
@@ -630,7 +626,7 @@ engine::Routine TalkManager::PlayEvent() {
             const auto& pages = f == "IdleUI" ? idleUIList : f == "TowerUI" ? towerUIList : arenaUIList;
             const int page = ParseNumber(step.Arg);
             for (size_t i = 0; i < pages.size(); ++i)
-                SetShown(pages[i], static_cast<int>(i) == page);
+                Show(pages[i], static_cast<int>(i) == page);
             // The page's picture carries no words: the step's text goes on its label.
             if (engine::GameObject* shown = page >= 0 && static_cast<size_t>(page) < pages.size()
                                                 ? pages[static_cast<size_t>(page)].get()
@@ -640,11 +636,11 @@ engine::Routine TalkManager::PlayEvent() {
             then = Then::AfterContinue;
         } else if (f == "Wait") {
             if (a) a->SetTrigger("Idle");
-            SetShown(darkFrame, false);
+            Show(darkFrame, false);
             isPlay() = false;
             co_await engine::WaitForSecondsRealtime(ParseNumber(step.Arg));
             isPlay() = true;
-            SetShown(darkFrame, true);
+            Show(darkFrame, true);
         } else if (f == "CloudSave") {
             hooks.cloudSave();
             then = Then::AtOnce;

@@ -5,6 +5,7 @@
 #include "foundation/level_data.h"
 #include "foundation/localization.h"
 #include "foundation/sound_manager.h"
+#include "foundation/ui_parts.h"
 #include "screens/talk_manager.h"
 
 namespace {
@@ -66,4 +67,9 @@ engine::SystemLanguage SettingManager::GetLanguage() {
 
 void SettingManager::SaveCloud() {
     TalkManager::Instance()->DoPopup(kCloudSavePrompt);
+}
+
+SettingManager* BuildSettingWindow(int sortingOrder) {
+    // Scaffolding: the window's widgets come with the settings window itself.
+    return ui_parts::Canvas("SettingCanvas", sortingOrder)->AddComponent<SettingManager>();
 }

@@ -26,3 +26,6 @@ class SettingManager : public MonoSingleton<SettingManager> {
     // The saved "Language", else the device's language.
     static engine::SystemLanguage GetLanguage();
 };
+
+// The settings window on a canvas of its own (`sortingOrder`), hidden; every scene with a top bar has one.
+SettingManager* BuildSettingWindow(int sortingOrder);

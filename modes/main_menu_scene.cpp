@@ -19,6 +19,7 @@
 #include "screens/screens.h"
 #include "screens/shop_window.h"
 #include "screens/talk_window.h"
+#include "screens/top_bar.h"
 #include "services/ad_manager.h"
 #include "services/gift_manager.h"
 
@@ -82,6 +83,7 @@ void BuildMainMenuScene() {
 
     engine::GameObject* pages = Cover("Pages", canvas);
     engine::GetRectTransform(pages)->SetOffsetMin({0, kTabBarHeight});
+    engine::GetRectTransform(pages)->SetOffsetMax({0, -kTopBarHeight});  // under the top bar
     menu->menuUI = pages;
     auto page = [&](MAINMENU tab) -> engine::Ref<engine::GameObject>& {
         return menu->menuList[static_cast<size_t>(tab)];
@@ -143,6 +145,7 @@ void BuildMainMenuScene() {
         }
     }
 
+    BuildTopBar(screen_order::kTopBar, screen_order::kLevelUp);
     BuildSquadEditor(screen_order::kSquadEditor);
     menu->heroInfoPopup = BuildHeroInfoPopup(screen_order::kHeroInfo)->gameObject();
     BuildBoxReveal(screen_order::kBoxReveal);

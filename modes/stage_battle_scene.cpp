@@ -22,7 +22,9 @@
 #include "screens/screen_entries.h"
 #include "screens/screens.h"
 #include "screens/shop_window.h"
+#include "screens/setting_manager.h"
 #include "screens/talk_window.h"
+#include "screens/top_bar.h"
 
 namespace {
 
@@ -37,6 +39,9 @@ using namespace field_scene;
 
 constexpr int kSquadTiers = 11;
 constexpr int kPauseOrder = 50;
+constexpr float kHudHeight = 130;
+// Below the band and the top bar, over the field.
+constexpr float kCountsY = 640 - kHudHeight - kTopBarHeight - 26;
 
 // The hero card panel: a card for each tier of the battle squad, drawn when the panel opens.
 class SquadCards : public engine::Component {
@@ -62,7 +67,7 @@ class SquadCards : public engine::Component {
 // ---------------------------------------------------------------- battle screen
 
 StageBattleMenu* BuildHud(GameObject* canvas, StageBattleManager* manager) {
-    GameObject* hud = Box("BattleScreen", canvas, {0, 575}, {720, 130});
+    GameObject* hud = Box("BattleScreen", canvas, {0, 640 - kHudHeight * 0.5f}, {720, kHudHeight});
     Picture(hud, "panel_hud");
     auto* screen = hud->AddComponent<StageBattleUI>();
     screen->stageManager = manager;
@@ -113,17 +118,17 @@ StageBattleMenu* BuildHud(GameObject* canvas, StageBattleManager* manager) {
     bossUI->SetActive(false);
 
     // Below the band, over the field: heroes on the field and the tower level.
-    GameObject* counts = Box("Counts", canvas, {-250, 478}, {200, 36});
+    GameObject* counts = Box("Counts", canvas, {-250, kCountsY}, {200, 36});
     Picture(counts, "panel_counts");
     Caption(counts, "CountLabel", {-55, 0}, {90, 36}, Word("Heroes"), 16);
     screen->playerCountText = Caption(counts, "PlayerCount", {40, 0}, {90, 36}, "", 20);
-    GameObject* level = Box("TowerLevel", canvas, {250, 478}, {200, 36});
+    GameObject* level = Box("TowerLevel", canvas, {250, kCountsY}, {200, 36});
     Picture(level, "panel_counts");
     Caption(level, "LevelLabel", {-45, 0}, {110, 36}, Word("Tower Lv"), 16);
     screen->playerLevelText = Caption(level, "PlayerLevel", {55, 0}, {60, 36}, "", 20);
 
     // The hero card panel, over the field.
-    GameObject* panel = Box("HeroCards", canvas, {0, 250}, {700, 420});
+    GameObject* panel = Box("HeroCards", canvas, {0, 230}, {700, 420});
     Picture(panel, "panel_cards", true);
     Caption(panel, "Title", {0, 180}, {400, 40}, Word("Squad"), 26);
     Button("CloseCards", panel, {315, 180}, {50, 50}, "btn_close", hud, "CloseCards");
@@ -210,5 +215,8 @@ void BuildStageBattleScene() {
     manager->pause = BuildPausePanel(manager, menu);
     manager->winUI = BuildWinPanel(manager->gameObject(), manager);
     manager->defeatUI = BuildDefeatPanel(manager->gameObject());
+    // Under the battle band; the level-up popup of a won wave shows over the result panel.
+    BuildTopBar(screen_order::kTopBar, kResultOrder + 1, kHudHeight);
+    BuildSettingWindow(screen_order::kSettings);
     BuildTalkWindow(screen_order::kTalk);
 }

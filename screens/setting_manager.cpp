@@ -44,6 +44,10 @@ void SettingManager::Start() {
     nextLanguage = curLanguage();
 }
 
+void SettingManager::Open() {
+    gameObject()->SetActive(true);
+}
+
 void SettingManager::SelectLanguageNext() {
     nextLanguage = Step(nextLanguage, 1);
     Apply(nextLanguage);

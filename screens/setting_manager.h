@@ -15,6 +15,8 @@ class SettingManager : public MonoSingleton<SettingManager> {
 
     // The saved music and effect mutes ("Setting_Bgm", "Setting_Sfx", default off) go to the sound service.
     void Start() override;
+    // Shows the window.
+    void Open();
 
     // One step along the language ring (English, Spanish, French, Korean, Portuguese), saved at once.
     void SelectLanguageNext();

@@ -21,8 +21,8 @@
 #include "modes/win_ui.h"
 #include "screens/screen_entries.h"
 #include "screens/screens.h"
-#include "screens/shop_window.h"
 #include "screens/setting_manager.h"
+#include "screens/shop_window.h"
 #include "screens/talk_window.h"
 #include "screens/top_bar.h"
 

@@ -23,7 +23,7 @@ void RegisterScreens(engine::Engine& e) {
         const BoxData* boxes = engine.data().FindFirst<BoxData>();
         if (levels && boxes) {
             const auto figure = engine.System<engine::AnimationSystem>().Skeleton("box");
-            if (std::string wrong = CheckLevelRewards(*levels, *boxes, figure.get()); !wrong.empty())
+            if (std::string wrong = CheckLevelRewards(levels->db, *boxes, figure.get()); !wrong.empty())
                 ThrowContentError("levels.json", wrong);
         }
     });

@@ -357,7 +357,8 @@ engine::GameObject* BuildChangeNameWindow(engine::GameObject* canvas) {
         Button("CloseButton", panel, {240, 140}, {56, 56}, "btn_close", nullptr, {})->gameObject();
     close->GetComponent<engine::Button>()->onClick.AddListener(
         [ref = engine::Ref<engine::GameObject>(window)] { Show(ref, false); });
-    PlayerInfoManager::buildNameField()(panel);
+    // Without the field (no library set it) the window only shows and closes.
+    if (auto& field = PlayerInfoManager::buildNameField()) field(panel);
     window->SetActive(false);
     return window;
 }
@@ -421,9 +422,9 @@ TopBar BuildTopBar(int sortingOrder, int levelUpOrder, float fromTop) {
 
 // ---------------------------------------------------------------- content
 
-std::string CheckLevelRewards(const LevelData& levels, const BoxData& boxes,
+std::string CheckLevelRewards(const LevelDB& levels, const BoxData& boxes,
                               const engine::SkeletonData* boxFigure) {
-    for (const LevelDBData& row : levels.db.dataArray) {
+    for (const LevelDBData& row : levels.dataArray) {
         const std::string at = "row of level " + std::to_string(row.level);
         if (!boxes.FindByKey(row.expreward))
             return at + " has the \"expreward\" '" + row.expreward + "', which is no box of boxes.json";

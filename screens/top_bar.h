@@ -151,7 +151,7 @@ inline constexpr float kTopBarHeight = 64;
 
 // The level table's rewards (levels.json "expreward") are boxes of the box table, each with a skin of the
 // box figure; the first that is not, named, else empty.
-class LevelData;
+struct LevelDB;
 class BoxData;
-std::string CheckLevelRewards(const LevelData& levels, const BoxData& boxes,
+std::string CheckLevelRewards(const LevelDB& levels, const BoxData& boxes,
                               const engine::SkeletonData* boxFigure);

@@ -105,12 +105,20 @@ void ResourceUI::Update() {
     player->UpdateTickets();
 }
 
+// The scene's window even while it is hidden (the scene-wide search skips hidden objects, and would make
+// an empty one).
+template <class Window>
+Window* SceneWindow() {
+    if (Window* window = engine::FindObjectOfType<Window>(true)) return window;
+    return Window::Instance();
+}
+
 void ResourceUI::OpenSetting() {
-    SettingManager::Instance()->Open();
+    SceneWindow<SettingManager>()->Open();
 }
 
 void ResourceUI::OpenShop(std::string_view type) {
-    ShopManager::Instance()->Open(type);
+    SceneWindow<ShopManager>()->Open(type);
     if (SoundManager* sound = SoundManager::instance()) sound->PlayCoins();
 }
 
@@ -358,7 +366,7 @@ engine::GameObject* BuildChangeNameWindow(engine::GameObject* canvas) {
     close->GetComponent<engine::Button>()->onClick.AddListener(
         [ref = engine::Ref<engine::GameObject>(window)] { Show(ref, false); });
     // Without the field (no library set it) the window only shows and closes.
-    if (auto& field = PlayerInfoManager::buildNameField()) field(panel);
+    if (auto& field = PlayerInfoManager::buildNameField()) field(window);
     window->SetActive(false);
     return window;
 }

@@ -52,7 +52,7 @@ std::string Input(int at, bool swipes) {
                name + " up\n";
     };
     std::string lines =
-        tap(at, 520, 1083) + tap(at + 60, 272, 150) + key(at + 120, "Escape") + tap(at + 180, 612, 150);
+        tap(at, 520, 1026) + tap(at + 60, 272, 150) + key(at + 120, "Escape") + tap(at + 180, 612, 150);
     const int dx[] = {-60, 0, 60, 0}, dy[] = {0, -60, 0, 60};
     for (int f = at + 580, i = 0; swipes && f < at + 2500; f += 24, ++i) {
         const int x = 360 + dx[i % 4], y = 340 + dy[i % 4];

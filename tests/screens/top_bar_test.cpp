@@ -13,6 +13,9 @@
 #include "foundation/ui_parts.h"
 #include "screens/open_box.h"
 #include "screens/screens.h"
+#include "screens/setting_manager.h"
+#include "screens/shop_manager.h"
+#include "screens/shop_window.h"
 #include "screens/top_bar.h"
 #include "tests/screens/screens_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -268,7 +271,37 @@ TEST(TopBar, TheNameButtonShowsTheNameWindowWithTheFieldItsOwnerPutsIn) {
     g.Click(g.driver.Find("TopBarCanvas/TopBar/PlayerInfo/Avatar"));
     g.driver.StepFrames(1);
     EXPECT_TRUE(Shown(g.info().changeNameUI));
-    EXPECT_TRUE(given->activeInHierarchy());
+    EXPECT_EQ(given, g.info().changeNameUI.get());
+}
+
+TEST(TopBar, EachCountersPlusOpensTheShopOnItsSectionWithTheCoinSound) {
+    for (const char* counter : {"Cristal", "Gold", "SoulStone", "Ticket"}) {
+        SCOPED_TRACE(counter);
+        BarGame g;
+        ShopManager* shop = BuildShopWindow(ui_parts::Canvas("ShopCanvas", screen_order::kShop));
+        shop->gameObject()->SetActive(false);
+        g.Build();
+        g.driver.StepFrames(2);
+        g.ClearLogs();
+        g.TakePlayed();
+        g.Click(g.driver.Find(std::string("TopBarCanvas/TopBar/") + counter + "/Plus"));
+        g.driver.StepFrames(1);
+        EXPECT_TRUE(Shown(shop->gameObject()));
+        ASSERT_FALSE(g.events().empty());
+        EXPECT_EQ(g.events()[0], (kits::AnalyticsEvent{"MainMenu", {{"Shop", std::string(counter)}}}));
+        EXPECT_EQ(g.TakePlayed(), (std::vector<std::string>{"sfx_open", "sfx_coin"}));
+    }
+}
+
+TEST(TopBar, TheSettingsButtonOpensTheSettingsWindow) {
+    BarGame g;
+    SettingManager* settings = BuildSettingWindow(screen_order::kSettings);
+    settings->gameObject()->SetActive(false);
+    g.Build();
+    g.driver.StepFrames(2);
+    g.Click(g.driver.Find("TopBarCanvas/TopBar/SettingButton"));
+    g.driver.StepFrames(1);
+    EXPECT_TRUE(Shown(settings->gameObject()));
 }
 
 TEST(TopBar, ASecondCelebrationObjectDestroysItself) {

@@ -28,6 +28,14 @@ PlayerData* AppPlayer() {
     return PlayerData::Instance();
 }
 
+// A reward box's picture, named on its placeholder.
+void ShowBox(const engine::Ref<engine::Image>& picture, const std::string& boxKey) {
+    engine::Image* image = picture.get();
+    if (!image || boxKey.empty()) return;
+    image->sprite = "box_" + boxKey;
+    image->label = boxKey;
+}
+
 enum TimeKind { kNone = 0, kMax = 1, kRefill = 2, kUnlimited = 3 };
 
 }  // namespace
@@ -134,6 +142,7 @@ void LevelUp::Open(int level, std::string_view RewardName, int RewardCount) {
     rewardName = std::string(RewardName);
     rewardCount = RewardCount;
     if (engine::Animator* a = animator.get()) a->SetTrigger("RankUp");
+    ShowBox(rewardImage, rewardName);
     // A level without a reward (no row) queues nothing: the menu would grant an item of no name.
     if (rewardCount > 0 && !rewardName.empty())
         if (BoxData* boxes = BoxData::Instance()) boxes->AddReward(rewardName, rewardCount);
@@ -199,10 +208,7 @@ void PlayerInfoManager::Refresh() {
     const std::string reward = row ? row->expreward : std::string();
     if (engine::SkeletonAnimation* figure = rewardAnimation.get(); figure && !reward.empty())
         figure->SetSkin(reward);
-    if (engine::Image* image = rewardImage.get(); image && !reward.empty()) {
-        image->sprite = "box_" + reward;
-        image->label = reward;
-    }
+    ShowBox(rewardImage, reward);
 }
 
 void PlayerInfoManager::Update() {
@@ -344,7 +350,7 @@ LevelUp* BuildLevelUpPopup(int sortingOrder, TopBar& bar) {
     Label(Box("Title", panel, {0, 200}, {480, 70}), Word("Level Up!"), 48);
     levelUp->levelText = Caption(panel, "Level", {0, 90}, {200, 110}, 84);
     Label(Box("RewardLabel", panel, {0, 0}, {480, 40}), Word("Reward"), 26);
-    Picture(Box("Reward", panel, {0, -90}, {130, 130}), "box_Box1");
+    levelUp->rewardImage = Picture(Box("Reward", panel, {0, -90}, {130, 130}), "box_Box1");
     Button("CloseButton", panel, {0, -200}, {240, 80}, "button_green", popup, "Close", Word("OK"), 32);
 
     // The celebration rains over the popup when it is started.

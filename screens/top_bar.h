@@ -57,6 +57,7 @@ class LevelUp : public engine::Component {
     engine::Ref<engine::Animator> animator;
     std::string rewardName;  // item key
     int rewardCount = 0;
+    engine::Ref<engine::Image> rewardImage;  // the reward's picture
 
     // Shows the popup for `level`. The reward is queued for the menu's next start here, not on closing, so
     // that quitting with the popup up loses nothing.

@@ -71,7 +71,7 @@ std::string Word(std::string_view english) {
 GameObject* Cell(GameObject* row, const char* name, float x, const char* icon,
                  engine::Ref<engine::Text>& text, int fontSize) {
     GameObject* cell = Box(name, row, {x, 0}, {100, 150});
-    Picture(Box("Icon", cell, {0, 40}, {56, 56}), icon);
+    Picture(Box("Icon", cell, {0, 40}, {56, 56}), icon)->label = " ";
     text = Label(Box("Text", cell, {0, -30}, {100, 80}), "", fontSize);
     return cell;
 }

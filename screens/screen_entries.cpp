@@ -9,6 +9,7 @@
 #include "foundation/ref_widgets.h"
 #include "foundation/sound_manager.h"
 #include "kits/services.h"
+#include "screens/box_data.h"
 #include "screens/open_box.h"
 
 using ref_widgets::Show;
@@ -89,6 +90,10 @@ void BoxInfoManager::SetBoxImage(std::string_view key) {
     const HerosData* heroes = herosData ? herosData : HerosData::Instance();
     const engine::Sprite* picture = heroes ? heroes->FindCardSprite(key) : nullptr;
     image->sprite = picture ? *picture : engine::Sprite();
+    // A picture drawn as a placeholder names the box.
+    const BoxData* boxes = BoxData::Instance();
+    const SBoxDB* row = boxes ? boxes->FindByKey(key) : nullptr;
+    image->label = row ? row->Name : std::string(key);
     // Without a picture of its own the box shows none, rather than the last one shown.
     image->SetEnabled(picture != nullptr);
 }

@@ -114,7 +114,7 @@ ResearchManager* BuildResearchPage(engine::GameObject* pages, int windowOrder) {
 
     // What the magic box of the research board holds, shown by key.
     engine::Button* magicBox =
-        Button("MagicBoxButton", piles, {275, 125}, {80, 80}, "box_MagicBox", page, "OnMagicBoxInfo");
+        Button("MagicBoxButton", piles, {0, -112}, {130, 60}, "box_MagicBox", page, "OnMagicBoxInfo");
     magicBox->gameObject()->GetComponent<engine::Image>()->label = Word("Magic Box");
 
     page->SetActive(false);

@@ -89,13 +89,12 @@ void BoxInfoManager::SetBoxImage(std::string_view key) {
     if (!image) return;
     const HerosData* heroes = herosData ? herosData : HerosData::Instance();
     const engine::Sprite* picture = heroes ? heroes->FindCardSprite(key) : nullptr;
-    image->sprite = picture ? *picture : engine::Sprite();
+    // A box without a card picture (the research board's magic box) shows the box as the reveal draws it.
+    image->sprite = picture ? *picture : engine::Sprite("box_" + std::string(key));
     // A picture drawn as a placeholder names the box.
     const BoxData* boxes = BoxData::Instance();
     const SBoxDB* row = boxes ? boxes->FindByKey(key) : nullptr;
     image->label = row ? row->Name : std::string(key);
-    // Without a picture of its own the box shows none, rather than the last one shown.
-    image->SetEnabled(picture != nullptr);
 }
 
 void BoxInfoManager::SetContents() {

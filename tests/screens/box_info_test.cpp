@@ -222,7 +222,7 @@ TEST(BoxInfo, ByKeyTheRowsAreFilledWithoutTheOpenButtonOrATileAndTheScrollStays)
     EXPECT_TRUE(Shown(popup.gameObject()));
     EXPECT_FALSE(Shown(popup.openButton));
     EXPECT_EQ(popup.box.get(), nullptr);
-    EXPECT_FALSE(popup.boxImage->enabled());  // no card picture of the magic box
+    EXPECT_EQ(popup.boxImage->sprite.name, "box_MagicBox");  // it has no card picture
     EXPECT_FLOAT_EQ(popup.scrollbar->value(), 0.33f);
     EXPECT_EQ(TextOf(g.row(0).crystalText), "3~1");
     EXPECT_EQ(TextOf(g.row(5).spellText), "9~6");

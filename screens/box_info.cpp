@@ -119,15 +119,7 @@ BoxInfoManager* BuildBoxInfoPopup(int sortingOrder) {
     for (int i = 0; i < kRows; ++i)
         m->boxContents.emplace_back(BuildRow(content, i));
 
-    GameObject* track = Box("Scrollbar", panel, {295, -85}, {20, kViewHeight});
-    Picture(track, "bar_scroll_back", true);
-    auto* bar = track->AddComponent<engine::Scrollbar>();
-    bar->direction = engine::Scrollbar::Direction::BottomToTop;
-    GameObject* handle = Cover("Handle", track);
-    Picture(handle, "bar_scroll", true);
-    bar->handleRect = engine::GetRectTransform(handle);
-    scroll->SetVerticalScrollbar(bar);
-    m->scrollbar = bar;
+    m->scrollbar = VerticalScrollbar(panel, {295, -85}, {20, kViewHeight}, scroll);
 
     m->openButton =
         Button("OpenButton", panel, {0, -420}, {300, 96}, "button_green", popup, "OnOpen", Word("Open"), 36)

@@ -67,16 +67,18 @@ void BoxInfoManager::OnOpen() {
     // Forgotten before anything else: a second press opens nothing.
     box = nullptr;
     boxKey_.clear();
-    OnClose();
     BlockManager* board = blockManager ? blockManager.get() : BlockManager::instance();
-    if (!tile || !board || key.empty()) return;
     // The figure may have merged or gone back to the pool, and even stand for another tile by now.
-    const int index = board->GetBlockIndex(tile);
-    if (index < 0 || tile->key != key || !tile::IsBox(tile::Unlocked(tile->blockValue))) return;
+    const int index = tile && board && !key.empty() ? board->GetBlockIndex(tile) : -1;
+    if (index < 0 || tile->key != key || !tile::IsBox(tile::Unlocked(tile->blockValue))) {
+        OnClose();
+        return;
+    }
     board->removePos = index;
     board->Clear(tile);
     // The board is saved as after a move, so that the opened box does not come back with a restored board.
     board->isMoveBlock = true;
+    OnClose();
     if (OpenBoxUI* reveal = OpenBoxUI::Instance()) reveal->Open(key);
 }
 
@@ -90,7 +92,9 @@ void BoxInfoManager::SetBoxImage(std::string_view key) {
     const HerosData* heroes = herosData ? herosData : HerosData::Instance();
     const engine::Sprite* picture = heroes ? heroes->FindCardSprite(key) : nullptr;
     // A box without a card picture (the research board's magic box) shows the box as the reveal draws it.
-    image->sprite = picture ? *picture : engine::Sprite("box_" + std::string(key));
+    image->sprite = picture       ? *picture
+                    : key.empty() ? engine::Sprite()
+                                  : engine::Sprite("box_" + std::string(key));
     // A picture drawn as a placeholder names the box.
     const BoxData* boxes = BoxData::Instance();
     const SBoxDB* row = boxes ? boxes->FindByKey(key) : nullptr;

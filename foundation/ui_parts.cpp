@@ -47,6 +47,19 @@ engine::ScrollRect* VerticalScroll(engine::GameObject* view, float height) {
     return scroll;
 }
 
+engine::Scrollbar* VerticalScrollbar(engine::GameObject* parent, engine::Vector2 position,
+                                     engine::Vector2 size, engine::ScrollRect* scroll) {
+    engine::GameObject* track = Box("Scrollbar", parent, position, size);
+    Picture(track, "bar_scroll_back", true);
+    auto* bar = track->AddComponent<engine::Scrollbar>();
+    bar->direction = engine::Scrollbar::Direction::BottomToTop;
+    engine::GameObject* handle = Cover("Handle", track);
+    Picture(handle, "bar_scroll", true);
+    bar->handleRect = engine::GetRectTransform(handle);
+    if (scroll) scroll->SetVerticalScrollbar(bar);
+    return bar;
+}
+
 engine::Image* Picture(engine::GameObject* go, std::string sprite, bool takesPointer) {
     auto* image = go->AddComponent<engine::Image>();
     image->sprite = engine::Sprite(std::move(sprite));

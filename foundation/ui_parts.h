@@ -31,6 +31,10 @@ engine::ListView* VerticalList(std::string name, engine::GameObject* parent, eng
 // Makes `view` a vertical scroll view, clamped at its ends, over a clear picture that takes the drags; its
 // content spans the view's width, `height` tall, hung from the view's top.
 engine::ScrollRect* VerticalScroll(engine::GameObject* view, float height);
+// A vertical scroll bar named "Scrollbar" at `position` of `parent`, driving `scroll` (value 0 at the
+// bottom).
+engine::Scrollbar* VerticalScrollbar(engine::GameObject* parent, engine::Vector2 position,
+                                     engine::Vector2 size, engine::ScrollRect* scroll);
 // A root canvas drawn at `sortingOrder`.
 engine::GameObject* Canvas(std::string name, int sortingOrder);
 

@@ -10,6 +10,7 @@
 #include "modes/block_battle_manager.h"
 #include "modes/mode_widgets.h"
 #include "screens/hero_info.h"
+#include "screens/open_box.h"
 #include "screens/screen_entries.h"
 #include "screens/screens.h"
 #include "screens/shop_window.h"
@@ -62,7 +63,11 @@ void BuildBlockBattleScene() {
            Word("Home"), 36);
 
     manager->heroInfoManager = BuildHeroInfoPopup(screen_order::kHeroInfo);
-    manager->boxInfoManager = GameObject::Create("BoxInfoPopup")->AddComponent<BoxInfoManager>();
+    BoxInfoManager* boxInfo = BuildBoxInfoPopup(screen_order::kBoxInfo);
+    boxInfo->blockManager = board;
+    manager->boxInfoManager = boxInfo;
+    // The box a popup opens is revealed over everything else.
+    BuildBoxReveal(screen_order::kBoxReveal);
     // The skill buttons' introductions and the spells bought in the shop show over the board.
     BuildTalkWindow(screen_order::kTalk);
 }

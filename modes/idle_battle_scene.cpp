@@ -254,7 +254,9 @@ void BuildIdleBattleScene() {
     ResearchSelectManager* cards = BuildResearchSelectWindow(popups);
     cards->playManager = manager->gameObject();
     manager->selectCardManager = cards;
-    manager->boxInfoManager = GameObject::Create("BoxInfoPopup")->AddComponent<BoxInfoManager>();
+    BoxInfoManager* boxInfo = BuildBoxInfoPopup(screen_order::kBoxInfo);
+    boxInfo->blockManager = manager->blockManager;
+    manager->boxInfoManager = boxInfo;
     BuildIdleReturnPanels(popups, manager);
     BuildBoxReveal(screen_order::kBoxReveal);
     BuildTalkWindow(screen_order::kTalk);

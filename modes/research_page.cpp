@@ -12,6 +12,7 @@
 #include "modes/research_windows.h"
 #include "screens/card_controll.h"
 #include "screens/screen_entries.h"
+#include "screens/screens.h"
 
 namespace {
 
@@ -97,6 +98,9 @@ ResearchManager* BuildResearchPage(engine::GameObject* pages, int windowOrder) {
     manager->listManager = list;
     manager->resetManager = reset;
     manager->selectCardManager = select;
+    BoxInfoManager* boxInfo = BuildBoxInfoPopup(screen_order::kBoxInfo);
+    boxInfo->blockManager = board;
+    manager->boxInfoManager = boxInfo;
 
     Button("ListButton", page, {-170, 168}, {310, 76}, "button_blue", page, "DoCollectList",
            Word("Research list"), 30);
@@ -107,6 +111,11 @@ ResearchManager* BuildResearchPage(engine::GameObject* pages, int windowOrder) {
     resetButton->onClick.AddListener([resetRef] {
         if (ResearchResetManager* r = resetRef.get()) r->DoOpen();
     });
+
+    // What the magic box of the research board holds, shown by key.
+    engine::Button* magicBox =
+        Button("MagicBoxButton", piles, {0, -112}, {130, 60}, "box_MagicBox", page, "OnMagicBoxInfo");
+    magicBox->gameObject()->GetComponent<engine::Image>()->label = Word("Magic Box");
 
     page->SetActive(false);
     return manager;

@@ -125,15 +125,7 @@ GameObject* BuildMapWindow(GameObject* wait) {
     for (int stage = 1; stage <= count; ++stage)
         map->stageMaps.emplace_back(BuildChapter(content, *stages, stage, wait));
 
-    GameObject* track = Box("Scrollbar", window, {343, -35}, {24, 1160});
-    Picture(track, "bar_scroll_back", true);
-    auto* bar = track->AddComponent<engine::Scrollbar>();
-    bar->direction = engine::Scrollbar::Direction::BottomToTop;
-    GameObject* handle = Cover("Handle", track);
-    Picture(handle, "bar_scroll", true);
-    bar->handleRect = engine::GetRectTransform(handle);
-    scroll->SetVerticalScrollbar(bar);
-    map->scrollbar = bar;
+    map->scrollbar = VerticalScrollbar(window, {343, -35}, {24, 1160}, scroll);
     window->SetActive(false);
     return window;
 }

@@ -9,7 +9,8 @@ using namespace ui_parts;
 using engine::GameObject;
 using engine::Vector2;
 
-constexpr Vector2 kPanelSize{660, 1140};
+constexpr Vector2 kPanelSize{660, 1060};
+constexpr float kPanelY = 50;  // clear of the advert banner at the bottom
 constexpr Vector2 kSwitchSize{180, 70};
 constexpr float kLeft = -300;  // where the row captions begin
 
@@ -62,39 +63,39 @@ SettingManager* BuildSettingWindow(int sortingOrder) {
     manager->localText = local;
     FixedTexts texts(local);
 
-    GameObject* panel = Box("Panel", window, {0, 0}, kPanelSize);
+    GameObject* panel = Box("Panel", window, {0, kPanelY}, kPanelSize);
     Picture(panel, "panel_talk", true);
-    texts.Add(Label(Box("Title", panel, {0, 505}, {420, 70}), "Settings", 44), "Settings");
-    Button("CloseButton", panel, {280, 510}, {70, 70}, "btn_close", root, "Close");
+    texts.Add(Label(Box("Title", panel, {0, 470}, {420, 70}), "Settings", 44), "Settings");
+    Button("CloseButton", panel, {280, 475}, {70, 70}, "btn_close", root, "Close");
 
-    texts.Caption(panel, "SoundCaption", "Sound Effects", 400);
-    manager->soundOff = Switch(texts, panel, "SoundButton", 400, root, "DoSoundOn");
-    texts.Caption(panel, "MusicCaption", "Music", 310);
-    manager->musicOff = Switch(texts, panel, "MusicButton", 310, root, "DoMusicOn");
+    texts.Caption(panel, "SoundCaption", "Sound Effects", 375);
+    manager->soundOff = Switch(texts, panel, "SoundButton", 375, root, "DoSoundOn");
+    texts.Caption(panel, "MusicCaption", "Music", 290);
+    manager->musicOff = Switch(texts, panel, "MusicButton", 290, root, "DoMusicOn");
 
-    texts.Caption(panel, "LanguageCaption", "Language", 215);
-    Button("PrevButton", panel, {-230, 135}, {80, 70}, "button_blue", root, "SelectLanguagePrev", "<", 34);
-    GameObject* language = Box("Language", panel, {-70, 135}, {230, 70});
+    texts.Caption(panel, "LanguageCaption", "Language", 205);
+    Button("PrevButton", panel, {-230, 130}, {80, 70}, "button_blue", root, "SelectLanguagePrev", "<", 34);
+    GameObject* language = Box("Language", panel, {-70, 130}, {230, 70});
     Picture(language, "panel_list");
     manager->langText = Label(language, "", 30);
-    Button("NextButton", panel, {90, 135}, {80, 70}, "button_blue", root, "SelectLanguageNext", ">", 34);
+    Button("NextButton", panel, {90, 130}, {80, 70}, "button_blue", root, "SelectLanguageNext", ">", 34);
     manager->langOKBtn = texts
-                             .Button("LanguageOK", panel, {240, 135}, {150, 70}, "button_orange", root,
+                             .Button("LanguageOK", panel, {240, 130}, {150, 70}, "button_orange", root,
                                      "SelectLanguageOK", "Apply")
                              ->gameObject();
 
-    texts.Caption(panel, "NameCaption", "Name", 40);
+    texts.Caption(panel, "NameCaption", "Name", 45);
     manager->userNameText =
-        Label(Box("UserName", panel, {90, 40}, {420, 60}), "", 28, engine::TextAlign::MiddleRight);
-    texts.Caption(panel, "IdCaption", "ID", -30);
+        Label(Box("UserName", panel, {90, 45}, {420, 60}), "", 28, engine::TextAlign::MiddleRight);
+    texts.Caption(panel, "IdCaption", "ID", -20);
     manager->userIDText =
-        Label(Box("UserID", panel, {90, -30}, {420, 60}), "", 28, engine::TextAlign::MiddleRight);
+        Label(Box("UserID", panel, {90, -20}, {420, 60}), "", 28, engine::TextAlign::MiddleRight);
 
-    manager->goggleIcon = Box("GoogleIcon", panel, {-265, -175}, {70, 70});
+    manager->goggleIcon = Box("GoogleIcon", panel, {-265, -150}, {70, 70});
     Picture(manager->goggleIcon.get(), "icon_google");
-    manager->gamecenterIcon = Box("GameCenterIcon", panel, {-265, -175}, {70, 70});
+    manager->gamecenterIcon = Box("GameCenterIcon", panel, {-265, -150}, {70, 70});
     Picture(manager->gamecenterIcon.get(), "icon_gamecenter");
-    GameObject* cloud = Box("CloudUI", panel, {40, -175}, {540, 170});
+    GameObject* cloud = Box("CloudUI", panel, {40, -150}, {540, 170});
     manager->cloudUI = cloud;
     texts.Button("LoginButton", cloud, {-180, 45}, {170, 70}, "button_blue", root, "CloudLogin", "Sign In");
     manager->cloudLogOut =
@@ -103,21 +104,21 @@ SettingManager* BuildSettingWindow(int sortingOrder) {
             ->gameObject();
     texts.Button("RankingButton", cloud, {180, 45}, {170, 70}, "button_blue", root, "ShowRankingWindow",
                  "Leaderboard", 24);
-    texts.Button("SaveButton", cloud, {-90, -45}, {250, 70}, "button_green", root, "SaveCloud", "Save");
-    texts.Button("LoadButton", cloud, {170, -45}, {250, 70}, "button_green", root, "LoadCloud", "Load");
+    texts.Button("SaveButton", cloud, {-120, -45}, {230, 70}, "button_green", root, "SaveCloud", "Save");
+    texts.Button("LoadButton", cloud, {120, -45}, {230, 70}, "button_green", root, "LoadCloud", "Load");
 
-    GameObject* picture = Box("ProfilePicture", panel, {-255, -350}, {90, 90});
+    GameObject* picture = Box("ProfilePicture", panel, {-255, -310}, {90, 90});
     manager->profilePicture = Picture(picture, "icon_profile");
-    texts.Button("FacebookConnect", panel, {-40, -350}, {260, 80}, "button_blue", root, "FacebookConnect",
+    texts.Button("FacebookConnect", panel, {-40, -310}, {260, 80}, "button_blue", root, "FacebookConnect",
                  "Connect");
     manager->facebookDisconnect = texts
-                                      .Button("FacebookDisconnect", panel, {200, -350}, {200, 80},
+                                      .Button("FacebookDisconnect", panel, {200, -310}, {200, 80},
                                               "button_gray", root, "FacebookDisconnect", "Disconnect", 24)
                                       ->gameObject();
 
-    texts.Button("PrivacyButton", panel, {-150, -480}, {290, 80}, "button_blue", root, "ShowPrivacyPolicy",
+    texts.Button("PrivacyButton", panel, {-150, -435}, {290, 80}, "button_blue", root, "ShowPrivacyPolicy",
                  "Privacy Policy", 24);
-    texts.Button("ShareButton", panel, {150, -480}, {290, 80}, "button_orange", root, "DoScreenShare",
+    texts.Button("ShareButton", panel, {150, -435}, {290, 80}, "button_orange", root, "DoScreenShare",
                  "Share");
 
     GameObject* wait = Cover("WaitUI", window);

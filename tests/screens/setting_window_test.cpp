@@ -94,10 +94,12 @@ TEST(SettingWindow, EachStepOfTheLanguageRingIsAppliedSavedAndHeard) {
     }
 }
 
-TEST(SettingWindow, FiveStepsFromEnglishComeBackToIt) {
+TEST(SettingWindow, OpeningIsHeardAndFiveStepsFromEnglishComeBackToIt) {
     SettingGame game;
     game.Open();
+    game.TakePlayed();
     game.window->Open();
+    EXPECT_EQ(game.TakePlayed(), std::vector<std::string>{"sfx_open"});
     std::vector<std::string> shown;
     for (int i = 0; i < 5; ++i) {
         game.Press("NextButton");

@@ -146,6 +146,27 @@ TEST_F(CaptureTest, TheShareSheetGetsThePictureFromTheCacheFolder) {
     EXPECT_EQ(ServicesGame::social().feedShares()[0].linkDescription, "최고의 게임이 나타났다!!");
 }
 
+TEST_F(CaptureTest, ThePhotoPostCarriesTheFrameAsItsImage) {
+    FacebookManager* social = FacebookManager::instance();
+    ASSERT_NE(social, nullptr);
+    social->StartCoroutine(social->ShareScreenShot());
+    game.Step(2);
+    const auto& requests = ServicesGame::social().requests();
+    ASSERT_FALSE(requests.empty());
+    const auto& post = requests.back();
+    EXPECT_EQ(post.path, "me/photos");
+    EXPECT_EQ(post.method, kits::GraphMethod::Post);
+    ASSERT_EQ(post.form.files.size(), 1u);
+    EXPECT_EQ(post.form.files[0].field, "image");
+    EXPECT_EQ(post.form.files[0].fileName, "InteractiveConsole.png");
+    int width = 0, height = 0;
+    ASSERT_TRUE(engine::ReadPngSize(post.form.files[0].bytes, &width, &height));
+    EXPECT_EQ(width, 720);
+    EXPECT_EQ(height, 1280);
+    ASSERT_EQ(post.form.fields.size(), 1u);
+    EXPECT_EQ(post.form.fields[0].first, "message");
+}
+
 TEST(NotificationManager, SendsAreDueOnTheEngineClockAndOnlyCancelAllWithdrawsThem) {
     ServicesGame game;
     game.Start();

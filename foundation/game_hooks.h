@@ -3,6 +3,7 @@
 // dialogue player and the box reveal (screens), the idle run (modes), the adverts and the games service
 // (services) and the platform-services connector (platform_services). Each answering library sets its
 // slots when it is registered (its Register… function); the slots are kept per engine.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,8 @@ class HeroControll;
 class ShopManager;
 namespace engine {
 class RectTransform;
-}
+class Texture2D;
+}  // namespace engine
 
 struct GameHooks {
     // ---- screens
@@ -69,6 +71,19 @@ struct GameHooks {
     Hook<bool()> gamesSignedIn{"the games service's sign-in state"};
     Hook<std::string()> gamesUserName{"the games service's player name"};
     Hook<void()> cloudSave{"the games service's cloud save"};
+    // What the settings window asks of the games-service and social adapters.
+    Hook<bool()> gamesServicePresent{"the question whether a games-service adapter exists"};
+    Hook<bool()> cloudSaving{"the games service's cloud busy flag"};
+    Hook<void()> gamesSignIn{"the games service's sign-in"};
+    Hook<void()> gamesSignOut{"the games service's sign-out"};
+    Hook<void()> cloudLoadList{"the games service's list of saved games to load"};
+    Hook<void()> showLeaderboard{"the games service's leaderboard"};
+    // Logs in to the social network; `ui` is told "Refresh" when the login ends.
+    Hook<bool(engine::GameObject* ui)> socialLogin{"the social network's login"};
+    Hook<void()> socialLogout{"the social network's logout"};
+    Hook<bool()> socialSignedIn{"the social network's login state"};
+    // The profile picture, or null while there is none.
+    Hook<std::shared_ptr<engine::Texture2D>()> socialPicture{"the social network's profile picture"};
 
     // ---- platform_services
     Hook<std::string()> platformUniqId{"the platform services' player id"};

@@ -223,7 +223,7 @@ void GameManager::UpdateBackKey(engine::GameObject* popup, const char* funcName)
         if (PopupManager* quit = state.quitPopup.get()) quit->OnOpen();
     } else {
         // The order of the calls is the order the windows were made in, not the one they are drawn in: a
-        // window made late can lie under one made early (the menu's services panel under the reward popup).
+        // window made late can lie under one made early (a menu window under the reward popup).
         // An entry whose window was destroyed before the release has nothing left to close.
         BACKPOPUP top = Topmost(state.backPopups);
         state.backPopups.clear();

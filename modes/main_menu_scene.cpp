@@ -17,6 +17,7 @@
 #include "screens/open_box.h"
 #include "screens/screen_entries.h"
 #include "screens/screens.h"
+#include "screens/setting_manager.h"
 #include "screens/shop_window.h"
 #include "screens/talk_window.h"
 #include "screens/top_bar.h"
@@ -148,6 +149,7 @@ void BuildMainMenuScene() {
     BuildTopBar(screen_order::kTopBar, screen_order::kLevelUp);
     BuildSquadEditor(screen_order::kSquadEditor);
     menu->heroInfoPopup = BuildHeroInfoPopup(screen_order::kHeroInfo)->gameObject();
+    BuildSettingWindow(screen_order::kSettings);
     BuildBoxReveal(screen_order::kBoxReveal);
     BuildTalkWindow(screen_order::kTalk);
 }

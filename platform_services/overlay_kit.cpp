@@ -16,7 +16,6 @@ namespace {
 
 struct KitState {
     std::map<std::string, std::vector<engine::Sprite>, std::less<>> folders;
-    std::function<void(const std::string&)> opener;
 };
 
 }  // namespace
@@ -195,21 +194,12 @@ std::shared_ptr<engine::HttpRequest> FetchPicture(std::string_view url) {
 // ---------------------------------------------------------------- links
 
 void OpenURL(std::string_view url) {
-    if (!engine::IsOpenableUrl(url)) {
-        engine::Log::Warning("platform services: refused to open \"" + std::string(url) +
-                             "\": not an http or https address");
-        return;
-    }
-    if (auto& opener = PerEngine<KitState>().opener) {
-        opener(std::string(url));
-        return;
-    }
-    if (engine::Status s = engine::OpenUrl(url); !s)
-        engine::Log::Warning("platform services: cannot open " + std::string(url) + ": " + s.message());
+    if (engine::Status s = engine::Engine::Get().System<engine::Browser>().Open(url); !s)
+        engine::Log::Warning("platform services: cannot open \"" + std::string(url) + "\": " + s.message());
 }
 
 void SetURLOpener(std::function<void(const std::string&)> opener) {
-    PerEngine<KitState>().opener = std::move(opener);
+    engine::Engine::Get().System<engine::Browser>().SetOpener(std::move(opener));
 }
 
 }  // namespace HalvexSDK

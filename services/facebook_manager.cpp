@@ -2,7 +2,6 @@
 
 #include "engine/codec/json_record.h"
 #include "engine/render/draw_list.h"
-#include "engine/render/png.h"
 #include "engine/storage/preferences.h"
 #include "engine/storage/settings.h"
 #include "foundation/engine_local.h"
@@ -209,10 +208,10 @@ void FacebookManager::FeedShare(std::string_view caption, std::string_view descr
 
 engine::Routine FacebookManager::ShareScreenShot() {
     co_await engine::WaitForEndOfFrame();
-    engine::Texture2D screen(0, 0);
-    if (!engine::Engine::Get().System<engine::Graphics>().CaptureFrame(screen)) co_return;
+    engine::Bytes png = engine::Engine::Get().System<engine::Graphics>().CaptureFramePng();
+    if (png.empty()) co_return;
     kits::GraphForm form;
-    form.files.push_back({"image", "InteractiveConsole.png", engine::EncodePng(screen)});
+    form.files.push_back({"image", "InteractiveConsole.png", std::move(png)});
     form.fields.push_back({"message", "herp derp.  I did a thing!  Did I do this right?"});
     Social().GraphRequest("me/photos", kits::GraphMethod::Post, std::move(form), nullptr);
 }

@@ -6,13 +6,13 @@
 #include "engine/storage/preferences.h"
 #include "foundation/engine_local.h"
 #include "foundation/game_manager.h"
+#include "foundation/local_time.h"
 #include "foundation/localization.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
 #include "kits/services.h"
 #include "screens/talk_manager.h"
 #include "services/firebase_manager.h"
-#include "services/local_time.h"
 
 namespace {
 

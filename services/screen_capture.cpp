@@ -3,11 +3,10 @@
 #include <system_error>
 
 #include "engine/render/draw_list.h"
-#include "engine/render/png.h"
 #include "engine/storage/app_folders.h"
+#include "foundation/local_time.h"
 #include "kits/services.h"
 #include "services/facebook_manager.h"
-#include "services/local_time.h"
 
 namespace {
 
@@ -15,11 +14,8 @@ kits::DeviceBridge& Device() {
     return kits::Services::Get().deviceBridge();
 }
 
-// The drawn frame as PNG bytes; empty when there is no picture of it.
 engine::Bytes CaptureScreenPng() {
-    engine::Texture2D screen(0, 0);
-    if (!engine::Engine::Get().System<engine::Graphics>().CaptureFrame(screen)) return {};
-    return engine::EncodePng(screen);
+    return engine::Engine::Get().System<engine::Graphics>().CaptureFramePng();
 }
 
 engine::AppFolders Folders() {

@@ -10,7 +10,6 @@
 #include "services/gift_data.h"
 #include "services/gpg_manager.h"
 #include "services/notification_manager.h"
-#include "services/services_panel.h"
 
 void RegisterServices(engine::Engine& e) {
     GameHooks& hooks = GameHooks::Of(e);
@@ -26,6 +25,35 @@ void RegisterServices(engine::Engine& e) {
     hooks.cloudSave = [] {
         if (GPGManager* games = GPGManager::instance()) games->SaveCloud();
     };
+    hooks.gamesServicePresent = [] { return GPGManager::instance() != nullptr; };
+    hooks.cloudSaving = [] {
+        const GPGManager* games = GPGManager::instance();
+        return games && games->isSaving;
+    };
+    hooks.gamesSignIn = [] {
+        if (GPGManager* games = GPGManager::instance()) games->GoogleLogin();
+    };
+    hooks.gamesSignOut = [] {
+        if (GPGManager* games = GPGManager::instance()) games->GoogleLogout();
+    };
+    hooks.cloudLoadList = [] {
+        if (GPGManager* games = GPGManager::instance()) games->ShowSelectUI(false);
+    };
+    hooks.showLeaderboard = [] {
+        if (GPGManager* games = GPGManager::instance()) games->ShowLeaderboard();
+    };
+    hooks.socialLogin = [](engine::GameObject* ui) {
+        FacebookManager* social = FacebookManager::instance();
+        return social && social->Login(ui);
+    };
+    hooks.socialLogout = [] {
+        if (FacebookManager* social = FacebookManager::instance()) social->Logout();
+    };
+    hooks.socialSignedIn = [] { return FacebookManager::IsLogin(); };
+    hooks.socialPicture = []() -> std::shared_ptr<engine::Texture2D> {
+        FacebookManager* social = FacebookManager::instance();
+        return social ? social->GetPrifileSprite() : nullptr;
+    };
     e.RegisterDataLoader([](engine::Engine& engine) {
         auto local = kits::LocalServicesSettings::FromSettings(engine::Settings::Get().json());
         if (!local) ThrowContentError("settings.json", local.error().message);
@@ -34,10 +62,6 @@ void RegisterServices(engine::Engine& e) {
         if (!realtime) ThrowContentError("settings.json", realtime.error().message);
         kits::Services::Of(engine).SetRealtimeSettings(*realtime);
         engine.data().Emplace<GiftData>();
-    });
-    // Scaffolding: the main menu carries the services panel until the settings window is built.
-    e.AddSceneLoaded([](engine::Scene scene, engine::LoadSceneMode) {
-        if (scene.name() == "MainMenuScene") AddServicesToMainMenu();
     });
 }
 

@@ -2,7 +2,7 @@
 #include "engine/core/engine.h"
 
 // The outside-service adapters: the in-process kits set up from the settings' "localServices", the inbox,
-// and (scaffolding, see services_panel.h) the services panel on the placeholder main menu.
+// and the answers to what the lower libraries ask of the adapters.
 void RegisterServices(engine::Engine& e);
 
 // The adapters that live for the run, each on an object of its own that survives scene changes: the

@@ -51,4 +51,11 @@ Status OpenUrl(std::string_view url) {
     return OpenUrlWith("xdg-open", url);
 }
 
+Status Browser::Open(std::string_view url) {
+    if (!IsOpenableUrl(url)) return Error{"refused to open an address that is not http or https"};
+    if (!opener_) return OpenUrl(url);
+    opener_(std::string(url));
+    return Status::Ok();
+}
+
 }  // namespace engine

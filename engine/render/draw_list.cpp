@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/render/png.h"
+
 namespace engine {
 
 void Graphics::AddSource(DrawSource* s) {
@@ -50,6 +52,12 @@ bool Graphics::CaptureFrame(Texture2D& out) {
     }
     renderer_->CaptureInto(out);
     return out.width() > 0 && out.height() > 0;
+}
+
+std::vector<uint8_t> Graphics::CaptureFramePng() {
+    Texture2D screen(0, 0);
+    if (!CaptureFrame(screen)) return {};
+    return EncodePng(screen);
 }
 
 }  // namespace engine

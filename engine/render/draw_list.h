@@ -98,6 +98,8 @@ class Graphics final : public EngineSystem {
     // model as it stands now, drawn for the purpose, so a headless run captures too. False without a
     // renderer that keeps its pixels.
     bool CaptureFrame(Texture2D& out);
+    // The same frame encoded as PNG; empty when there is no picture of it.
+    std::vector<uint8_t> CaptureFramePng();
 
   private:
     Engine& engine_;

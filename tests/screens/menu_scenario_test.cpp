@@ -20,10 +20,10 @@
 #include "screens/main_menu.h"
 #include "screens/open_box.h"
 #include "screens/screen_entries.h"
+#include "screens/setting_manager.h"
 #include "services/ad_manager.h"
 #include "services/gift_data.h"
 #include "services/gift_manager.h"
-#include "services/services_panel.h"
 #include "tests/screens/screens_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -154,15 +154,13 @@ TEST(MenuScenario, TheBackKeyClosesTheTopmostWindowFirstAndOnlyThenOffersToQuit)
     std::vector<WWWHelper::Request> sent;
     con->Helper()->SetSender([&](const WWWHelper::Request& r) { sent.push_back(r); });
 
-    // The services panel, a message in the inbox's window over it, the overlay over both with its ranking.
-    game.Click("ServicesCanvas/ServicesButton");
+    // The settings window, a message in the inbox's window, the overlay with its ranking.
+    SettingManager* settings = SettingManager::Instance();
+    settings->Open();
     GiftData::Instance()->AddMessage("News", "The arena opens tomorrow.");
-    auto* panel = engine::FindObjectOfType<ServicesPanel>();
-    ASSERT_NE(panel, nullptr);
     auto* inbox = engine::FindObjectOfType<GiftManager>();
     ASSERT_TRUE(game.driver.StepUntil([&] { return Shown(inbox->messageUI); }, 90));
-    for (const ServicesPanel::Operation& op : ServicesPanel::Operations())
-        if (std::string_view(op.label) == "Platform services") op.run(*panel);
+    GameManager::instance()->OpenHalvex();
     auto overlayOpen = [] {
         return engine::SceneManager::GetSceneByName(HalvexSDK::kOverlayScene).IsValid();
     };
@@ -175,13 +173,14 @@ TEST(MenuScenario, TheBackKeyClosesTheTopmostWindowFirstAndOnlyThenOffersToQuit)
 
     struct Step {
         const char* closes;
-        bool ranking, overlay, message, panel, quit;
+        bool ranking, overlay, message, settings, quit;
     };
+    // The settings window draws over the overlay and the inbox.
     const Step steps[] = {
-        {"the overlay's ranking window", false, true, true, true, false},
-        {"the overlay", false, false, true, true, false},
-        {"the message window", false, false, false, true, false},
-        {"the services panel", false, false, false, false, false},
+        {"the settings window", true, true, true, false, false},
+        {"the overlay's ranking window", false, true, true, false, false},
+        {"the overlay", false, false, true, false, false},
+        {"the message window", false, false, false, false, false},
         {"nothing left: the quit popup opens", false, false, false, false, true},
     };
     for (const Step& s : steps) {
@@ -191,7 +190,7 @@ TEST(MenuScenario, TheBackKeyClosesTheTopmostWindowFirstAndOnlyThenOffersToQuit)
         EXPECT_EQ(ranking(), s.ranking);
         EXPECT_EQ(overlayOpen(), s.overlay);
         EXPECT_EQ(Shown(inbox->messageUI), s.message);
-        EXPECT_EQ(panel->gameObject()->activeSelf(), s.panel);
+        EXPECT_EQ(Shown(settings->canvas), s.settings);
         EXPECT_EQ(quit->activeSelf(), s.quit);
     }
 }
@@ -432,9 +431,7 @@ TEST(MainMenu, TheOverlayButtonOpensTheHomeWindowAfterTheRankingWasOpened) {
 TEST(MainMenu, TheSocialTabsGiftButtonShowsWhileAGiftWaitsAndOpensIt) {
     MenuGame game(MenuGame::PastTheFirstStage);
     game.Click("MainMenuCanvas/Menu/TabBar/OnSocial");
-    // The menu's own inbox, and the services panel beside it without one of its own.
     EXPECT_EQ(engine::FindObjectsOfType<GiftManager>().size(), 1u);
-    EXPECT_NE(engine::FindObjectOfType<ServicesPanel>(true), nullptr);
     engine::GameObject* button = game.driver.Find("MainMenuCanvas/Menu/Pages/SocialPage/GiftButton");
     game.driver.StepSeconds(1.1);
     EXPECT_FALSE(Shown(button));

@@ -1,5 +1,5 @@
-// Screenshots to the pictures folder with the storage permission, the share sheet's picture, local
-// notifications, and the services panel on the placeholder main menu.
+// Screenshots to the pictures folder with the storage permission, the share sheet's picture and local
+// notifications.
 #include <gtest/gtest.h>
 
 #include "engine/codec/format.h"
@@ -7,9 +7,7 @@
 #include "engine/storage/app_folders.h"
 #include "engine/storage/settings.h"
 #include "engine/ui/ui.h"
-#include "services/gift_manager.h"
 #include "services/screen_capture.h"
-#include "services/services_panel.h"
 #include "tests/services/services_fixture.h"
 
 using servicestest::PlainRenderer;
@@ -148,6 +146,27 @@ TEST_F(CaptureTest, TheShareSheetGetsThePictureFromTheCacheFolder) {
     EXPECT_EQ(ServicesGame::social().feedShares()[0].linkDescription, "최고의 게임이 나타났다!!");
 }
 
+TEST_F(CaptureTest, ThePhotoPostCarriesTheFrameAsItsImage) {
+    FacebookManager* social = FacebookManager::instance();
+    ASSERT_NE(social, nullptr);
+    social->StartCoroutine(social->ShareScreenShot());
+    game.Step(2);
+    const auto& requests = ServicesGame::social().requests();
+    ASSERT_FALSE(requests.empty());
+    const auto& post = requests.back();
+    EXPECT_EQ(post.path, "me/photos");
+    EXPECT_EQ(post.method, kits::GraphMethod::Post);
+    ASSERT_EQ(post.form.files.size(), 1u);
+    EXPECT_EQ(post.form.files[0].field, "image");
+    EXPECT_EQ(post.form.files[0].fileName, "InteractiveConsole.png");
+    int width = 0, height = 0;
+    ASSERT_TRUE(engine::ReadPngSize(post.form.files[0].bytes, &width, &height));
+    EXPECT_EQ(width, 720);
+    EXPECT_EQ(height, 1280);
+    ASSERT_EQ(post.form.fields.size(), 1u);
+    EXPECT_EQ(post.form.fields[0].first, "message");
+}
+
 TEST(NotificationManager, SendsAreDueOnTheEngineClockAndOnlyCancelAllWithdrawsThem) {
     ServicesGame game;
     game.Start();
@@ -165,33 +184,4 @@ TEST(NotificationManager, SendsAreDueOnTheEngineClockAndOnlyCancelAllWithdrawsTh
     EXPECT_EQ(scheduled.size(), 2u);
     n->Clear();
     EXPECT_TRUE(scheduled.empty());
-}
-
-TEST(ServicesPanel, ThePlaceholderMenuCarriesThePanelAndTheInbox) {
-    ServicesGame game;
-    PlainRenderer renderer(720, 1280);
-    game.engine().System<engine::Graphics>().SetRenderer(&renderer);
-    game.Start([] { ServicesGame::device().SetPermission(kStorage, true); });
-    GameManager::LoadScene("MainMenuScene");
-    game.Step(2);
-    ASSERT_NE(engine::FindObjectOfType<GiftManager>(), nullptr);
-    // Closed at first, so the menu under it stays usable; its button opens it.
-    EXPECT_EQ(engine::FindObjectOfType<ServicesPanel>(), nullptr);
-    engine::GameObject* toggle = game.driver.Find("ServicesCanvas/ServicesButton");
-    ASSERT_NE(toggle, nullptr);
-    toggle->GetComponent<engine::Button>()->onClick.Invoke();
-    ASSERT_NE(engine::FindObjectOfType<ServicesPanel>(), nullptr);
-    // Each operation runs from its button.
-    for (engine::Button* button : engine::FindObjectsOfType<engine::Button>()) {
-        if (button->gameObject()->name() != "Button") continue;
-        // The overlay talks to the platform-services server; its own tests run it against one.
-        const engine::Text* label = button->gameObject()->GetComponentInChildren<engine::Text>();
-        if (label && label->text == "Platform services") continue;
-        button->onClick.Invoke();
-        game.Step(1);
-    }
-    game.Step(200);
-    EXPECT_TRUE(game.errors.empty()) << game.errors.front();
-    EXPECT_EQ(engine::FindObjectsOfType<ServicesPanel>().size(), 1u);
-    game.engine().System<engine::Graphics>().SetRenderer(nullptr);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The engine clock's local time as text, for file names and descriptions the adapters write.
+// The engine clock's local time as text, for the file names and descriptions the game writes.
 #include <string>
 #include <string_view>
 

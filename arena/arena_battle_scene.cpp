@@ -9,6 +9,7 @@
 #include "arena/photon_chat_manager.h"
 #include "arena/photon_launcher.h"
 #include "arena/photon_manager.h"
+#include "arena/photon_player_name_input_field.h"
 #include "arena/photon_pool_manager.h"
 #include "engine/render/camera.h"
 #include "engine/storage/settings.h"
@@ -188,6 +189,7 @@ void RegisterArena(engine::Engine& e) {
         FriendData* friends = FriendData::Instance();
         return friends && friends->FindByArenaID(arenaId) != nullptr;
     };
+    GameHooks::Of(e).buildNameField = BuildNameField;
     GameHooks::Of(e).buildArenaMenu = [](engine::GameObject* battlePage, engine::GameObject* canvas) {
         BuildArenaMenu(battlePage, canvas);
     };

@@ -71,19 +71,6 @@ GameObject* BuildFriendRow(GameObject* parent) {
     return root;
 }
 
-engine::InputField* IdField(GameObject* parent, Vector2 at, Vector2 size) {
-    GameObject* go = Box("FindFriendID", parent, at, size);
-    Picture(go, "panel_counts", true);
-    auto* field = go->AddComponent<engine::InputField>();
-    GameObject* text = Cover("Text", go);
-    field->textComponent = Label(text, "", 28, engine::TextAlign::MiddleLeft);
-    GameObject* hint = Cover("Placeholder", go);
-    engine::Text* placeholder = Label(hint, Word("Friend's ID"), 28, engine::TextAlign::MiddleLeft);
-    placeholder->color = {1, 1, 1, 0.45f};
-    field->placeholder = placeholder;
-    return field;
-}
-
 }  // namespace
 
 engine::GameObject* BuildFriendWindow(engine::GameObject* parent) {
@@ -106,7 +93,7 @@ engine::GameObject* BuildFriendWindow(engine::GameObject* parent) {
     list->scroller = scroller;
 
     GameObject* add = Box("AddFriendUI", panel, {0, -370}, {kRowWidth, 200});
-    list->findFriendIDText = IdField(add, {-95, 45}, {400, 70});
+    list->findFriendIDText = TextField("FindFriendID", add, {-95, 45}, {400, 70}, "panel_counts", Word("Friend's ID"));
     Button("AddButton", add, {205, 45}, {180, 70}, "button_green", window, "AddFriend", Word("Add"), 28);
     Button("MailButton", add, {0, -50}, {kRowWidth - 20, 70}, "button_blue", window, "DoFindFrienlyArena",
            Word("Challenge by mail"), 28);

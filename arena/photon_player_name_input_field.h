@@ -20,3 +20,7 @@ class PhotonPlayerNameInputField : public engine::Component {
     void InputName();
     void Close();
 };
+
+// The nickname field and its OK button in the top bar's name window (the field sits right under `window`,
+// so that its closing closes the window).
+void BuildNameField(engine::GameObject* window);

@@ -38,6 +38,8 @@ struct GameHooks {
         "the arena's part of the main menu"};
     // Whether the friend list holds a friend with that arena id (a challenge from a friend or a stranger).
     Hook<bool(std::string_view arenaId)> isFriend{"the friend list"};
+    // Puts the nickname field into the top bar's name window (the field closing its parent closes it).
+    Hook<void(engine::GameObject* window)> buildNameField{"the name window's field"};
 
     // ---- modes
     Hook<void(Whos whos, std::string_view key, int level)> spawnIdleUnit{"the idle run's unit spawn"};

@@ -97,4 +97,17 @@ engine::GameObject* Canvas(std::string name, int sortingOrder) {
     return engine::CreateCanvas(std::move(name), sortingOrder);
 }
 
+engine::InputField* TextField(std::string name, engine::GameObject* parent, engine::Vector2 position,
+                              engine::Vector2 size, std::string sprite, std::string_view hint, int fontSize) {
+    engine::GameObject* go = Box(std::move(name), parent, position, size);
+    Picture(go, std::move(sprite), true);
+    auto* field = go->AddComponent<engine::InputField>();
+    field->textComponent = Label(Cover("Text", go), "", fontSize, engine::TextAlign::MiddleLeft);
+    engine::Text* placeholder =
+        Label(Cover("Placeholder", go), hint, fontSize, engine::TextAlign::MiddleLeft);
+    placeholder->color = {1, 1, 1, 0.45f};
+    field->placeholder = placeholder;
+    return field;
+}
+
 }  // namespace ui_parts

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_input_field.h"
 
 namespace ui_parts {
 
@@ -35,6 +36,10 @@ engine::ScrollRect* VerticalScroll(engine::GameObject* view, float height);
 // bottom).
 engine::Scrollbar* VerticalScrollbar(engine::GameObject* parent, engine::Vector2 position,
                                      engine::Vector2 size, engine::ScrollRect* scroll);
+// A one-line text field over the picture `sprite`, showing `hint` while empty.
+engine::InputField* TextField(std::string name, engine::GameObject* parent, engine::Vector2 position,
+                              engine::Vector2 size, std::string sprite, std::string_view hint,
+                              int fontSize = 28);
 // A root canvas drawn at `sortingOrder`.
 engine::GameObject* Canvas(std::string name, int sortingOrder);
 

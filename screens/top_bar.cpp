@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/storage/preferences.h"
 #include "foundation/engine_local.h"
+#include "foundation/game_hooks.h"
 #include "foundation/game_manager.h"
 #include "foundation/level_data.h"
 #include "foundation/localization.h"
@@ -157,16 +158,6 @@ void LevelUp::Update() {
 }
 
 // ---------------------------------------------------------------- player panel
-
-namespace {
-struct NameFieldHook {
-    Hook<void(engine::GameObject*)> hook{"the name-change window's field"};
-};
-}  // namespace
-
-Hook<void(engine::GameObject* window)>& PlayerInfoManager::buildNameField() {
-    return PerEngine<NameFieldHook>().hook;
-}
 
 PlayerInfoManager::PlayerInfoManager() {
     RegisterMessage("OnChangeName", &PlayerInfoManager::OnChangeName);
@@ -372,7 +363,7 @@ engine::GameObject* BuildChangeNameWindow(engine::GameObject* canvas) {
     close->GetComponent<engine::Button>()->onClick.AddListener(
         [ref = engine::Ref<engine::GameObject>(window)] { Show(ref, false); });
     // Without the field (no library set it) the window only shows and closes.
-    if (auto& field = PlayerInfoManager::buildNameField()) field(window);
+    if (auto& field = GameHooks::Get().buildNameField) field(window);
     window->SetActive(false);
     return window;
 }

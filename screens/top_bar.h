@@ -85,10 +85,6 @@ class PlayerInfoManager : public engine::Component {
     engine::Ref<engine::Image> rewardImage;                  // the same reward drawn on the canvas
     engine::Ref<LevelUp> levelUp;
 
-    // Puts the name field into the name-change window (the field closing its parent closes the window); set
-    // by the library that owns the field.
-    static Hook<void(engine::GameObject* window)>& buildNameField();
-
     void Start() override;
     void Update() override;
     void Refresh();

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/codec/format.h"
+#include "engine/storage/preferences.h"
+#include "engine/ui/ui_input_field.h"
 #include "foundation/localization.h"
 #include "foundation/stage_data.h"
 #include "screens/heros_dec.h"
@@ -413,4 +415,19 @@ TEST(Lobby, ThePracticeButtonsMarkThePracticeAndLoadTheDuelScene) {
         ASSERT_TRUE(game.driver.StepUntil(
             [] { return engine::SceneManager::GetActiveScene().name() == "ArenaBattleScene"; }, 300));
     }
+}
+
+TEST(NameWindow, TheMenusNameWindowKeepsTheTypedNameAndClosesOnOK) {
+    testsupport::TempDir dir;
+    LobbyGame g(dir.path());
+    g.Click("TopBarCanvas/TopBar/PlayerInfo/Avatar");
+    g.driver.StepFrames(1);
+    engine::GameObject* window = g.driver.Find("TopBarCanvas/ChangeNameUI");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Shown(window));
+    g.driver.Find("TopBarCanvas/ChangeNameUI/NameField")->GetComponent<engine::InputField>()->SetText("Rowan");
+    g.Click("TopBarCanvas/ChangeNameUI/OKButton");
+    g.driver.StepFrames(1);
+    EXPECT_FALSE(Shown(window));
+    EXPECT_EQ(engine::Prefs::Plain().GetString("PlayerName"), "Rowan");
 }

@@ -7,6 +7,7 @@
 
 #include "engine/animation/animation_system.h"
 #include "engine/codec/format.h"
+#include "foundation/game_hooks.h"
 #include "foundation/game_manager.h"
 #include "foundation/level_data.h"
 #include "foundation/object_pooler.h"
@@ -263,7 +264,7 @@ TEST(TopBar, ALevelUpsRewardSurvivesAQuitWithThePopupUp) {
 TEST(TopBar, TheNameButtonShowsTheNameWindowWithTheFieldItsOwnerPutsIn) {
     BarGame g;
     engine::GameObject* given = nullptr;
-    PlayerInfoManager::buildNameField() = [&given](engine::GameObject* window) { given = window; };
+    GameHooks::Get().buildNameField = [&given](engine::GameObject* window) { given = window; };
     g.Build();
     g.driver.StepFrames(1);
     ASSERT_NE(given, nullptr);
@@ -296,12 +297,12 @@ TEST(TopBar, EachCountersPlusOpensTheShopOnItsSectionWithTheCoinSound) {
 TEST(TopBar, TheSettingsButtonOpensTheSettingsWindow) {
     BarGame g;
     SettingManager* settings = BuildSettingWindow(screen_order::kSettings);
-    settings->gameObject()->SetActive(false);
     g.Build();
     g.driver.StepFrames(2);
+    ASSERT_FALSE(Shown(settings->canvas.get()));
     g.Click(g.driver.Find("TopBarCanvas/TopBar/SettingButton"));
     g.driver.StepFrames(1);
-    EXPECT_TRUE(Shown(settings->gameObject()));
+    EXPECT_TRUE(Shown(settings->canvas.get()));
 }
 
 TEST(TopBar, ASecondCelebrationObjectDestroysItself) {

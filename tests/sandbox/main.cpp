@@ -10,12 +10,7 @@
 #include "tests/sandbox/combat_sandbox.h"
 
 // One program per sandbox scene, chosen when it is built.
-#if defined(SANDBOX_SETTING)
-#include "tests/sandbox/setting_sandbox.h"
-constexpr const char* kScene = kSettingSandboxScene;
-constexpr const char* kHelp =
-    "The game, with a button at the top of the main menu that opens the settings window.\n";
-#elif defined(SANDBOX_TALK)
+#if defined(SANDBOX_TALK)
 #include "tests/sandbox/talk_sandbox.h"
 constexpr const char* kScene = kTalkSandboxScene;
 constexpr const char* kHelp = "The talk window plays a short event over the board by itself.\n";
@@ -63,9 +58,6 @@ int main(int argc, char** argv) {
 #endif
 #ifdef SANDBOX_TALK
         RegisterTalkSandbox(e);
-#endif
-#ifdef SANDBOX_SETTING
-        RegisterSettingSandbox(e);
 #endif
         return app::RunLoop(e, parsed.options, kScene);
     } catch (const std::exception& ex) {

@@ -3,6 +3,7 @@
 #include "arena/arena_battle_scene.h"
 #include "arena/photon_chat_manager.h"
 #include "arena/photon_launcher.h"
+#include "arena/spawn_battle_manager.h"
 #include "board/block_manager.h"
 #include "board/board_only_scenes.h"
 #include "modes/mode_widgets.h"
@@ -16,7 +17,7 @@ void BuildRoomScene() {
     BuildChatManager();
     // Before the board: the board's own start then sets the waiting room up after the launcher's.
     auto* launcher = GameObject::Create("PhotonLauncher")->AddComponent<PhotonLauncher>();
-    launcher->sceneName = kArenaBattleScene;
+    launcher->sceneName = SpawnLaneEntry() ? kSpawnBattleScene : kArenaBattleScene;
     BlockManager* board = BuildBoard(kBoardOnlyLayout);
     board->gameObject()->AddComponent<RoomManager>();
     launcher->blockManager = board;

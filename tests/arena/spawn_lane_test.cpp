@@ -93,6 +93,9 @@ TEST(SpawnLane, ATapSendsATierTwoOrHigherHeroForItsTierInSPOrFreeWithSpawnArmedN
 TEST(SpawnLane, TheBoardSendsNoMirrorCalls) {
     LaneDuel d;
     ASSERT_TRUE(d.ready);
+    // The board starts after its intro.
+    ASSERT_TRUE(d.pair.StepUntil([&] { return d.A([] { return BlockManager::instance()->isPlay; }); }, 300));
+    d.pair.hub->ClearOutbox();
     d.A([] {
         BlockManager* board = BlockManager::instance();
         board->ClearAll();
@@ -103,7 +106,12 @@ TEST(SpawnLane, TheBoardSendsNoMirrorCalls) {
     });
     d.pair.Step(20);
     // The two made one of the next tier.
-    EXPECT_TRUE(d.A([] { return BlockManager::instance()->GetHeroCount() <= 2; }));
+    EXPECT_TRUE(d.A([] {
+        BlockManager* board = BlockManager::instance();
+        for (int i = 0; i < kBoardCells; ++i)
+            if (HeroControll* hero = board->Cell(i)->hero.get(); hero && hero->blockValue == 3) return true;
+        return false;
+    }));
     for (const char* call : {"MoveEnemy", "AddEnemy", "AddNew", "RemoveEnemy", "SetNumberEnemy"})
         EXPECT_TRUE(Calls(*d.pair.hub, call).empty()) << call;
 }

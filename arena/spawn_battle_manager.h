@@ -112,6 +112,7 @@ class SpawnBattleManager : public PlayBattleManager, public FieldTouch {
 // ---- the scene "SpawnBattleScene" (no screen opens it) and its content
 inline constexpr const char* kSpawnBattleScene = "SpawnBattleScene";
 inline constexpr const char* kSpawnLaneStage = "SpawnLane";  // its stage of data/stage_data.json
+inline constexpr int kSpawnLaneSquad = 1;                    // the test entry's squad: the campaign's
 
 // The scene's cameras, lane, board, room keeper, duel object, HUD and panels, into the scene being built.
 SpawnBattleManager* BuildSpawnBattle();
@@ -123,7 +124,7 @@ std::string CheckSpawnLaneRows(const HerosData& heroes, const PoolTable& pools,
 void CheckSpawnLaneContent(engine::Engine& e);
 
 // ---- the test entry: the waiting room matches for this duel (the launcher's Connect with its scene,
-// the shared mode SpawnBattle) instead of the arena duel, for the rest of the run
+// the shared mode SpawnBattle, the campaign's squad) instead of the arena duel, for the rest of the run
 bool& SpawnLaneEntry();
 void EnterSpawnLane();
 // The same once a run, at the first main menu, when the setting "spawnLaneTestEntry" is on.

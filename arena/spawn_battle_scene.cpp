@@ -102,7 +102,6 @@ bool& SpawnLaneEntry() {
 
 void EnterSpawnLane() {
     SpawnLaneEntry() = true;
-    if (StageData* stage = StageData::Instance()) stage->mode = StageMode::SpawnBattle;
     GameManager::LoadScene("RoomScene");
 }
 

@@ -25,7 +25,7 @@
 namespace lanetest {
 
 inline constexpr const char* kLobby = "TestLaneLobby";
-inline constexpr int kSquadDec = 1;
+inline constexpr int kSquadDec = kSpawnLaneSquad;
 
 inline void SetUpLaneGame(testsupport::Driver& d) {
     RegisterGame(d.engine());
@@ -116,7 +116,7 @@ struct LaneDuel {
             pair.In(*d, [&] {
                 PlayerData& player = *PlayerData::Instance();
                 player.SetUserID(std::to_string(id++));
-                player.selectedHeroDecIndex = kSquadDec;
+                player.selectedHeroDecIndex = -1;  // as the menu's hero list leaves it: the entry selects
                 for (size_t slot = 1; slot < std::size(testsupport::kDuelSquad); ++slot)
                     player.SetDecSlot(kSquadDec, static_cast<int>(slot) - 1, testsupport::kDuelSquad[slot],
                                       1);

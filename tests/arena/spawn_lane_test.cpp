@@ -33,6 +33,9 @@ TEST(SpawnLane, BothCastlesAndTowersAreRecordedOnBothDevicesTheOpponentsMirrored
             EXPECT_FLOAT_EQ(s.enemyTowers[1]->transform()->position().x, 2.5f);
             EXPECT_FLOAT_EQ(s.GetMaxHealth(Whos::Player), 3000 + 2 * 1200);
             EXPECT_FLOAT_EQ(s.GetMaxHealth(Whos::Enemy), 3000 + 2 * 1200);
+            // A mode that records the castle its placement recorded already adds no health.
+            s.AddCastle(Whos::Player, s.castles[0].get());
+            EXPECT_FLOAT_EQ(s.GetMaxHealth(Whos::Player), 3000 + 2 * 1200);
             EXPECT_EQ(s.mode, StageMode::SpawnBattle);
             EXPECT_EQ(engine::Time::targetFrameRate(), SpawnBattleManager::kFrameRate);
         });

@@ -387,17 +387,16 @@ engine::Routine SpawnBattleManager::WideOtherCamera() {
 
 engine::Routine SpawnBattleManager::UpdateCamera() {
     ChangeCamera(static_cast<int>(CameraFocus::Wide));
-    while (battleState != BattleState::Play)
-        co_await engine::NextFrame();
+    co_await engine::WaitUntil([this] { return battleState == BattleState::Play; });
     co_await engine::WaitForSeconds(2.0);
     ChangeCamera(static_cast<int>(CameraFocus::PlayerCastle));
     co_await engine::WaitForSeconds(2.0);
     ChangeCamera(static_cast<int>(CameraFocus::Unit));
-    while (true) {
+    bool decided = false;
+    while (!decided) {
         co_await engine::WaitForSeconds(kCameraStepSeconds);
-        if (stageData && (stageData->state == BattleState::Win || stageData->state == BattleState::Defeat))
-            co_return;
-        WatchFront();
+        decided = stageData && (stageData->state == BattleState::Win || stageData->state == BattleState::Defeat);
+        if (!decided) WatchFront();
     }
 }
 

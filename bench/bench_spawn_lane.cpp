@@ -23,7 +23,8 @@
 namespace {
 
 constexpr const char* kLobby = "BenchLaneLobby";
-constexpr const char* kSquad[] = {"SheepFarmer", "SheepMilita", "SheepFootman", "SheepKnight", "SheepPike"};
+// The heroes sent share the "BattleHero" pool, whose 40 objects hold 20 own units and 20 copies.
+constexpr const char* kSquad[] = {"SheepFarmer", "SheepMilita", "SheepPike", "WizardSheep", "WindDragon"};
 constexpr int kUnits = 20;
 
 bool InPlay() {
@@ -43,6 +44,15 @@ struct LanePair {
     void Both(F&& f) {
         pair.In(pair.a(), f);
         pair.In(pair.b(), f);
+    }
+
+    // Between frames: every unit back to full health and the duel's clock started afresh.
+    void TopUp() {
+        Both([] {
+            for (HeroControll* unit : engine::FindObjectsOfType<HeroControll>())
+                if (unit->isBattle) unit->health = unit->stat.maxHealth;
+            if (PhotonManager* keeper = PhotonManager::instance()) keeper->ResetPlayTime();
+        });
     }
 
     LanePair() {
@@ -68,18 +78,15 @@ struct LanePair {
             Both([] {
                 SpawnBattleManager::instance()->SpawnPlayer(kSquad[1 + engine::Random::Range(0, 4)], 3, 0.2f);
             });
-            pair.Step(3);
+            for (int f = 0; f < 3; ++f) {
+                TopUp();
+                pair.Step();
+            }
         }
-        pair.Step(120);
-    }
-
-    // Between frames: every unit back to full health and the duel's clock started afresh.
-    void TopUp() {
-        Both([] {
-            for (HeroControll* unit : engine::FindObjectsOfType<HeroControll>())
-                if (unit->isBattle) unit->health = unit->stat.maxHealth;
-            if (PhotonManager* keeper = PhotonManager::instance()) keeper->ResetPlayTime();
-        });
+        for (int f = 0; f < 120; ++f) {
+            TopUp();
+            pair.Step();
+        }
     }
 };
 
@@ -95,6 +102,14 @@ void BM_SpawnLaneFrameOnTwoEngines(benchmark::State& state) {
         state.ResumeTiming();
         lane.pair.Step();
     }
+    // What engine A holds on the lane beside the castles and towers, as a check of the set-up.
+    state.counters["units"] = lane.pair.In(lane.pair.a(), [] {
+        int n = 0;
+        for (HeroControll* unit : engine::FindObjectsOfType<HeroControll>(true))
+            n += unit->isBattle && unit->stat.category == Category::Unit &&
+                 unit->gameObject()->activeInHierarchy();
+        return n;
+    });
     state.SetLabel("both engines, 20 units a side each");
     benchframe::ReportFrameRatio(state);
 }

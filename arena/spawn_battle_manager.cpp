@@ -395,7 +395,8 @@ engine::Routine SpawnBattleManager::UpdateCamera() {
     bool decided = false;
     while (!decided) {
         co_await engine::WaitForSeconds(kCameraStepSeconds);
-        decided = stageData && (stageData->state == BattleState::Win || stageData->state == BattleState::Defeat);
+        decided =
+            stageData && (stageData->state == BattleState::Win || stageData->state == BattleState::Defeat);
         if (!decided) WatchFront();
     }
 }
@@ -459,27 +460,8 @@ void SpawnBattleManager::UpdateMouse() {
 void SpawnBattleManager::TouchSpawnHero(HeroControll* hero) {
     BlockManager* board = blockManager.get();
     if (!board || !playerData) return;
-    if (!hero) {
-        board->TapBlockHero(nullptr);  // every armed board skill is disarmed
-        return;
-    }
-    if (board->TapBlockHero(hero)) return;  // an armed board skill used the tap
-    const int tier = hero->tier;
-    if (tier < kMinSpawnTier) {
-        board->isSpawn = false;
-        return;
-    }
-    if (board->isSpawn) {
-        board->isSpawn = false;
-        if (SpawnPlayer(hero->key, hero->level, 0)) board->Clear(hero);
-        return;
-    }
-    if (static_cast<int>(playerData->SP()) < tier) return;
-    // Read before the tile is cleared.
-    const std::string key = hero->key;
-    if (!SpawnPlayer(key, hero->level, 0)) return;
-    board->Clear(hero);
-    SpendFieldSP(*playerData, tier);
+    TapFieldHero(*board, *playerData, hero,
+                 [this](const std::string& key, int level) { return SpawnPlayer(key, level, 0); });
 }
 
 // ---------------------------------------------------------------- geometry

@@ -27,7 +27,6 @@ class SpawnBattleManager : public PlayBattleManager, public FieldTouch {
     static constexpr uint8_t CustomManualInstantiationEventCode = 1;
     static constexpr int kLimitSeconds = 180;
     static constexpr int kFrameRate = 40;
-    static constexpr int kMinSpawnTier = 2;
     static constexpr float kCameraStepSeconds = 0.2f;
     // The towers stand this far in x from the own spawn point.
     static constexpr float kTowerX[] = {3.0f, 5.5f};

@@ -11,6 +11,7 @@
 #include "arena/photon_manager.h"
 #include "arena/photon_player_name_input_field.h"
 #include "arena/photon_pool_manager.h"
+#include "arena/spawn_battle_manager.h"
 #include "engine/render/camera.h"
 #include "engine/storage/settings.h"
 #include "foundation/game_hooks.h"
@@ -178,6 +179,7 @@ void RegisterArena(engine::Engine& e) {
     // The chat manager lives for the run from the first menu or waiting room on.
     e.AddSceneLoaded([](engine::Scene scene, engine::LoadSceneMode) {
         if (scene.name() == "MainMenuScene" || scene.name() == "RoomScene") BuildChatManager();
+        EnterSpawnLaneFromSetting(scene.name());
     });
     GameHooks::Of(e).leaveDuelRoom = [] {
         BattleManager* duel = BattleManager::instance();
@@ -194,6 +196,8 @@ void RegisterArena(engine::Engine& e) {
         BuildArenaMenu(battlePage, canvas);
     };
     e.RegisterDataLoader(CheckArenaRankContent);
+    e.RegisterDataLoader(CheckSpawnLaneContent);
     e.RegisterScene(kArenaBattleScene, [](engine::Scene) { BuildArenaBattleScene(); });
+    e.RegisterScene(kSpawnBattleScene, [](engine::Scene) { BuildSpawnBattleScene(); });
     e.RegisterScene("RoomScene", [](engine::Scene) { BuildRoomScene(); });
 }

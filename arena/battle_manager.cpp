@@ -78,7 +78,7 @@ void BattleManager::Awake() {
     if (!blockManager) blockManager = BlockManager::instance();
     if (!blockEnemyManager) blockEnemyManager = BlockEnemyManager::instance();
     // The board's messages go out through this object's view, whose receivers are these.
-    if (BlockManager* board = blockManager.get())
+    if (BlockManager* board = blockManager.get(); board && takesBoardSends)
         board->network = std::make_shared<ViewBoardNetwork>(gameObject());
 }
 

@@ -49,6 +49,9 @@ class BattleManager : public kits::NetworkBehaviour {
     engine::Ref<engine::Text> playerNameText, playerScoreText, enemyNameText, enemyScoreText;
     engine::Ref<engine::Image> timeBar;
     engine::Ref<engine::Text> timeText;
+    // The board's moves go out through this controller's view (set before the scene's build ends); the
+    // spawn-lane duel's board sends nothing.
+    bool takesBoardSends = true;
     bool isLeftOhterPlayer = false;  // the opponent left the room: the walkover runs
     int leftOtherTimer = 0;          // the walkover's seconds counted, 0 to 10
 

@@ -3,8 +3,11 @@
 #include "arena/arena_battle_scene.h"
 #include "arena/photon_chat_manager.h"
 #include "arena/photon_launcher.h"
+#include "arena/spawn_battle_manager.h"
 #include "board/block_manager.h"
 #include "board/board_only_scenes.h"
+#include "foundation/player_data.h"
+#include "foundation/stage_data.h"
 #include "modes/mode_widgets.h"
 
 void BuildRoomScene() {
@@ -17,6 +20,13 @@ void BuildRoomScene() {
     // Before the board: the board's own start then sets the waiting room up after the launcher's.
     auto* launcher = GameObject::Create("PhotonLauncher")->AddComponent<PhotonLauncher>();
     launcher->sceneName = kArenaBattleScene;
+    // The menu before set its own mode and squad (its hero list selects none); the lane's towers need the
+    // lane's mode, and the test entry plays the campaign's squad.
+    if (SpawnLaneEntry()) {
+        launcher->sceneName = kSpawnBattleScene;
+        if (StageData* stage = StageData::Instance()) stage->mode = StageMode::SpawnBattle;
+        if (PlayerData* player = PlayerData::Instance()) player->selectedHeroDecIndex = kSpawnLaneSquad;
+    }
     BlockManager* board = BuildBoard(kBoardOnlyLayout);
     board->gameObject()->AddComponent<RoomManager>();
     launcher->blockManager = board;

@@ -87,7 +87,8 @@ void Backdrop(GameObject* parent, const char* name, const char* sprite, Vector3 
     s->sortingOrder = order;
 }
 
-void BuildBackground(GameObject& root) {
+// `spawnX`: the spawn points stand at -spawnX and spawnX; the camera may look `reach` to either side.
+void BuildBackground(GameObject& root, float spawnX, float reach) {
     auto* stage = root.AddComponent<StageManager>();
     Backdrop(&root, "Sky", "bg_stage_sky", {0, 7.0f, 0}, {24, 14}, -300);
     Backdrop(&root, "Mountains", "bg_stage_mountains", {-2.5f, 2.6f, 0}, {9, 4.5f}, -296);
@@ -101,12 +102,12 @@ void BuildBackground(GameObject& root) {
     Backdrop(&root, "Path", "bg_stage_path", {0, -0.45f, 0}, {24, 2.1f}, -270);
 
     GameObject* points = GameObject::Create("SpawnPoints", &root);
-    stage->spawnPoints = {Point(points, "PlayerSpawn", {-3.6f, 0, 0}),
-                          Point(points, "EnemySpawn", {3.6f, 0, 0})};
+    stage->spawnPoints = {Point(points, "PlayerSpawn", {-spawnX, 0, 0}),
+                          Point(points, "EnemySpawn", {spawnX, 0, 0})};
 
     GameObject* boundary = GameObject::Create("Boundary", &root);
     auto* shape = boundary->AddComponent<engine::PolygonCollider2D>();
-    shape->points = {{-9, -7.5f}, {9, -7.5f}, {9, 13}, {-9, 13}};
+    shape->points = {{-reach, -7.5f}, {reach, -7.5f}, {reach, 13}, {-reach, 13}};
     // The camera reads the outline; nothing should touch it.
     shape->SetEnabled(false);
     stage->polygonCollider = shape;
@@ -152,7 +153,8 @@ void RegisterBattleTemplates(engine::Engine& e) {
         p->sortingOrder = 42;
         root.AddComponent<FXControll>();
     });
-    e.RegisterTemplate(kBattleBackground, BuildBackground);
+    e.RegisterTemplate(kBattleBackground, [](GameObject& root) { BuildBackground(root, 3.6f, 9); });
+    e.RegisterTemplate(kLaneBackground, [](GameObject& root) { BuildBackground(root, 8, 11); });
 
     e.SetLayerName(kDropLayer, "DropItem");
     auto& physics = e.System<engine::Physics2DSystem>();

@@ -18,5 +18,7 @@ std::span<const ProjectileKind> ProjectileKinds();
 
 // The background every stage key shows for now.
 inline constexpr const char* kBattleBackground = "BattleBackground";
+// The spawn-lane duel's: the same ground with its spawn points at x = -8 and 8, mirrored about 0.
+inline constexpr const char* kLaneBackground = "LaneBackground";
 
 void RegisterBattleTemplates(engine::Engine& e);

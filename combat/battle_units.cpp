@@ -16,7 +16,8 @@ float Health(const engine::Ref<HeroControll>& unit) {
 }  // namespace
 
 void StageData::AddCastle(Whos whos, HeroControll* castle) {
-    if (Side(whos) >= castles.size()) return;
+    // The same castle again (a mode that records what its placement already did) adds no health.
+    if (Side(whos) >= castles.size() || (castle && castles[Side(whos)].get() == castle)) return;
     castles[Side(whos)] = castle;
     const float full = castle ? castle->stat.maxHealth : 0.0f;
     if (whos == Whos::Enemy) enemyMaxHealth += full;

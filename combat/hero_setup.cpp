@@ -165,6 +165,8 @@ void HeroControll::EnterBattle(Whos side, const SHeroDB& dt, int uplevel, int ra
         if (skel) skel->SetAnimation(0, "Idle", true);
         SetState(CharacterState::Idle);
         if (registerBuildings && stageData) stageData->AddCastle(whos, this);
+    } else if (stat.category == Category::Castle) {
+        if (registerBuildings && stageData) stageData->AddCastle(whos, this);
     }
     if (whos == Whos::Enemy && (stat.category == Category::Farmer || stat.category == Category::Unit) &&
         WearsEnemySkin(dt) && skel)

@@ -1,6 +1,7 @@
 #include "modes/field_sp.h"
 
 #include "board/block_manager.h"
+#include "combat/hero_controll.h"
 #include "combat/sp_manager.h"
 #include "foundation/player_data.h"
 #include "foundation/stage_data.h"
@@ -25,4 +26,27 @@ void StepFieldSP(PlayerData& player, const StageData& stage, BlockManager* board
 
 void SpendFieldSP(PlayerData& player, int tier) {
     AddSP(player, -static_cast<float>(tier));
+}
+
+void TapFieldHero(BlockManager& board, PlayerData& player, HeroControll* hero,
+                  const std::function<bool(const std::string&, int)>& spawn) {
+    if (!hero) {
+        board.TapBlockHero(nullptr);  // cancels a skill that waits for a target
+        return;
+    }
+    if (board.TapBlockHero(hero)) return;  // the tap served the board
+    const int tier = hero->tier;
+    if (tier < 2) {
+        board.isSpawn = false;
+        return;
+    }
+    if (board.isSpawn) {
+        board.isSpawn = false;
+        if (spawn(hero->key, hero->level)) board.Clear(hero);
+        return;
+    }
+    if (static_cast<int>(player.SP()) < tier) return;
+    if (!spawn(hero->key, hero->level)) return;
+    board.Clear(hero);
+    SpendFieldSP(player, tier);
 }

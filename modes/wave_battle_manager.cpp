@@ -428,23 +428,6 @@ engine::Routine WaveBattleManager::PlayWaveTimer() {
 void WaveBattleManager::TouchSpawnHero(HeroControll* hero) {
     BlockManager* board = blockManager.get();
     if (!board || !playerData) return;
-    if (!hero) {
-        board->TapBlockHero(nullptr);  // cancels a skill that waits for a target
-        return;
-    }
-    if (board->TapBlockHero(hero)) return;  // the tap served the board
-    const int tier = hero->tier;
-    if (tier < 2) {
-        board->isSpawn = false;
-        return;
-    }
-    if (board->isSpawn) {
-        board->isSpawn = false;
-        if (SpawnPlayer(hero->key, hero->level, 0)) board->Clear(hero);
-        return;
-    }
-    if (static_cast<int>(playerData->SP()) < tier) return;
-    if (!SpawnPlayer(hero->key, hero->level, 0)) return;
-    board->Clear(hero);
-    SpendFieldSP(*playerData, tier);
+    TapFieldHero(*board, *playerData, hero,
+                 [this](const std::string& key, int level) { return SpawnPlayer(key, level, 0); });
 }

@@ -622,6 +622,7 @@ void RealtimeClient::WriteStreams() {
     for (const auto& [id, ref] : views_)
         ids.push_back(id);
     std::weak_ptr<char> alive = alive_;
+    std::vector<std::pair<int, NetArray>> streams;
     for (int id : ids) {
         NetworkView* v = FindView(id);
         if (!v || v->observedComponents.empty() || !v->gameObject()->activeInHierarchy() || !v->IsMine())
@@ -635,8 +636,9 @@ void RealtimeClient::WriteStreams() {
             b->OnSerializeView(stream, info);
             if (alive.expired()) return;
         }
-        if (stream.Count() && InRoom()) link_->SendStream(id, stream.values());
+        if (stream.Count()) streams.emplace_back(id, stream.values());
     }
+    if (!streams.empty() && InRoom()) link_->SendStreams(streams);
 }
 
 // ---------------------------------------------------------------- the frame

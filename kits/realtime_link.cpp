@@ -53,8 +53,11 @@ class HubRealtimeLink final : public RealtimeLink {
     void RemoveCachedEvents(int code, const NetValue& key) override {
         hub_->RemoveCachedEvents(client_, code, key);
     }
-    bool SendStream(int viewId, const NetArray& values) override {
-        return hub_->SendStream(client_, viewId, values);
+    bool SendStreams(const std::vector<std::pair<int, NetArray>>& streams) override {
+        bool sent = true;
+        for (const auto& [viewId, values] : streams)
+            sent = hub_->SendStream(client_, viewId, values) && sent;
+        return sent;
     }
     bool LoadLevel(std::string_view scene) override { return hub_->LoadLevel(client_, scene); }
     bool FindFriends(const std::vector<std::string>& userIds) override {

@@ -42,7 +42,8 @@ class RealtimeLink {
     virtual bool SendRpc(int viewId, std::string_view method, RpcTarget target, const NetArray& args) = 0;
     virtual bool RaiseEvent(int code, const NetValue& content, const RaiseEventOptions& options) = 0;
     virtual void RemoveCachedEvents(int code, const NetValue& key) = 0;
-    virtual bool SendStream(int viewId, const NetArray& values) = 0;
+    // The streams of one tick, each a view id and its values.
+    virtual bool SendStreams(const std::vector<std::pair<int, NetArray>>& streams) = 0;
     virtual bool LoadLevel(std::string_view scene) = 0;
     virtual bool FindFriends(const std::vector<std::string>& userIds) = 0;
     // This client's actor number in its room, 0 outside one.

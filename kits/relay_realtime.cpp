@@ -167,13 +167,36 @@ class RelayRealtimeLink final : public RealtimeLink {
     void RemoveCachedEvents(int code, const NetValue& key) override {
         RoomRequest(wire::Message(Type::RemoveCachedEvents).Add(room_).Add(code).Add(key));
     }
-    bool SendStream(int viewId, const NetArray& values) override {
+    bool SendStreams(const std::vector<std::pair<int, NetArray>>& streams) override {
         if (room_.empty() || phase_ != Phase::Ready) return false;
-        if (!conn_.Send(wire::Message(Type::Stream).Add(room_).Add(viewId).Add(values).Add(Now()),
-                        wire::kSequencedChannel))
-            return false;
+        auto start = [&] { return wire::Message(Type::Streams).Add(room_).Add(Now()); };
+        const size_t head = EncodedSize(start());
+        wire::Message batch = start();
+        size_t size = head;
+        bool sent = true;
+        for (const auto& [viewId, values] : streams) {
+            const size_t one = EncodedSize(wire::Message(Type::Streams).Add(viewId).Add(values)) - 1;
+            if (head + one > wire::kMaxMessage) {
+                engine::Log::Warning("realtime: the stream of view " + std::to_string(viewId) +
+                                     " is too large to send");
+                continue;
+            }
+            if (size + one > wire::kMaxMessage) {
+                sent = conn_.Send(batch, wire::kSequencedChannel) && sent;
+                batch = start();
+                size = head;
+            }
+            batch.Add(viewId).Add(values);
+            size += one;
+        }
+        if (size > head) sent = conn_.Send(batch, wire::kSequencedChannel) && sent;
         Sync();
-        return true;
+        return sent;
+    }
+    // Bytes of a message on the wire (past the limit: more than the limit).
+    static size_t EncodedSize(const wire::Message& m) {
+        auto bytes = wire::Encode(m, SIZE_MAX);
+        return bytes.ok() ? bytes->size() : wire::kMaxMessage + 1;
     }
     bool LoadLevel(std::string_view scene) override {
         return RoomRequest(wire::Message(Type::LoadLevel).Add(room_).Add(std::string(scene)));

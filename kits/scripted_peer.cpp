@@ -69,7 +69,7 @@ bool ScriptedPeer::RaiseEvent(int code, const NetValue& content, const RaiseEven
 }
 
 bool ScriptedPeer::SendStream(int viewId, const NetArray& values) {
-    return link_->SendStream(viewId, values);
+    return link_->SendStreams({{viewId, values}});
 }
 
 bool ScriptedPeer::LoadLevel(std::string_view scene) {

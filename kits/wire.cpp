@@ -269,7 +269,7 @@ bool IsKnownType(uint8_t type) {
     auto in = [&](Type first, Type last) {
         return type >= static_cast<uint8_t>(first) && type <= static_cast<uint8_t>(last);
     };
-    return in(Type::Hello, Type::GetCounts) || in(Type::ChatHello, Type::ChatPublish) ||
+    return in(Type::Hello, Type::Streams) || in(Type::ChatHello, Type::ChatPublish) ||
            in(Type::Welcome, Type::Redirect) || in(Type::ChatWelcome, Type::ChatUnsubscribed);
 }
 
@@ -313,6 +313,8 @@ std::string_view TypeName(Type type) {
             return "FindFriends";
         case Type::GetCounts:
             return "GetCounts";
+        case Type::Streams:
+            return "Streams";
         case Type::Welcome:
             return "Welcome";
         case Type::Pong:

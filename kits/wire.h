@@ -69,6 +69,9 @@ enum class Type : uint8_t {
     LoadLevel = 0x11,           // room, scene
     FindFriends = 0x12,         // user ids (array of text)
     GetCounts = 0x13,           //
+    // The streams of one serialisation tick in one message (a relay counts each message against the sender's
+    // rate): room, sent time, then pairs of view id and values (array); on the sequenced channel.
+    Streams = 0x14,
 
     // client -> relay, on a chat connection (one that began with ChatHello; Ping serves both)
     ChatHello = 0x20,          // protocol version, app id, app version, user id
@@ -199,6 +202,8 @@ class Fields {
     std::vector<std::string> NameArray(size_t maxBytes = kMaxName);
 
     bool ok() const { return error_.empty(); }
+    // No item left to read.
+    bool AtEnd() const { return at_ >= items_.size(); }
     // Every item read, none left over.
     bool Done();
     const std::string& error() const { return error_; }

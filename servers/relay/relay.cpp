@@ -353,6 +353,23 @@ void Relay::Handle(PeerId id, Peer& p, Message& m) {
             SendRoom(*room, Forward(m, Type::StreamData, p.actor, 3, sent), id, wire::kSequencedChannel);
             return;
         }
+        case Type::Streams: {
+            const std::string_view name = f.TextView(wire::kMaxRoomName);
+            const double sent = SentTime(f.Number());
+            std::vector<std::pair<int32_t, const NetArray*>> streams;
+            while (f.ok() && !f.AtEnd()) {
+                const int32_t view = f.Int();
+                const NetArray& values = f.ArrayView();
+                streams.emplace_back(view, &values);
+            }
+            if (!f.Done()) return malformed();
+            Room* room = ActiveRoom(p, name);
+            if (!room) return;
+            for (const auto& [view, values] : streams)
+                SendRoom(*room, Message(Type::StreamData).Add(p.actor).Add(view).Add(*values).Add(sent), id,
+                         wire::kSequencedChannel);
+            return;
+        }
         case Type::LoadLevel: {
             std::string name = f.Text(wire::kMaxRoomName);
             std::string scene = f.Name();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "tests/kits/realtime_fixture.h"
@@ -358,6 +359,38 @@ TEST_F(RelayDuelTest, TheDuelsCallsKeepTheirArgumentTypesBothWays) {
         EXPECT_EQ(kits::DescribeTypes(calls[0].args), kits::DescribeTypes(c.args));
     }
     EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+// A unit's state, streamed ten times a second.
+class Streamed : public kits::NetworkBehaviour {
+  public:
+    float health = 100.0f;
+    void OnSerializeView(kits::NetworkStream& stream, const kits::MessageInfo&) override {
+        if (stream.IsWriting()) stream.SendNext(health);
+    }
+};
+
+// A full lane of units streams its states as one message a tick: the relay's rate (60 a second, 120 at
+// once) holds the player in, and the other player reads every unit.
+TEST_F(RelayDuelTest, FortyStreamingUnitsStayWithinTheRelaysRate) {
+    std::vector<int> ids;
+    for (int i = 0; i < 40; ++i) {
+        auto* unit = engine::GameObject::Create("Unit" + std::to_string(i));
+        auto* view = unit->AddComponent<kits::NetworkView>();
+        view->observedComponents.push_back(unit->AddComponent<Streamed>());
+        ASSERT_TRUE(rt().AllocateViewID(*view));
+        ids.push_back(view->ViewID());
+    }
+    std::set<int> streamed;
+    // Two seconds of play (20 ticks, 800 unit states) over three of the relay's: each frame also pings it.
+    for (int frame = 0; frame < 120; ++frame) {
+        Frame();
+        std::this_thread::sleep_for(25ms);
+        for (const HubMessage& m : host.Take())
+            if (m.kind == HubMessage::Kind::Stream) streamed.insert(m.viewId);
+    }
+    EXPECT_TRUE(rt().IsConnectedAndReady());
+    EXPECT_EQ(streamed, std::set<int>(ids.begin(), ids.end()));
 }
 
 // A raw client flooding the relay beside a duel: the duel's calls keep their order and still arrive in

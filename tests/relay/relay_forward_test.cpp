@@ -130,5 +130,35 @@ TEST(RelayForward, EachCallEventAndStreamReachesItsTargetsAsSent) {
     }
 }
 
+// A tick's streams come in one message, so that a player with many units on the field stays within its rate;
+// each goes on as a stream of its own.
+TEST(RelayForward, ATicksStreamsInOneMessageGoOnOneByOneToTheOthers) {
+    RelayProcess relay({"--rate", "1", "--burst", "6"});  // 40 streams one by one would be cut
+    RawClient a{relay.port()};
+    RawClient b{relay.port()};
+    ASSERT_TRUE(a.Hello("A"));
+    ASSERT_TRUE(b.Hello("B"));
+    a.Send(CreateRoom("r", Room(2)));
+    ASSERT_TRUE(a.Wait(wire::Type::JoinedRoom));
+    b.Send(JoinRoom("r"));
+    ASSERT_TRUE(b.Wait(wire::Type::JoinedRoom));
+    const double sent = b.Sync().value();
+    wire::Message tick = wire::Message(wire::Type::Streams).Add("r").Add(sent);
+    for (int view = 1001; view <= 1040; ++view)
+        tick.Add(view).Add(NetArray{engine::Vector3(static_cast<float>(view), 0, 0), 100.0f});
+    b.Send(tick, wire::kSequencedChannel);
+    for (int view = 1001; view <= 1040; ++view) {
+        auto got = a.Wait(wire::Type::StreamData);
+        ASSERT_TRUE(got) << view;
+        EXPECT_EQ(*got, wire::Message(wire::Type::StreamData)
+                            .Add(2)
+                            .Add(view)
+                            .Add(NetArray{engine::Vector3(static_cast<float>(view), 0, 0), 100.0f})
+                            .Add(sent));
+    }
+    ASSERT_TRUE(b.Sync());                        // one message against B's rate: still in
+    EXPECT_FALSE(b.Has(wire::Type::StreamData));  // never back to its sender
+}
+
 }  // namespace
 }  // namespace relaytest

@@ -106,6 +106,16 @@ TEST(RelayHostile, BreachesEndTheConnectionWithTheirReason) {
              return Encoded(m);
          },
          DisconnectReason::Malformed},
+        {"a tick's streams with a view id and no values", true,
+         [] {
+             return Encoded(wire::Message(wire::Type::Streams)
+                                .Add("h")
+                                .Add(0.0)
+                                .Add(1001)
+                                .Add(kits::NetArray{1})
+                                .Add(1002));
+         },
+         DisconnectReason::Malformed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

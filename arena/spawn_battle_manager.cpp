@@ -15,6 +15,7 @@
 #include "engine/physics/physics2d.h"
 #include "engine/ui/ui_system.h"
 #include "foundation/engine_local.h"
+#include "foundation/game_hooks.h"
 #include "foundation/game_manager.h"
 #include "foundation/heros_data.h"
 #include "foundation/level_data.h"
@@ -109,6 +110,8 @@ void SpawnBattleManager::Awake() {
 }
 
 void SpawnBattleManager::Start() {
+    // As in the arena duel, the banner would cover the board's bottom row.
+    GameHooks::Get().hideBanner();
     ShowPanel(winUI, false);
     ShowPanel(defeatUI, false);
     for (auto* marks : {&playerStars, &enemyStars})

@@ -3,6 +3,7 @@
 // and squad, goes to the waiting room with the entry on, and the master takes both to "SpawnBattleScene".
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "combat/hero_controll.h"
 #include "foundation/app_manager.h"
 #include "foundation/device.h"
+#include "foundation/game_hooks.h"
 #include "foundation/object_pooler.h"
 #include "foundation/player_data.h"
 #include "foundation/stage_data.h"
@@ -27,8 +29,20 @@ namespace lanetest {
 inline constexpr const char* kLobby = "TestLaneLobby";
 inline constexpr int kSquadDec = kSpawnLaneSquad;
 
+// How often each engine's duel took the advert banner down.
+inline std::map<engine::Engine*, int>& BannerHides() {
+    static std::map<engine::Engine*, int> hides;
+    return hides;
+}
+
 inline void SetUpLaneGame(testsupport::Driver& d) {
     RegisterGame(d.engine());
+    Hook<void()>& hide = GameHooks::Of(d.engine()).hideBanner;
+    BannerHides()[&d.engine()] = 0;
+    hide = [engine = &d.engine(), shown = hide]() mutable {
+        ++BannerHides()[engine];
+        if (shown) shown();
+    };
     Device::SetLanguage(engine::SystemLanguage::English);
     d.RegisterScene(kLobby, [](engine::Scene) { BuildAppManager(); });
 }

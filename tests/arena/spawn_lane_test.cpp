@@ -39,6 +39,9 @@ TEST(SpawnLane, BothCastlesAndTowersAreRecordedOnBothDevicesTheOpponentsMirrored
             EXPECT_EQ(s.mode, StageMode::SpawnBattle);
             EXPECT_EQ(engine::Time::targetFrameRate(), SpawnBattleManager::kFrameRate);
         });
+    // The lane is played without the advert banner over its board.
+    EXPECT_GE(BannerHides()[&d.pair.a().engine()], 1);
+    EXPECT_GE(BannerHides()[&d.pair.b().engine()], 1);
 }
 
 TEST(SpawnLane, ATapSendsATierTwoOrHigherHeroForItsTierInSPOrFreeWithSpawnArmedNeverASwipe) {

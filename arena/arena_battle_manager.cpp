@@ -24,7 +24,7 @@ using mode_widgets::Show;
 
 // A ticket is spent unless tickets are unlimited until a time still ahead.
 bool TicketsUnlimited() {
-    return GameManager::GetCurrentTime() < engine::Prefs::Encrypted().GetInt("UnlimitTicketTime", 0);
+    return GameManager::GetCurrentTime() < InvenData::UnlimitedTicketEnd();
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ void ExtendTimedItem(std::string_view key, int count) {
         if (end < now) end = now;
         PlayerData::SaveDouble(name, end + (key == "Timer" ? 300 : 180));
     } else if (key == "UnlimitTicket") {
-        int64_t end = store.GetInt(InvenData::kUnlimitTicketTimeKey, 0);
+        int64_t end = InvenData::UnlimitedTicketEnd();
         if (now >= end) end = now;
         PlayerData::SaveInt(InvenData::kUnlimitTicketTimeKey,
                             ClampToInt(end + static_cast<int64_t>(count) * 86400));
@@ -70,6 +70,10 @@ void FirstArrival(std::string_view key) {
 }
 
 }  // namespace
+
+int InvenData::UnlimitedTicketEnd() {
+    return engine::Prefs::Encrypted().GetInt(kUnlimitTicketTimeKey, 0);
+}
 
 bool IsHeroKey(std::string_view key) {
     const SHeroDB* row = Row(key);

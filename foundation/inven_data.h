@@ -42,6 +42,8 @@ class InvenData : public SingletonScriptableObject<InvenData> {
     static constexpr const char* kTimedItems[] = {"Timer", "Healer", "Power"};
     // The end of unlimited tickets (whole seconds since 1970), moved on by "UnlimitTicket".
     static constexpr const char* kUnlimitTicketTimeKey = "UnlimitTicketTime";
+    // That end as stored (0 when none).
+    static int UnlimitedTicketEnd();
 
     // In order of arrival, keys unique (case-sensitive). Entries keep their address until removed or
     // reloaded.

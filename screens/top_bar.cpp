@@ -8,6 +8,7 @@
 #include "foundation/engine_local.h"
 #include "foundation/game_hooks.h"
 #include "foundation/game_manager.h"
+#include "foundation/inven_data.h"
 #include "foundation/level_data.h"
 #include "foundation/localization.h"
 #include "foundation/object_pooler.h"
@@ -72,7 +73,11 @@ void ResourceUI::Update() {
     Draw(cubeText, player->SoulStone(), cubeValue);
 
     const int now = GameManager::GetCurrentTime();
-    const int unlimitedEnd = engine::Prefs::Encrypted().GetInt("UnlimitTicketTime", 0);
+    if (now != unlimitedReadAt_) {
+        unlimitedReadAt_ = now;
+        unlimitedEnd_ = InvenData::UnlimitedTicketEnd();
+    }
+    const int unlimitedEnd = unlimitedEnd_;
     const bool unlimited = now < unlimitedEnd;
     // While tickets are unlimited the (hidden) count stands at its maximum, so it is right the moment the
     // period ends.

@@ -47,6 +47,9 @@ class ResourceUI : public engine::Component {
     // and its seconds, so that an unchanged second writes nothing.
     int timeKind_ = 0;
     int timeShown_ = 0;
+    // The end of unlimited tickets, read from the store once a clock second rather than every frame.
+    int unlimitedEnd_ = 0;
+    int unlimitedReadAt_ = -1;
 };
 
 class LevelUp : public engine::Component {

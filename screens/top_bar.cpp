@@ -16,6 +16,7 @@
 #include "foundation/ref_widgets.h"
 #include "foundation/sound_manager.h"
 #include "foundation/ui_parts.h"
+#include "foundation/widgets.h"
 #include "screens/box_data.h"
 #include "screens/setting_manager.h"
 #include "screens/shop_manager.h"
@@ -359,6 +360,7 @@ LevelUp* BuildLevelUpPopup(int sortingOrder, TopBar& bar) {
 // The name-change window: its field comes from the library that keeps the name.
 engine::GameObject* BuildChangeNameWindow(engine::GameObject* canvas) {
     engine::GameObject* window = Cover("ChangeNameUI", canvas);
+    window->AddComponent<PopupBackKey>();  // the back key hides it
     window->AddComponent<engine::Image>()->color = {0, 0, 0, 0.7f};
     engine::GameObject* panel = Box("Panel", window, {0, 100}, {560, 360});
     Picture(panel, "popup_name", true);

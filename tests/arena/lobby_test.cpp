@@ -4,6 +4,7 @@
 #include "engine/codec/format.h"
 #include "engine/storage/preferences.h"
 #include "engine/ui/ui_input_field.h"
+#include "foundation/game_manager.h"
 #include "foundation/localization.h"
 #include "foundation/stage_data.h"
 #include "screens/heros_dec.h"
@@ -337,7 +338,8 @@ TEST(Lobby, KeysLeftByTheDuelScenesAreActedOnOnce) {
         game.driver.StepFrames(2);
         EXPECT_TRUE(shown());
         EXPECT_TRUE(game.LobbyShown());
-        if (k == "IsArena") EXPECT_FALSE(game.driver.Find("MainMenuCanvas/Menu/Pages/BattlePage")->activeSelf());
+        if (k == "IsArena")
+            EXPECT_FALSE(game.driver.Find("MainMenuCanvas/Menu/Pages/BattlePage")->activeSelf());
         // Back to the menu (a scene change), and the lobby opened again.
         game.OpenMenu();
         game.driver.StepFrames(2);
@@ -425,9 +427,24 @@ TEST(NameWindow, TheMenusNameWindowKeepsTheTypedNameAndClosesOnOK) {
     engine::GameObject* window = g.driver.Find("TopBarCanvas/ChangeNameUI");
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Shown(window));
-    g.driver.Find("TopBarCanvas/ChangeNameUI/NameField")->GetComponent<engine::InputField>()->SetText("Rowan");
+    g.driver.Find("TopBarCanvas/ChangeNameUI/NameField")
+        ->GetComponent<engine::InputField>()
+        ->SetText("Rowan");
     g.Click("TopBarCanvas/ChangeNameUI/OKButton");
     g.driver.StepFrames(1);
     EXPECT_FALSE(Shown(window));
     EXPECT_EQ(engine::Prefs::Plain().GetString("PlayerName"), "Rowan");
+}
+
+TEST(NameWindow, TheBackKeyHidesTheNameWindowBeforeItOffersToQuit) {
+    testsupport::TempDir dir;
+    LobbyGame g(dir.path());
+    g.Click("TopBarCanvas/TopBar/PlayerInfo/Avatar");
+    g.driver.StepFrames(1);
+    engine::GameObject* window = g.driver.Find("TopBarCanvas/ChangeNameUI");
+    ASSERT_TRUE(Shown(window));
+    g.driver.PressBack();
+    g.driver.StepFrames(1);
+    EXPECT_FALSE(Shown(window));
+    EXPECT_FALSE(g.driver.Find("GameManager/QuitPopup/Frame")->activeSelf());
 }

@@ -1,12 +1,11 @@
 #include "board/slide_rule.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
-#include <cstring>
-#include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "board/slide_table.h"
@@ -96,6 +95,27 @@ void WalkLine(const int* v, const std::array<int, kBoardSide>& cells, int maxVal
     }
 }
 
+// Lines walked tile by tile: those the table leaves out, and all of them without the table.
+__attribute__((always_inline)) inline void WalkOne(const BoardValues& values, SlideDirection d, int line,
+                                                   int maxValue, const RiseRule& rise, SlideResult& out) {
+    const std::array<int, kBoardSide>& cells = kCells[static_cast<size_t>(d)][static_cast<size_t>(line)];
+    int v[kBoardSide + 1];
+    for (int p = 0; p < kBoardSide; ++p)
+        v[p] = values[static_cast<size_t>(cells[static_cast<size_t>(p)])];
+    v[kBoardSide] = 0;
+    WalkLine(v, cells, maxValue, rise, out);
+}
+
+template <SlideDirection D>
+void WalkAll(const BoardValues& values, int maxValue, const RiseRule& rise, SlideResult& out) {
+    for (int line = 0; line < kBoardSide; ++line)
+        WalkOne(values, D, line, maxValue, rise, out);
+    out.changed = out.merges > 0 || out.boxMerges > 0 || out.grid != values;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SLIDE_TABLE_KERNEL 1
+
 // Steps a table line may write past the list's end: the other three lines walked give at most two a tile.
 static_assert(2 * (kBoardCells - kBoardSide) + kBoardSide <= SlideResult::kMaxSteps);
 
@@ -105,270 +125,252 @@ static_assert(sizeof(SlideStep) == 12 && offsetof(SlideStep, index) == 1 && offs
               offsetof(SlideStep, result) == 8);
 static_assert(sizeof(slide_table::StepBlock) == 4 * sizeof(SlideStep));
 
-// Lines walked tile by tile: those the table leaves out, and all of them without the table.
-template <SlideDirection D, int kLine>
-void WalkOne(const BoardValues& values, int maxValue, const RiseRule& rise, SlideResult& out) {
-    int v[kBoardSide + 1];
-    for (int p = 0; p < kBoardSide; ++p)
-        v[p] = values[static_cast<size_t>(LineCell(D, kLine, p))];
-    v[kBoardSide] = 0;
-    WalkLine(v, kCells[static_cast<size_t>(D)][kLine], maxValue, rise, out);
-}
+// Byte shuffles of the sixteen cells, one register of bytes: a shuffle byte names the byte it takes, or
+// has its top bit set for a 0.
+using Shuffle = std::array<uint8_t, 16>;
+constexpr uint8_t kZero = 0x80;
 
-template <SlideDirection D>
-void WalkAll(const BoardValues& values, int maxValue, const RiseRule& rise, SlideResult& out) {
-    [&]<int... kLine>(std::integer_sequence<int, kLine...>) {
-        (WalkOne<D, kLine>(values, maxValue, rise, out), ...);
-    }
-    (std::make_integer_sequence<int, kBoardSide>{});
-}
+// By direction: the cells line by line, front first (byte 4 x line + position).
+constexpr std::array<Shuffle, 4> kToLines = [] {
+    std::array<Shuffle, 4> shuffles{};
+    for (int d = 0; d < 4; ++d)
+        for (int line = 0; line < kBoardSide; ++line)
+            for (int p = 0; p < kBoardSide; ++p)
+                shuffles[static_cast<size_t>(d)][static_cast<size_t>(kBoardSide * line + p)] =
+                    static_cast<uint8_t>(LineCell(static_cast<SlideDirection>(d), line, p));
+    return shuffles;
+}();
 
-#if defined(__SSE2__)
+// By direction and row: the row's four cells as 32-bit values, from the slots line by line.
+constexpr std::array<std::array<Shuffle, kBoardSide>, 4> kToGrid = [] {
+    std::array<std::array<Shuffle, kBoardSide>, 4> shuffles{};
+    for (auto& rows : shuffles)
+        for (Shuffle& row : rows)
+            row.fill(kZero);
+    for (int d = 0; d < 4; ++d)
+        for (int line = 0; line < kBoardSide; ++line)
+            for (int p = 0; p < kBoardSide; ++p) {
+                const int cell = LineCell(static_cast<SlideDirection>(d), line, p);
+                shuffles[static_cast<size_t>(d)][static_cast<size_t>(cell / kBoardSide)]
+                        [static_cast<size_t>(4 * (cell % kBoardSide))] =
+                            static_cast<uint8_t>(kBoardSide * line + p);
+            }
+    return shuffles;
+}();
 
-// What the table lines gather before it goes into the result.
-struct TableTotals {
-    int steps = 0;
-    uint32_t tally = 0;                        // the plans' tallies added up
-    __m128i scoreGain = _mm_setzero_si128();   // by slot
-    __m128i mergeValue = _mm_setzero_si128();  // by slot
-};
+// A line's four steps are 48 bytes, three registers; by the line's half of a register of slot values and
+// results taken in turns (value, result, slot after slot, two lines) and by register: the values into the
+// steps' value words, the results into their result words, 0 elsewhere.
+constexpr std::array<std::array<Shuffle, 3>, 2> kToSteps = [] {
+    std::array<std::array<Shuffle, 3>, 2> shuffles{};
+    for (int half = 0; half < 2; ++half)
+        for (int part = 0; part < 3; ++part)
+            for (int b = 0; b < 16; ++b) {
+                const int at = 16 * part + b;
+                const int slot = at / static_cast<int>(sizeof(SlideStep));
+                const size_t field = at % sizeof(SlideStep);
+                uint8_t from = kZero;
+                if (field == offsetof(SlideStep, value)) from = static_cast<uint8_t>(8 * half + 2 * slot);
+                if (field == offsetof(SlideStep, result))
+                    from = static_cast<uint8_t>(8 * half + 2 * slot + 1);
+                shuffles[static_cast<size_t>(half)][static_cast<size_t>(part)][static_cast<size_t>(b)] = from;
+            }
+    return shuffles;
+}();
 
-inline __m128i Load(const void* p) {
+// The table path wants byte shuffles, and the three-operand forms save it copies.
+#define SLIDE_KERNEL __attribute__((target("avx2,popcnt")))
+
+SLIDE_KERNEL inline __m128i Load(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
 }
 
-inline void Store(void* p, __m128i v) {
+SLIDE_KERNEL inline void Store(void* p, __m128i v) {
     _mm_storeu_si128(static_cast<__m128i*>(p), v);
 }
 
-// Lanes turned round: 3, 2, 1, 0.
-inline __m128i Turned(__m128i v) {
-    return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+// One line's steps: its plan's block with the tiles' values and results filled in, written whole. The
+// slots past the plan's count write steps past the list's end, which the next line writes over.
+SLIDE_KERNEL inline void WriteSteps(SlideStep* steps, __m128i turns, int half,
+                                    const slide_table::StepBlock& block) {
+    const auto& shuffles = kToSteps[static_cast<size_t>(half)];
+    char* to = reinterpret_cast<char*>(steps);
+    const char* from = reinterpret_cast<const char*>(block.steps.data());
+    for (int part = 0; part < 3; ++part)
+        Store(to + 16 * part,
+              _mm_or_si128(_mm_shuffle_epi8(turns, Load(shuffles[static_cast<size_t>(part)].data())),
+                           Load(from + 16 * part)));
 }
 
-// Lane i of out[j] is lane j of in[i].
-inline void Transpose(__m128i a0, __m128i a1, __m128i a2, __m128i a3, __m128i (&out)[kBoardSide]) {
-    const __m128i a = _mm_unpacklo_epi32(a0, a1);
-    const __m128i b = _mm_unpackhi_epi32(a0, a1);
-    const __m128i c = _mm_unpacklo_epi32(a2, a3);
-    const __m128i d = _mm_unpackhi_epi32(a2, a3);
-    out[0] = _mm_unpacklo_epi64(a, c);
-    out[1] = _mm_unpackhi_epi64(a, c);
-    out[2] = _mm_unpacklo_epi64(b, d);
-    out[3] = _mm_unpackhi_epi64(b, d);
+// The highest byte of `bytes`.
+SLIDE_KERNEL inline int HighestByte(__m128i bytes) {
+    // Each word's higher byte, turned round from 255 so that the lowest word is the highest byte.
+    const __m128i pairs = _mm_max_epu8(bytes, _mm_srli_epi16(bytes, 8));
+    const __m128i turned = _mm_andnot_si128(pairs, _mm_set1_epi16(0xFF));
+    return 0xFF - (_mm_cvtsi128_si32(_mm_minpos_epu16(turned)) & 0xFFFF);
 }
 
-// A line of plain tiles by its plan: the plan's step block for this line with the tiles' values filled in,
-// written whole. No jump depends on the tiles, the cost of a random board; the slots past the plan's count
-// write steps past the list's end, which the next line writes over. `pair` holds the line's four values as
-// 16-bit words, twice: its 32-bit lanes are positions 0 and 1, 2 and 3, 0 and 1, 2 and 3. Gives the line's
-// tiles after the slide, front first. Tiles and results are at most 16, so 16-bit minimum and maximum
-// serve.
-template <SlideDirection D, int kLine>
-__attribute__((always_inline)) inline __m128i TableLine(const slide_table::Plan& plan, __m128i front,
-                                                        __m128i back, __m128i top, SlideResult& out,
-                                                        TableTotals& totals) {
-    // The tile each slot takes, by the plan's factors: 0 on an empty slot.
-    const __m128i moved = _mm_add_epi32(_mm_madd_epi16(front, Load(plan.fromFront.data())),
-                                        _mm_madd_epi16(back, Load(plan.fromBack.data())));
-    // A pair rises one tier, capped at the top (MergeResult outside the idle mode); a lone tile is at most
-    // the top already.
-    const __m128i reached = _mm_add_epi32(moved, Load(plan.rise.data()));
-    const __m128i result = _mm_min_epi16(reached, top);
-
-    // The four steps are twelve words: kind and cells, value, result, four times over; the block holds the
-    // kinds and cells, the line gives the values and results.
-    const __m128i first = _mm_unpacklo_epi32(moved, result);   // slots 0 and 1: value, result, value, result
-    const __m128i second = _mm_unpackhi_epi32(moved, result);  // slots 2 and 3
-    const __m128i* block = reinterpret_cast<const __m128i*>(
-        plan.blocks[static_cast<size_t>(D) * kBoardSide + kLine].steps.data());
-    const __m128i keepMiddle = _mm_set_epi32(0, -1, -1, 0);
-    const __m128i dropSecond = _mm_set_epi32(-1, -1, 0, -1);
-    char* steps = reinterpret_cast<char*>(out.steps.data() + totals.steps);
-    Store(steps, _mm_or_si128(Load(block), _mm_and_si128(_mm_slli_si128(first, 4), keepMiddle)));
-    Store(steps + 16,
-          _mm_or_si128(Load(block + 1), _mm_or_si128(_mm_srli_si128(first, 8), _mm_slli_si128(second, 12))));
-    Store(steps + 32,
-          _mm_or_si128(Load(block + 2),
-                       _mm_and_si128(_mm_shuffle_epi32(second, _MM_SHUFFLE(3, 2, 1, 1)), dropSecond)));
-
-    const __m128i pairs = Load(plan.pairs.data());
-    totals.scoreGain = _mm_add_epi32(totals.scoreGain, _mm_and_si128(result, pairs));
-    totals.mergeValue = _mm_max_epi16(totals.mergeValue, _mm_and_si128(reached, pairs));
-    totals.steps += plan.count;
-    totals.tally += plan.tally;
-    return result;
+SLIDE_KERNEL inline int SumOfBytes(__m128i bytes) {
+    const __m128i sums = _mm_sad_epu8(bytes, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
 }
 
-// Lines l and l + 1 as 16-bit words, and their keys.
-struct LinePair {
-    __m128i words;
-    unsigned keys[2];
-};
+// A slide with its plain lines by table, any direction with the same code, so that no jump depends on the
+// direction; lines with other tiles are walked. Tiles are bytes here: the table takes tiles 0 to 15, none
+// above the top, and results are at most 16.
+SLIDE_KERNEL SlideResult SlideByTable(const BoardValues& values, SlideDirection d, int maxValue,
+                                      const RiseRule& rise) {
+    using slide_table::kTopPlain;
+    const slide_table::Plans& table = slide_table::LinePlans();
+    const size_t dir = static_cast<size_t>(d);
+    SlideResult out;
 
-inline LinePair Pair(__m128i line, __m128i next) {
-    LinePair pair;
-    pair.words = _mm_packs_epi32(line, next);
-    // Four bits a position: the sums of two neighbours first, then of the two halves.
-    __m128i sums = _mm_madd_epi16(pair.words, _mm_set_epi16(4096, 256, 16, 1, 4096, 256, 16, 1));
-    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
-    pair.keys[0] = static_cast<unsigned>(_mm_extract_epi16(sums, 0));
-    pair.keys[1] = static_cast<unsigned>(_mm_extract_epi16(sums, 4));
-    return pair;
+    const __m128i words01 = _mm_packs_epi32(Load(values.data()), Load(values.data() + 4));
+    const __m128i words23 = _mm_packs_epi32(Load(values.data() + 8), Load(values.data() + 12));
+    // What each cell is above the cap by, as unsigned words: a negative value (a damaged board) is a large
+    // one, and the packing keeps every value out of 0 to 15 out of it.
+    const __m128i cap = _mm_set1_epi16(static_cast<int16_t>(std::min(maxValue, kTopPlain)));
+    const __m128i over01 = _mm_subs_epu16(words01, cap);
+    const __m128i over23 = _mm_subs_epu16(words23, cap);
+    const __m128i toLines = Load(kToLines[dir].data());
+    const __m128i lines = _mm_shuffle_epi8(_mm_packus_epi16(words01, words23), toLines);
+
+    // Each line's shape: a byte of bits a position (empty, equal to the next, to the one after, to the
+    // last; bits past the line's end left out), the bytes weighed into ten bits as ShapeOf lays them.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i empty = _mm_cmpeq_epi8(lines, zero);
+    const __m128i next1 = _mm_cmpeq_epi8(lines, _mm_srli_epi32(lines, 8));
+    const __m128i next2 = _mm_cmpeq_epi8(lines, _mm_srli_epi32(lines, 16));
+    const __m128i next3 = _mm_cmpeq_epi8(lines, _mm_srli_epi32(lines, 24));
+    const __m128i bits = _mm_or_si128(_mm_or_si128(_mm_and_si128(empty, _mm_set1_epi32(0x01010101)),
+                                                   _mm_and_si128(next1, _mm_set1_epi32(0x00020202))),
+                                      _mm_or_si128(_mm_and_si128(next2, _mm_set1_epi32(0x00000404)),
+                                                   _mm_and_si128(next3, _mm_set1_epi32(0x00000008))));
+    const __m128i shapes =
+        _mm_madd_epi16(_mm_maddubs_epi16(bits, _mm_set1_epi32(0x04011001)), _mm_set1_epi32(0x00800001));
+    const uint64_t shapes01 = static_cast<uint64_t>(_mm_cvtsi128_si64(shapes));
+    const uint64_t shapes23 = static_cast<uint64_t>(_mm_extract_epi64(shapes, 1));
+    const slide_table::Shape* shape[kBoardSide] = {
+        &table.shapes[shapes01 & 0xFFFFFFFF], &table.shapes[shapes01 >> 32],
+        &table.shapes[shapes23 & 0xFFFFFFFF], &table.shapes[shapes23 >> 32]};
+    // Line l's slots take the bytes 4 x l further on.
+    const __m128i slots = _mm_add_epi8(
+        _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(shape[0]->slots)),
+                                              _mm_cvtsi32_si128(static_cast<int>(shape[1]->slots))),
+                           _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(shape[2]->slots)),
+                                              _mm_cvtsi32_si128(static_cast<int>(shape[3]->slots)))),
+        _mm_set_epi32(0x0C0C0C0C, 0x08080808, 0x04040404, 0));
+    // By slot, line by line: the tile that ends there (each of a pair), 0 on none; all ones where a pair
+    // ends; what the pair reaches, and the tile written.
+    const __m128i moved = _mm_shuffle_epi8(lines, slots);
+    __m128i merged = _mm_cmpgt_epi8(slots, _mm_set1_epi8(slide_table::kMerge - 1));
+    const __m128i reached = _mm_sub_epi8(moved, merged);
+    const __m128i result =
+        _mm_min_epu8(reached, _mm_set1_epi8(static_cast<char>(std::min(maxValue, kTopPlain + 1))));
+    for (int row = 0; row < kBoardSide; ++row)
+        Store(out.grid.data() + kBoardSide * row,
+              _mm_shuffle_epi8(result, Load(kToGrid[dir][static_cast<size_t>(row)].data())));
+    const __m128i turns[2] = {_mm_unpacklo_epi8(moved, result), _mm_unpackhi_epi8(moved, result)};
+    const auto& blocks = table.blocks;
+    const size_t firstBlock = dir * kBoardSide;
+
+    const __m128i over = _mm_or_si128(over01, over23);
+    if (_mm_testz_si128(over, over)) {
+        // Every line by table, written out without a jump.
+        int at = 0;
+        for (int line = 0; line < kBoardSide; ++line) {
+            const slide_table::Shape& s = *shape[line];
+            WriteSteps(out.steps.data() + at, turns[line / 2], line % 2,
+                       blocks[firstBlock + static_cast<size_t>(line)][s.plan]);
+            at += s.count;
+        }
+        const int merges = std::popcount(static_cast<unsigned>(_mm_movemask_epi8(merged)));
+        out.stepCount = at;
+        out.moves = at - merges;
+        out.merges = merges;
+        out.scoreGain = SumOfBytes(_mm_and_si128(result, merged));
+        out.mergeValue = HighestByte(_mm_and_si128(reached, merged));
+        // Each slot against the cell it is written on.
+        out.changed = _mm_movemask_epi8(_mm_cmpeq_epi8(result, lines)) != 0xFFFF;
+        return out;
+    }
+
+    // Some lines hold other tiles: those are walked, in their turn, so that the steps stay in line order.
+    const __m128i plainCells = _mm_cmpeq_epi8(_mm_packs_epi16(over01, over23), zero);
+    const unsigned plainBits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_shuffle_epi8(plainCells, toLines)));
+    int at = 0;
+    int tableSteps = 0;
+    int plainLines[kBoardSide];
+    for (int line = 0; line < kBoardSide; ++line) {
+        plainLines[line] = (plainBits >> (4 * line) & 0xF) == 0xF ? -1 : 0;
+        if (plainLines[line] != 0) {
+            const slide_table::Shape& s = *shape[line];
+            WriteSteps(out.steps.data() + at, turns[line / 2], line % 2,
+                       blocks[firstBlock + static_cast<size_t>(line)][s.plan]);
+            at += s.count;
+            tableSteps += s.count;
+            continue;
+        }
+        // The walk writes the cells its tiles end on, over the table's guess.
+        for (const int cell : kCells[dir][static_cast<size_t>(line)])
+            out.grid[static_cast<size_t>(cell)] = 0;
+        out.stepCount = at;
+        WalkOne(values, d, line, maxValue, rise, out);
+        at = out.stepCount;
+    }
+    merged = _mm_and_si128(merged, _mm_set_epi32(plainLines[3], plainLines[2], plainLines[1], plainLines[0]));
+    const int merges = std::popcount(static_cast<unsigned>(_mm_movemask_epi8(merged)));
+    out.stepCount = at;
+    out.moves += tableSteps - merges;
+    out.merges += merges;
+    out.scoreGain += SumOfBytes(_mm_and_si128(result, merged));
+    out.mergeValue = std::max(out.mergeValue, HighestByte(_mm_and_si128(reached, merged)));
+    out.changed = out.merges > 0 || out.boxMerges > 0 || out.grid != values;
+    return out;
 }
+
+#undef SLIDE_KERNEL
+
+// The table path needs byte shuffles (and, to save copies, the three-operand forms) from the processor.
+const bool kTableKernel = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}();
+
+#endif
 
 template <SlideDirection D>
-void SlideByTable(const BoardValues& values, int maxValue, const RiseRule& rise, SlideResult& out) {
-    constexpr bool kVertical = D == SlideDirection::Up || D == SlideDirection::Down;
-    const slide_table::Plans& table = slide_table::LinePlans();
-    const slide_table::Plan* plans = table.plans.data();
-    __m128i rows[kBoardSide];
-    for (int r = 0; r < kBoardSide; ++r)
-        rows[r] = Load(values.data() + kBoardSide * r);
-    // lines[l]: line l, front first.
-    __m128i lines[kBoardSide];
-    if constexpr (D == SlideDirection::Up) {
-        Transpose(rows[0], rows[1], rows[2], rows[3], lines);
-    } else if constexpr (D == SlideDirection::Down) {
-        Transpose(rows[3], rows[2], rows[1], rows[0], lines);
-    } else {
-        for (int i = 0; i < kBoardSide; ++i)
-            lines[i] = D == SlideDirection::Left ? rows[i] : Turned(rows[i]);
-    }
-    // The table takes tiles 0 to 15 none of which is above the top. Bits above the lowest four catch a
-    // negative value (a damaged board) as well.
-    const __m128i notPlain = _mm_set1_epi32(~slide_table::kTopPlain);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i limit = _mm_set1_epi32(maxValue);
-    const bool lowTop = maxValue < slide_table::kTopPlain;
-    // Lanes of tiles 0 to 15, and (for a top below 15) none above the top.
-    const auto plain = [&](__m128i tiles) {
-        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(tiles, notPlain), zero)) == 0xFFFF;
-    };
-    const auto underTop = [&](__m128i tiles) {
-        return !lowTop || _mm_movemask_epi8(_mm_cmpgt_epi32(tiles, limit)) == 0;
-    };
-    const auto plainLine = [&](__m128i line) { return plain(line) && underTop(line); };
-    // The whole board at once: its highest tile is a 16-bit maximum once every tile is 0 to 15.
-    const bool allPlain =
-        plain(_mm_or_si128(_mm_or_si128(rows[0], rows[1]), _mm_or_si128(rows[2], rows[3]))) &&
-        underTop(_mm_max_epi16(_mm_max_epi16(rows[0], rows[1]), _mm_max_epi16(rows[2], rows[3])));
-    const LinePair pairs[2] = {Pair(lines[0], lines[1]), Pair(lines[2], lines[3])};
-    const __m128i top = _mm_set1_epi32(std::min(maxValue, slide_table::kTopPlain + 1));
-    TableTotals totals;
-    const auto line = [&]<int kLine>(std::integral_constant<int, kLine>) __attribute__((always_inline)) {
-        const LinePair& pair = pairs[kLine / 2];
-        const int half = kLine % 2 == 0 ? 0x00 : 0xAA;
-        return TableLine<D, kLine>(plans[table.byLine[pair.keys[kLine % 2]]],
-                                   _mm_shuffle_epi32(pair.words, half),
-                                   _mm_shuffle_epi32(pair.words, half + 0x55), top, out, totals);
-    };
-    if (allPlain) {
-        // Every line by table, written out without a jump.
-        const __m128i after[kBoardSide] = {
-            line(std::integral_constant<int, 0>{}), line(std::integral_constant<int, 1>{}),
-            line(std::integral_constant<int, 2>{}), line(std::integral_constant<int, 3>{})};
-        if constexpr (kVertical) {
-            __m128i grid[kBoardSide];
-            Transpose(after[0], after[1], after[2], after[3], grid);
-            for (int r = 0; r < kBoardSide; ++r)
-                Store(out.grid.data() + kBoardSide * r,
-                      grid[D == SlideDirection::Up ? r : kBoardSide - 1 - r]);
-        } else {
-            for (int r = 0; r < kBoardSide; ++r)
-                Store(out.grid.data() + kBoardSide * r,
-                      D == SlideDirection::Left ? after[r] : Turned(after[r]));
-        }
-    } else {
-        [&]<int... kLine>(std::integer_sequence<int, kLine...>) {
-            (
-                [&] {
-                    if (plainLine(lines[kLine])) {
-                        alignas(16) int tiles[kBoardSide];
-                        _mm_store_si128(reinterpret_cast<__m128i*>(tiles),
-                                        line(std::integral_constant<int, kLine>{}));
-                        for (int p = 0; p < kBoardSide; ++p)
-                            out.grid[static_cast<size_t>(LineCell(D, kLine, p))] = tiles[p];
-                        return;
-                    }
-                    // The walk counts into the result itself, so the table lines' steps go in first.
-                    out.stepCount = totals.steps;
-                    WalkOne<D, kLine>(values, maxValue, rise, out);
-                    totals.steps = out.stepCount;
-                }(),
-                ...);
-        }
-        (std::make_integer_sequence<int, kBoardSide>{});
-    }
-    const int merges = static_cast<int>(totals.tally >> 8 & 0xFF);
-    const int moves = static_cast<int>(totals.tally & 0xFF) - merges;
-    __m128i score =
-        _mm_add_epi32(totals.scoreGain, _mm_shuffle_epi32(totals.scoreGain, _MM_SHUFFLE(1, 0, 3, 2)));
-    score = _mm_add_epi32(score, _mm_shuffle_epi32(score, _MM_SHUFFLE(2, 3, 0, 1)));
-    __m128i best =
-        _mm_max_epi16(totals.mergeValue, _mm_shuffle_epi32(totals.mergeValue, _MM_SHUFFLE(1, 0, 3, 2)));
-    best = _mm_max_epi16(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1)));
-    out.stepCount = totals.steps;
-    if (allPlain) {
-        // Nothing else has counted into the result: its fields are set, not added to, so that none is read
-        // back just after the stores that cleared it.
-        out.moves = moves;
-        out.merges = merges;
-        out.scoreGain = _mm_cvtsi128_si32(score);
-        out.mergeValue = _mm_cvtsi128_si32(best);
-        out.changed = merges > 0 || (totals.tally >> 16) != 0;
-        return;
-    }
-    out.moves += moves;
-    out.merges += merges;
-    out.scoreGain += _mm_cvtsi128_si32(score);
-    out.mergeValue = std::max(out.mergeValue, _mm_cvtsi128_si32(best));
-    out.changed = out.merges > 0 || out.boxMerges > 0 || out.grid != values;
-}
-
-#endif
-
-template <SlideDirection D, bool kUseTable>
-__attribute__((always_inline)) inline void SlideLines(const BoardValues& values, int maxValue,
-                                                      const RiseRule& rise, SlideResult& out) {
-#if defined(__SSE2__)
-    // Plain tiles merge with an equal one whenever they meet, and rise one tier; a top tier below the
-    // highest plain tile leaves the tiles above it to the walk.
-    if (kUseTable && !rise.idle) return SlideByTable<D>(values, maxValue, rise, out);
-#endif
-    WalkAll<D>(values, maxValue, rise, out);
-    out.changed = out.merges > 0 || out.boxMerges > 0 || out.grid != values;
-}
-
-template <bool kUseTable>
-__attribute__((always_inline)) inline SlideResult SlideBoard(const BoardValues& values, SlideDirection d,
-                                                             int maxValue, const RiseRule& rise) {
+SlideResult WalkedAs(const BoardValues& values, int maxValue, const RiseRule& rise) {
     SlideResult out;
-    switch (d) {
-        case SlideDirection::Up:
-            SlideLines<SlideDirection::Up, kUseTable>(values, maxValue, rise, out);
-            break;
-        case SlideDirection::Down:
-            SlideLines<SlideDirection::Down, kUseTable>(values, maxValue, rise, out);
-            break;
-        case SlideDirection::Left:
-            SlideLines<SlideDirection::Left, kUseTable>(values, maxValue, rise, out);
-            break;
-        case SlideDirection::Right:
-            SlideLines<SlideDirection::Right, kUseTable>(values, maxValue, rise, out);
-            break;
-    }
+    WalkAll<D>(values, maxValue, rise, out);
     return out;
 }
 
 }  // namespace
 
 SlideResult Slide(const BoardValues& values, SlideDirection d, int maxValue, const RiseRule& rise) {
-    return SlideBoard<true>(values, d, maxValue, rise);
+#if defined(SLIDE_TABLE_KERNEL)
+    // Plain tiles merge with an equal one whenever they meet, and rise one tier, outside the idle mode; a
+    // top below 0 leaves no cell plain, not even an empty one.
+    if (kTableKernel && !rise.idle && maxValue >= 0 && static_cast<unsigned>(d) < 4)
+        return SlideByTable(values, d, maxValue, rise);
+#endif
+    return SlideWalked(values, d, maxValue, rise);
 }
 
 SlideResult SlideWalked(const BoardValues& values, SlideDirection d, int maxValue, const RiseRule& rise) {
-    return SlideBoard<false>(values, d, maxValue, rise);
+    switch (d) {
+        case SlideDirection::Up:
+            return WalkedAs<SlideDirection::Up>(values, maxValue, rise);
+        case SlideDirection::Down:
+            return WalkedAs<SlideDirection::Down>(values, maxValue, rise);
+        case SlideDirection::Left:
+            return WalkedAs<SlideDirection::Left>(values, maxValue, rise);
+        case SlideDirection::Right:
+            return WalkedAs<SlideDirection::Right>(values, maxValue, rise);
+    }
+    return {};
 }
 
 int FindNewTileCell(const BoardValues& values, int start, bool forward, int avoid) {

@@ -1,25 +1,50 @@
 #pragma once
-// Lines of plain hero tiles (0 to 15, outside the idle mode) by table, so that they cost no walk. A line's
-// four values, four bits each, pick one of a few plans: which tile, or which pair, ends on each cell of the
-// packed line. The plans are the walk's own answers for every such line with every equal pair merging.
-// Each plan keeps its four steps laid out as the result's step list holds them, for every direction and
-// line, so that a line's steps go out as a block with only the tile values filled in.
+// Lines of plain hero tiles (0 to 15, outside the idle mode) by table, so that they cost no walk. Which of a
+// line's cells are empty and which of its tiles are equal (its shape, ten bits) pick one of a few plans:
+// which tile, or which pair, ends on each cell of the packed line. The plans are the walk's own answers for
+// every such line with every equal pair merging. Each plan keeps its four steps laid out as the result's
+// step list holds them, for every direction and line, so that a line's steps go out as a block with only
+// the tile values filled in.
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "board/slide_rule.h"
 
 namespace slide_table {
 
 inline constexpr int kTopPlain = 15;
-inline constexpr int kLines = 1 << 16;
+inline constexpr int kLines = 1 << 16;  // lines of tiles 0 to 15
+inline constexpr int kShapes = 1 << 10;
+// Four cells make far fewer plans than this.
+inline constexpr int kMaxPlans = 64;
 
-// A slot's bits: 0-2 the position the tile comes from (kEmpty for a slot no tile ends on, which reads 0),
-// 3-4 the position of the tile that joins it, 5 whether one joins it (a merge) or not (a move).
-inline constexpr uint8_t kEmpty = 4;
-inline constexpr uint8_t kJoinShift = 3;
-inline constexpr uint8_t kMergeShift = 5;
+// A slot's byte in a plan's slot word, front first: where the tile that ends there (the front one of a
+// pair) sits among the board's sixteen values taken line by line (4 x line + position), with kMerge set
+// when a pair ends there; kEmpty when no tile does. A byte shuffle reads the low four bits and the top
+// one, and leaves kMerge to tell pairs apart.
+inline constexpr uint8_t kEmpty = 0x80;
+inline constexpr uint8_t kMerge = 0x40;
+
+// What a line's shape tells: its plan's slot word for line 0 (another line's positions are 4 x line
+// further), the tiles that end in the line, and the plan.
+struct alignas(8) Shape {
+    uint32_t slots;
+    uint8_t count;
+    uint8_t plan;
+};
+
+// Bits 0 to 3: position 0 empty, equal to 1, to 2, to 3; 4 to 6: position 1 empty, equal to 2, to 3; 7
+// and 8: position 2 empty, equal to 3; 9: position 3 empty.
+constexpr unsigned ShapeOf(const std::array<int, kBoardSide>& v) {
+    unsigned shape = 0;
+    int bit = 0;
+    for (int p = 0; p < kBoardSide; ++p) {
+        shape |= (v[static_cast<size_t>(p)] == 0 ? 1u : 0u) << bit++;
+        for (int q = p + 1; q < kBoardSide; ++q)
+            shape |= (v[static_cast<size_t>(p)] == v[static_cast<size_t>(q)] ? 1u : 0u) << bit++;
+    }
+    return shape;
+}
 
 // A plan's four steps on one line of one direction, every slot's step written (past the plan's count a
 // move of nothing); value and result are 0, for the line's tiles to fill in.
@@ -27,26 +52,10 @@ struct alignas(16) StepBlock {
     std::array<SlideStep, 4> steps;
 };
 
-struct alignas(16) Plan {
-    // Which position's tile each slot takes (the front one of a pair), as 16-bit factors: for slot k,
-    // words 2k and 2k + 1 of fromFront weigh positions 0 and 1, those of fromBack positions 2 and 3.
-    std::array<int16_t, 8> fromFront;
-    std::array<int16_t, 8> fromBack;
-    std::array<int32_t, 4> rise;   // 1 on a slot a pair ends on, else 0
-    std::array<int32_t, 4> pairs;  // all ones on a slot a pair ends on, else 0
-    std::array<uint8_t, 4> slot;   // front first
-    uint8_t count;                 // tiles that end in the line
-    uint8_t merges;
-    bool changed;  // a tile moves off its cell, or two merge
-    // count, merges and changed, a byte each from the lowest: four lines' tallies add up without a carry.
-    uint32_t tally;
-    // By direction (as SlideDirection counts) times four plus line.
-    std::array<StepBlock, 16> blocks;
-};
-
 struct Plans {
-    std::array<uint8_t, kLines> byLine;  // a line's plan
-    std::vector<Plan> plans;
+    std::array<Shape, kShapes> shapes;
+    // By direction (as SlideDirection counts) times four plus line, then by plan.
+    std::array<std::array<StepBlock, kMaxPlans>, 4 * kBoardSide> blocks;
 };
 
 // Position p of a line in bits 4p to 4p + 3.

@@ -123,7 +123,7 @@ static_assert(2 * (kBoardCells - kBoardSide) + kBoardSide <= SlideResult::kMaxSt
 static_assert(sizeof(SlideStep) == 12 && offsetof(SlideStep, index) == 1 && offsetof(SlideStep, from) == 2 &&
               offsetof(SlideStep, to) == 3 && offsetof(SlideStep, value) == 4 &&
               offsetof(SlideStep, result) == 8);
-static_assert(sizeof(slide_table::StepBlock) == 4 * sizeof(SlideStep));
+static_assert(sizeof(slide_table::StepWords) == 16);
 
 // Byte shuffles of the sixteen cells, one register of bytes: a shuffle byte names the byte it takes, or
 // has its top bit set for a 0.
@@ -158,28 +158,27 @@ constexpr std::array<std::array<Shuffle, kBoardSide>, 4> kToGrid = [] {
     return shuffles;
 }();
 
-// A line's four steps are 48 bytes, three registers; by the line's half of a register of slot values and
-// results taken in turns (value, result, slot after slot, two lines) and by register: the values into the
-// steps' value words, the results into their result words, 0 elsewhere.
-constexpr std::array<std::array<Shuffle, 3>, 2> kToSteps = [] {
-    std::array<std::array<Shuffle, 3>, 2> shuffles{};
-    for (int half = 0; half < 2; ++half)
-        for (int part = 0; part < 3; ++part)
-            for (int b = 0; b < 16; ++b) {
-                const int at = 16 * part + b;
-                const int slot = at / static_cast<int>(sizeof(SlideStep));
-                const size_t field = at % sizeof(SlideStep);
-                uint8_t from = kZero;
-                if (field == offsetof(SlideStep, value)) from = static_cast<uint8_t>(8 * half + 2 * slot);
-                if (field == offsetof(SlideStep, result))
-                    from = static_cast<uint8_t>(8 * half + 2 * slot + 1);
-                shuffles[static_cast<size_t>(half)][static_cast<size_t>(part)][static_cast<size_t>(b)] = from;
-            }
+// A line's four steps are 48 bytes, three registers, each shuffled from 16 bytes: its tiles' values and
+// results in turns (value, result, slot after slot) in the low half, and two of its step words, the first
+// two for the first register and the last two for the others, in the high half.
+constexpr std::array<Shuffle, 3> kToSteps = [] {
+    std::array<Shuffle, 3> shuffles{};
+    for (size_t at = 0; at < 4 * sizeof(SlideStep); ++at) {
+        const size_t slot = at / sizeof(SlideStep);
+        const size_t field = at % sizeof(SlideStep);
+        uint8_t from = kZero;
+        if (field < sizeof(uint32_t)) from = static_cast<uint8_t>(8 + 4 * (slot % 2) + field);
+        if (field == offsetof(SlideStep, value)) from = static_cast<uint8_t>(2 * slot);
+        if (field == offsetof(SlideStep, result)) from = static_cast<uint8_t>(2 * slot + 1);
+        shuffles[at / 16][at % 16] = from;
+    }
     return shuffles;
 }();
+// The first register takes slots 0 and 1 only, the others 1 to 3 with words of 2 and 3.
+static_assert(2 * sizeof(SlideStep) >= 16 && sizeof(SlideStep) < 16);
 
 // The table path wants byte shuffles, and the three-operand forms save it copies.
-#define SLIDE_KERNEL __attribute__((target("avx2,popcnt")))
+#define SLIDE_KERNEL __attribute__((target("avx,popcnt")))
 
 SLIDE_KERNEL inline __m128i Load(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
@@ -189,59 +188,46 @@ SLIDE_KERNEL inline void Store(void* p, __m128i v) {
     _mm_storeu_si128(static_cast<__m128i*>(p), v);
 }
 
-// One line's steps: its plan's block with the tiles' values and results filled in, written whole. The
-// slots past the plan's count write steps past the list's end, which the next line writes over.
-SLIDE_KERNEL inline void WriteSteps(SlideStep* steps, __m128i turns, int half,
-                                    const slide_table::StepBlock& block) {
-    const auto& shuffles = kToSteps[static_cast<size_t>(half)];
-    char* to = reinterpret_cast<char*>(steps);
-    const char* from = reinterpret_cast<const char*>(block.steps.data());
-    for (int part = 0; part < 3; ++part)
-        Store(to + 16 * part,
-              _mm_or_si128(_mm_shuffle_epi8(turns, Load(shuffles[static_cast<size_t>(part)].data())),
-                           Load(from + 16 * part)));
+// The board's values as 16-bit words (rows 0 and 1, rows 2 and 3), and what each is above the cap by, as
+// unsigned words: a negative value (a damaged board) is a large one, and the packing keeps every value
+// out of 0 to 15 out of it.
+struct Cells {
+    __m128i words01;
+    __m128i words23;
+    __m128i over01;
+    __m128i over23;
+};
+
+SLIDE_KERNEL inline Cells ReadCells(const BoardValues& values, int maxValue) {
+    Cells cells;
+    cells.words01 = _mm_packs_epi32(Load(values.data()), Load(values.data() + 4));
+    cells.words23 = _mm_packs_epi32(Load(values.data() + 8), Load(values.data() + 12));
+    const __m128i cap = _mm_set1_epi16(static_cast<int16_t>(std::min(maxValue, slide_table::kTopPlain)));
+    cells.over01 = _mm_subs_epu16(cells.words01, cap);
+    cells.over23 = _mm_subs_epu16(cells.words23, cap);
+    return cells;
 }
 
-// The highest byte of `bytes`.
-SLIDE_KERNEL inline int HighestByte(__m128i bytes) {
-    // Each word's higher byte, turned round from 255 so that the lowest word is the highest byte.
-    const __m128i pairs = _mm_max_epu8(bytes, _mm_srli_epi16(bytes, 8));
-    const __m128i turned = _mm_andnot_si128(pairs, _mm_set1_epi16(0xFF));
-    return 0xFF - (_mm_cvtsi128_si32(_mm_minpos_epu16(turned)) & 0xFFFF);
-}
+// Every line by table, as bytes by slot, line by line (lines that are not plain come out as garbage).
+struct TableLines {
+    __m128i lines;    // the values by position
+    __m128i moved;    // the tile that ends on the slot (each of a pair), 0 on none
+    __m128i merged;   // all ones where a pair ends
+    __m128i reached;  // what the slot's tile or pair reaches
+    __m128i result;   // the tile written
+    const slide_table::Shape* shape[kBoardSide];
+};
 
-SLIDE_KERNEL inline int SumOfBytes(__m128i bytes) {
-    const __m128i sums = _mm_sad_epu8(bytes, _mm_setzero_si128());
-    return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-}
-
-// A slide with its plain lines by table, any direction with the same code, so that no jump depends on the
-// direction; lines with other tiles are walked. Tiles are bytes here: the table takes tiles 0 to 15, none
-// above the top, and results are at most 16.
-SLIDE_KERNEL SlideResult SlideByTable(const BoardValues& values, SlideDirection d, int maxValue,
-                                      const RiseRule& rise) {
-    using slide_table::kTopPlain;
-    const slide_table::Plans& table = slide_table::LinePlans();
-    const size_t dir = static_cast<size_t>(d);
-    SlideResult out;
-
-    const __m128i words01 = _mm_packs_epi32(Load(values.data()), Load(values.data() + 4));
-    const __m128i words23 = _mm_packs_epi32(Load(values.data() + 8), Load(values.data() + 12));
-    // What each cell is above the cap by, as unsigned words: a negative value (a damaged board) is a large
-    // one, and the packing keeps every value out of 0 to 15 out of it.
-    const __m128i cap = _mm_set1_epi16(static_cast<int16_t>(std::min(maxValue, kTopPlain)));
-    const __m128i over01 = _mm_subs_epu16(words01, cap);
-    const __m128i over23 = _mm_subs_epu16(words23, cap);
-    const __m128i toLines = Load(kToLines[dir].data());
-    const __m128i lines = _mm_shuffle_epi8(_mm_packus_epi16(words01, words23), toLines);
-
+SLIDE_KERNEL inline TableLines ReadLines(const slide_table::Plans& table, const Cells& cells, __m128i toLines,
+                                         int maxValue) {
+    TableLines t;
+    t.lines = _mm_shuffle_epi8(_mm_packus_epi16(cells.words01, cells.words23), toLines);
     // Each line's shape: a byte of bits a position (empty, equal to the next, to the one after, to the
     // last; bits past the line's end left out), the bytes weighed into ten bits as ShapeOf lays them.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i empty = _mm_cmpeq_epi8(lines, zero);
-    const __m128i next1 = _mm_cmpeq_epi8(lines, _mm_srli_epi32(lines, 8));
-    const __m128i next2 = _mm_cmpeq_epi8(lines, _mm_srli_epi32(lines, 16));
-    const __m128i next3 = _mm_cmpeq_epi8(lines, _mm_srli_epi32(lines, 24));
+    const __m128i empty = _mm_cmpeq_epi8(t.lines, _mm_setzero_si128());
+    const __m128i next1 = _mm_cmpeq_epi8(t.lines, _mm_srli_epi32(t.lines, 8));
+    const __m128i next2 = _mm_cmpeq_epi8(t.lines, _mm_srli_epi32(t.lines, 16));
+    const __m128i next3 = _mm_cmpeq_epi8(t.lines, _mm_srli_epi32(t.lines, 24));
     const __m128i bits = _mm_or_si128(_mm_or_si128(_mm_and_si128(empty, _mm_set1_epi32(0x01010101)),
                                                    _mm_and_si128(next1, _mm_set1_epi32(0x00020202))),
                                       _mm_or_si128(_mm_and_si128(next2, _mm_set1_epi32(0x00000404)),
@@ -250,53 +236,96 @@ SLIDE_KERNEL SlideResult SlideByTable(const BoardValues& values, SlideDirection 
         _mm_madd_epi16(_mm_maddubs_epi16(bits, _mm_set1_epi32(0x04011001)), _mm_set1_epi32(0x00800001));
     const uint64_t shapes01 = static_cast<uint64_t>(_mm_cvtsi128_si64(shapes));
     const uint64_t shapes23 = static_cast<uint64_t>(_mm_extract_epi64(shapes, 1));
-    const slide_table::Shape* shape[kBoardSide] = {
-        &table.shapes[shapes01 & 0xFFFFFFFF], &table.shapes[shapes01 >> 32],
-        &table.shapes[shapes23 & 0xFFFFFFFF], &table.shapes[shapes23 >> 32]};
+    t.shape[0] = &table.shapes[shapes01 & 0xFFFFFFFF];
+    t.shape[1] = &table.shapes[shapes01 >> 32];
+    t.shape[2] = &table.shapes[shapes23 & 0xFFFFFFFF];
+    t.shape[3] = &table.shapes[shapes23 >> 32];
     // Line l's slots take the bytes 4 x l further on.
     const __m128i slots = _mm_add_epi8(
-        _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(shape[0]->slots)),
-                                              _mm_cvtsi32_si128(static_cast<int>(shape[1]->slots))),
-                           _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(shape[2]->slots)),
-                                              _mm_cvtsi32_si128(static_cast<int>(shape[3]->slots)))),
+        _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t.shape[0]->slots)),
+                                              _mm_cvtsi32_si128(static_cast<int>(t.shape[1]->slots))),
+                           _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t.shape[2]->slots)),
+                                              _mm_cvtsi32_si128(static_cast<int>(t.shape[3]->slots)))),
         _mm_set_epi32(0x0C0C0C0C, 0x08080808, 0x04040404, 0));
-    // By slot, line by line: the tile that ends there (each of a pair), 0 on none; all ones where a pair
-    // ends; what the pair reaches, and the tile written.
-    const __m128i moved = _mm_shuffle_epi8(lines, slots);
-    __m128i merged = _mm_cmpgt_epi8(slots, _mm_set1_epi8(slide_table::kMerge - 1));
-    const __m128i reached = _mm_sub_epi8(moved, merged);
-    const __m128i result =
-        _mm_min_epu8(reached, _mm_set1_epi8(static_cast<char>(std::min(maxValue, kTopPlain + 1))));
-    for (int row = 0; row < kBoardSide; ++row)
-        Store(out.grid.data() + kBoardSide * row,
-              _mm_shuffle_epi8(result, Load(kToGrid[dir][static_cast<size_t>(row)].data())));
-    const __m128i turns[2] = {_mm_unpacklo_epi8(moved, result), _mm_unpackhi_epi8(moved, result)};
-    const auto& blocks = table.blocks;
-    const size_t firstBlock = dir * kBoardSide;
+    t.moved = _mm_shuffle_epi8(t.lines, slots);
+    t.merged = _mm_cmpgt_epi8(slots, _mm_set1_epi8(slide_table::kMerge - 1));
+    t.reached = _mm_sub_epi8(t.moved, t.merged);
+    t.result = _mm_min_epu8(t.reached,
+                            _mm_set1_epi8(static_cast<char>(std::min(maxValue, slide_table::kTopPlain + 1))));
+    return t;
+}
 
-    const __m128i over = _mm_or_si128(over01, over23);
-    if (_mm_testz_si128(over, over)) {
-        // Every line by table, written out without a jump.
-        int at = 0;
-        for (int line = 0; line < kBoardSide; ++line) {
-            const slide_table::Shape& s = *shape[line];
-            WriteSteps(out.steps.data() + at, turns[line / 2], line % 2,
-                       blocks[firstBlock + static_cast<size_t>(line)][s.plan]);
-            at += s.count;
-        }
-        const int merges = std::popcount(static_cast<unsigned>(_mm_movemask_epi8(merged)));
-        out.stepCount = at;
-        out.moves = at - merges;
-        out.merges = merges;
-        out.scoreGain = SumOfBytes(_mm_and_si128(result, merged));
-        out.mergeValue = HighestByte(_mm_and_si128(reached, merged));
-        // Each slot against the cell it is written on.
-        out.changed = _mm_movemask_epi8(_mm_cmpeq_epi8(result, lines)) != 0xFFFF;
-        return out;
-    }
+SLIDE_KERNEL inline void WriteGrid(const TableLines& t, size_t dir, SlideResult& out) {
+    for (size_t row = 0; row < kBoardSide; ++row)
+        Store(out.grid.data() + kBoardSide * row, _mm_shuffle_epi8(t.result, Load(kToGrid[dir][row].data())));
+}
 
-    // Some lines hold other tiles: those are walked, in their turn, so that the steps stay in line order.
-    const __m128i plainCells = _mm_cmpeq_epi8(_mm_packs_epi16(over01, over23), zero);
+// Steps are written line by line, each line's four whole; the slots past its count write steps past the
+// list's end, which the next line writes over.
+struct StepWriter {
+    __m128i turns[kBoardSide];            // each line's values and results in turns, twice
+    const slide_table::StepWords* words;  // the direction's
+};
+
+SLIDE_KERNEL inline StepWriter MakeStepWriter(const slide_table::Plans& table, const TableLines& t,
+                                              size_t dir) {
+    StepWriter w;
+    const __m128i turns01 = _mm_unpacklo_epi8(t.moved, t.result);
+    const __m128i turns23 = _mm_unpackhi_epi8(t.moved, t.result);
+    w.turns[0] = _mm_unpacklo_epi64(turns01, turns01);
+    w.turns[1] = _mm_unpackhi_epi64(turns01, turns01);
+    w.turns[2] = _mm_unpacklo_epi64(turns23, turns23);
+    w.turns[3] = _mm_unpackhi_epi64(turns23, turns23);
+    w.words = &table.steps[dir * kBoardSide * slide_table::kMaxPlans];
+    return w;
+}
+
+SLIDE_KERNEL inline void WriteSteps(const StepWriter& w, const TableLines& t, int line, SlideStep* steps) {
+    const __m128i words =
+        Load(w.words[static_cast<size_t>(line * slide_table::kMaxPlans + t.shape[line]->plan)].words.data());
+    const __m128i turns = w.turns[line];
+    const __m128i first = _mm_unpacklo_epi64(turns, words);
+    const __m128i last = _mm_unpackhi_epi64(turns, words);
+    char* to = reinterpret_cast<char*>(steps);
+    Store(to, _mm_shuffle_epi8(first, Load(kToSteps[0].data())));
+    Store(to + 16, _mm_shuffle_epi8(last, Load(kToSteps[1].data())));
+    Store(to + 32, _mm_shuffle_epi8(last, Load(kToSteps[2].data())));
+}
+
+// The hero merges of the table lines `merged` keeps.
+struct Merges {
+    int count;
+    int scoreGain;
+    int mergeValue;
+};
+
+SLIDE_KERNEL inline Merges CountMerges(const TableLines& t, __m128i merged) {
+    Merges m;
+    m.count = std::popcount(static_cast<unsigned>(_mm_movemask_epi8(merged)));
+    const __m128i sums = _mm_sad_epu8(_mm_and_si128(t.result, merged), _mm_setzero_si128());
+    m.scoreGain = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    // The highest byte reached: each word's higher byte, turned round from 255 so that the lowest word
+    // is the highest.
+    const __m128i reached = _mm_and_si128(t.reached, merged);
+    const __m128i pairs = _mm_max_epu8(reached, _mm_srli_epi16(reached, 8));
+    const __m128i turned = _mm_andnot_si128(pairs, _mm_set1_epi16(0xFF));
+    m.mergeValue = 0xFF - (_mm_cvtsi128_si32(_mm_minpos_epu16(turned)) & 0xFFFF);
+    return m;
+}
+
+// Some lines hold other tiles: those are walked, in their turn, so that the steps stay in line order.
+SLIDE_KERNEL __attribute__((noinline)) void SlideSomeByTable(const BoardValues& values, SlideDirection d,
+                                                             int maxValue, const RiseRule& rise,
+                                                             SlideResult& out) {
+    const slide_table::Plans& table = slide_table::LinePlans();
+    const size_t dir = static_cast<size_t>(d);
+    const Cells cells = ReadCells(values, maxValue);
+    const __m128i toLines = Load(kToLines[dir].data());
+    const TableLines t = ReadLines(table, cells, toLines, maxValue);
+    WriteGrid(t, dir, out);
+    const StepWriter writer = MakeStepWriter(table, t, dir);
+    const __m128i plainCells =
+        _mm_cmpeq_epi8(_mm_packs_epi16(cells.over01, cells.over23), _mm_setzero_si128());
     const unsigned plainBits =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_shuffle_epi8(plainCells, toLines)));
     int at = 0;
@@ -305,29 +334,57 @@ SLIDE_KERNEL SlideResult SlideByTable(const BoardValues& values, SlideDirection 
     for (int line = 0; line < kBoardSide; ++line) {
         plainLines[line] = (plainBits >> (4 * line) & 0xF) == 0xF ? -1 : 0;
         if (plainLines[line] != 0) {
-            const slide_table::Shape& s = *shape[line];
-            WriteSteps(out.steps.data() + at, turns[line / 2], line % 2,
-                       blocks[firstBlock + static_cast<size_t>(line)][s.plan]);
-            at += s.count;
-            tableSteps += s.count;
+            WriteSteps(writer, t, line, out.steps.data() + at);
+            at += t.shape[line]->count;
+            tableSteps += t.shape[line]->count;
             continue;
         }
-        // The walk writes the cells its tiles end on, over the table's guess.
+        // The walk writes the cells its tiles end on, over the table's garbage.
         for (const int cell : kCells[dir][static_cast<size_t>(line)])
             out.grid[static_cast<size_t>(cell)] = 0;
         out.stepCount = at;
         WalkOne(values, d, line, maxValue, rise, out);
         at = out.stepCount;
     }
-    merged = _mm_and_si128(merged, _mm_set_epi32(plainLines[3], plainLines[2], plainLines[1], plainLines[0]));
-    const int merges = std::popcount(static_cast<unsigned>(_mm_movemask_epi8(merged)));
+    const Merges merges = CountMerges(
+        t,
+        _mm_and_si128(t.merged, _mm_set_epi32(plainLines[3], plainLines[2], plainLines[1], plainLines[0])));
     out.stepCount = at;
-    out.moves += tableSteps - merges;
-    out.merges += merges;
-    out.scoreGain += SumOfBytes(_mm_and_si128(result, merged));
-    out.mergeValue = std::max(out.mergeValue, HighestByte(_mm_and_si128(reached, merged)));
+    out.moves += tableSteps - merges.count;
+    out.merges += merges.count;
+    out.scoreGain += merges.scoreGain;
+    out.mergeValue = std::max(out.mergeValue, merges.mergeValue);
     out.changed = out.merges > 0 || out.boxMerges > 0 || out.grid != values;
-    return out;
+}
+
+// A slide with its plain lines by table, any direction with the same code, so that no jump depends on the
+// direction. Tiles are bytes here: the table takes tiles 0 to 15, none above the top, and results are at
+// most 16.
+SLIDE_KERNEL void SlideByTable(const BoardValues& values, SlideDirection d, int maxValue,
+                               const RiseRule& rise, SlideResult& out) {
+    // First, so that no value has to outlive a first use's call.
+    const slide_table::Plans& table = slide_table::LinePlans();
+    const Cells cells = ReadCells(values, maxValue);
+    const __m128i over = _mm_or_si128(cells.over01, cells.over23);
+    if (!_mm_testz_si128(over, over)) return SlideSomeByTable(values, d, maxValue, rise, out);
+    // Every line by table, written out without a jump.
+    const size_t dir = static_cast<size_t>(d);
+    const TableLines t = ReadLines(table, cells, Load(kToLines[dir].data()), maxValue);
+    WriteGrid(t, dir, out);
+    const StepWriter writer = MakeStepWriter(table, t, dir);
+    int at = 0;
+    for (int line = 0; line < kBoardSide; ++line) {
+        WriteSteps(writer, t, line, out.steps.data() + at);
+        at += t.shape[line]->count;
+    }
+    const Merges merges = CountMerges(t, t.merged);
+    out.stepCount = at;
+    out.moves = at - merges.count;
+    out.merges = merges.count;
+    out.scoreGain = merges.scoreGain;
+    out.mergeValue = merges.mergeValue;
+    // Each slot against the cell it is written on.
+    out.changed = _mm_movemask_epi8(_mm_cmpeq_epi8(t.result, t.lines)) != 0xFFFF;
 }
 
 #undef SLIDE_KERNEL
@@ -340,37 +397,40 @@ const bool kTableKernel = [] {
 
 #endif
 
-template <SlideDirection D>
-SlideResult WalkedAs(const BoardValues& values, int maxValue, const RiseRule& rise) {
-    SlideResult out;
-    WalkAll<D>(values, maxValue, rise, out);
-    return out;
+void WalkBoard(const BoardValues& values, SlideDirection d, int maxValue, const RiseRule& rise,
+               SlideResult& out) {
+    switch (d) {
+        case SlideDirection::Up:
+            return WalkAll<SlideDirection::Up>(values, maxValue, rise, out);
+        case SlideDirection::Down:
+            return WalkAll<SlideDirection::Down>(values, maxValue, rise, out);
+        case SlideDirection::Left:
+            return WalkAll<SlideDirection::Left>(values, maxValue, rise, out);
+        case SlideDirection::Right:
+            return WalkAll<SlideDirection::Right>(values, maxValue, rise, out);
+    }
 }
 
 }  // namespace
 
 SlideResult Slide(const BoardValues& values, SlideDirection d, int maxValue, const RiseRule& rise) {
+    SlideResult out;
 #if defined(SLIDE_TABLE_KERNEL)
     // Plain tiles merge with an equal one whenever they meet, and rise one tier, outside the idle mode; a
     // top below 0 leaves no cell plain, not even an empty one.
-    if (kTableKernel && !rise.idle && maxValue >= 0 && static_cast<unsigned>(d) < 4)
-        return SlideByTable(values, d, maxValue, rise);
+    if (kTableKernel && !rise.idle && maxValue >= 0 && static_cast<unsigned>(d) < 4) {
+        SlideByTable(values, d, maxValue, rise, out);
+        return out;
+    }
 #endif
-    return SlideWalked(values, d, maxValue, rise);
+    WalkBoard(values, d, maxValue, rise, out);
+    return out;
 }
 
 SlideResult SlideWalked(const BoardValues& values, SlideDirection d, int maxValue, const RiseRule& rise) {
-    switch (d) {
-        case SlideDirection::Up:
-            return WalkedAs<SlideDirection::Up>(values, maxValue, rise);
-        case SlideDirection::Down:
-            return WalkedAs<SlideDirection::Down>(values, maxValue, rise);
-        case SlideDirection::Left:
-            return WalkedAs<SlideDirection::Left>(values, maxValue, rise);
-        case SlideDirection::Right:
-            return WalkedAs<SlideDirection::Right>(values, maxValue, rise);
-    }
-    return {};
+    SlideResult out;
+    WalkBoard(values, d, maxValue, rise, out);
+    return out;
 }
 
 int FindNewTileCell(const BoardValues& values, int start, bool forward, int avoid) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace slide_table {
@@ -43,23 +44,20 @@ Shape MakeShape(const Walk& walk, size_t plan) {
     return shape;
 }
 
-StepBlock Block(const Walk& walk, SlideDirection d, int line) {
-    StepBlock block{};
+StepWords Words(const Walk& walk, SlideDirection d, int line) {
+    StepWords words{};
     for (int to = 0; to < kBoardSide; ++to) {
         const uint8_t slot = walk.slots[static_cast<size_t>(to)];
         const bool merge = (slot & kMerge) != 0;
-        const int from = slot & 0xF;
-        SlideStep& step = block.steps[static_cast<size_t>(to)];
+        SlideStep step{};
         step.kind = merge ? SlideStep::Kind::Merge : SlideStep::Kind::Move;
         // An empty slot's step lies past the line's count: the next line writes over it.
-        step.index = static_cast<int8_t>(slot == kEmpty ? -1 : LineCell(d, line, from));
-        const int joins = walk.joins[static_cast<size_t>(to)];
-        step.from = static_cast<int8_t>(merge ? LineCell(d, line, joins) : -1);
+        step.index = static_cast<int8_t>(slot == kEmpty ? -1 : LineCell(d, line, slot & 0xF));
+        step.from = static_cast<int8_t>(merge ? LineCell(d, line, walk.joins[static_cast<size_t>(to)]) : -1);
         step.to = static_cast<int8_t>(LineCell(d, line, to));
-        step.value = 0;
-        step.result = 0;
+        std::memcpy(&words.words[static_cast<size_t>(to)], &step, sizeof(uint32_t));
     }
-    return block;
+    return words;
 }
 
 }  // namespace
@@ -88,8 +86,8 @@ const Plans& BuildLinePlans() {
         for (size_t i = 0; i < count; ++i) {
             for (int d = 0; d < 4; ++d)
                 for (int line = 0; line < kBoardSide; ++line)
-                    built->blocks[static_cast<size_t>(d * kBoardSide + line)][i] =
-                        Block(walks[i], static_cast<SlideDirection>(d), line);
+                    built->steps[static_cast<size_t>(d * kBoardSide + line) * kMaxPlans + i] =
+                        Words(walks[i], static_cast<SlideDirection>(d), line);
         }
         return built;
     }();

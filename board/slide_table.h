@@ -2,9 +2,8 @@
 // Lines of plain hero tiles (0 to 15, outside the idle mode) by table, so that they cost no walk. Which of a
 // line's cells are empty and which of its tiles are equal (its shape, ten bits) pick one of a few plans:
 // which tile, or which pair, ends on each cell of the packed line. The plans are the walk's own answers for
-// every such line with every equal pair merging. Each plan keeps its four steps laid out as the result's
-// step list holds them, for every direction and line, so that a line's steps go out as a block with only
-// the tile values filled in.
+// every such line with every equal pair merging. Each plan keeps its four steps' kinds and cells for
+// every direction and line, so that a line's steps go out with only the tile values to add.
 #include <array>
 #include <cstdint>
 
@@ -46,16 +45,17 @@ constexpr unsigned ShapeOf(const std::array<int, kBoardSide>& v) {
     return shape;
 }
 
-// A plan's four steps on one line of one direction, every slot's step written (past the plan's count a
-// move of nothing); value and result are 0, for the line's tiles to fill in.
-struct alignas(16) StepBlock {
-    std::array<SlideStep, 4> steps;
+// A plan's four steps on one line of one direction as the step list lays out their first words: the kind
+// and the cells, every slot's written (past the plan's count a move of nothing). The line's tiles give
+// the values and results.
+struct alignas(16) StepWords {
+    std::array<uint32_t, 4> words;
 };
 
 struct Plans {
     std::array<Shape, kShapes> shapes;
     // By direction (as SlideDirection counts) times four plus line, then by plan.
-    std::array<std::array<StepBlock, kMaxPlans>, 4 * kBoardSide> blocks;
+    std::array<StepWords, 4 * kBoardSide * kMaxPlans> steps;
 };
 
 // Position p of a line in bits 4p to 4p + 3.

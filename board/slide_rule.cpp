@@ -159,8 +159,9 @@ constexpr std::array<std::array<Shuffle, kBoardSide>, 4> kToGrid = [] {
 }();
 
 // A line's four steps are 48 bytes, three registers, each shuffled from 16 bytes: its tiles' values and
-// results in turns (value, result, slot after slot) in the low half, and two of its step words, the first
-// two for the first register and the last two for the others, in the high half.
+// results in turns (value, result, slot after slot) in the low half, and two of its step words in the
+// high half, those of slots 0 and 1 for the first register (which ends in slot 1's word) and of slots 2
+// and 3 for the others (which begin after it).
 constexpr std::array<Shuffle, 3> kToSteps = [] {
     std::array<Shuffle, 3> shuffles{};
     for (size_t at = 0; at < 4 * sizeof(SlideStep); ++at) {
@@ -174,10 +175,8 @@ constexpr std::array<Shuffle, 3> kToSteps = [] {
     }
     return shuffles;
 }();
-// The first register takes slots 0 and 1 only, the others 1 to 3 with words of 2 and 3.
-static_assert(2 * sizeof(SlideStep) >= 16 && sizeof(SlideStep) < 16);
 
-// The table path wants byte shuffles, and the three-operand forms save it copies.
+// The table path wants byte shuffles; the three-operand forms save it register copies.
 #define SLIDE_KERNEL __attribute__((target("avx,popcnt")))
 
 SLIDE_KERNEL inline __m128i Load(const void* p) {
@@ -362,11 +361,15 @@ SLIDE_KERNEL __attribute__((noinline)) void SlideSomeByTable(const BoardValues& 
 // most 16.
 SLIDE_KERNEL void SlideByTable(const BoardValues& values, SlideDirection d, int maxValue,
                                const RiseRule& rise, SlideResult& out) {
-    // First, so that no value has to outlive a first use's call.
+    // Fetched before the board is read: the first use builds the table in a call, and no register then
+    // has to be kept across it.
     const slide_table::Plans& table = slide_table::LinePlans();
     const Cells cells = ReadCells(values, maxValue);
     const __m128i over = _mm_or_si128(cells.over01, cells.over23);
-    if (!_mm_testz_si128(over, over)) return SlideSomeByTable(values, d, maxValue, rise, out);
+    if (!_mm_testz_si128(over, over)) {
+        SlideSomeByTable(values, d, maxValue, rise, out);
+        return;
+    }
     // Every line by table, written out without a jump.
     const size_t dir = static_cast<size_t>(d);
     const TableLines t = ReadLines(table, cells, Load(kToLines[dir].data()), maxValue);
@@ -389,10 +392,10 @@ SLIDE_KERNEL void SlideByTable(const BoardValues& values, SlideDirection d, int 
 
 #undef SLIDE_KERNEL
 
-// The table path needs byte shuffles (and, to save copies, the three-operand forms) from the processor.
+// Whether the processor runs the table path; the walk serves where it does not.
 const bool kTableKernel = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return __builtin_cpu_supports("avx") && __builtin_cpu_supports("popcnt");
 }();
 
 #endif

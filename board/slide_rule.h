@@ -87,8 +87,8 @@ constexpr int LineCell(SlideDirection direction, int line, int position) {
 
 SlideResult Slide(const BoardValues& values, SlideDirection direction, int maxValue, const RiseRule& rise);
 // The same slide with every line walked tile by tile, as Slide walks lines with boxes, enemies, locked
-// tiles, tiles above 15 or the top tier, and every line in the idle mode; its table lines must come out the
-// same.
+// tiles, tiles above 15 or the top tier, and every line in the idle mode or on a processor without AVX;
+// its table lines must come out the same.
 SlideResult SlideWalked(const BoardValues& values, SlideDirection direction, int maxValue,
                         const RiseRule& rise);
 

@@ -2,6 +2,7 @@
 // the counts and the whole step list, in order, on random boards of every kind and in every direction.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,13 +68,17 @@ struct Mix {
 };
 
 const Mix kMixes[] = {
-    {"plain", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {15, 12, 16, 99, 3}},
+    {"plain", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {15, 12, 16, 99, 3, 0, 1, 14, 1 << 30}},
     {"few plain values, many pairs", {1, 1, 2, 2, 3, 12}, {12, 2, 15}},
     {"plain and above 15", {1, 2, 14, 15, 16, 17, 40, 99}, {17, 15, 99}},
     {"boxes", {1, 2, 3, 100, 101, 103, 104, 104, 105, 199}, {12, 15}},
     {"enemies", {1, 2, 3, 3, 200, 201, 250, 299}, {12, 15}},
     {"locked", {1, 2, 3, 1001, 1003, 1003, 1201, 1104}, {12, 15}},
     {"everything", {1, 2, 12, 15, 16, 105, 104, 201, 1003, -1, 300, 1000}, {12, 15, 0, -2}},
+    // A damaged board: values whose low bits alone would read as plain tiles.
+    {"damaged",
+     {1, 2, 3, 3, 16 + 3, 256 + 3, 65536 + 3, -65536 + 3, -(1 << 20) + 3, 32768, -32768, -3, INT_MAX},
+     {15, 12, 16}},
 };
 
 }  // namespace
@@ -118,4 +123,12 @@ TEST(SlideTable, EveryPlainLineComesOutAsWalked) {
         ExpectAsWalked(values, d, tops[key % 3], {});
         if (HasFailure()) return;
     }
+}
+
+TEST(SlideTable, AnUnknownDirectionComesOutAsWalked) {
+    BoardValues values{};
+    for (int i = 0; i < kBoardCells; ++i)
+        values[static_cast<size_t>(i)] = i % 3 == 0 ? 0 : i % 5 + 1;
+    for (const int d : {4, 7, 255})
+        ExpectAsWalked(values, static_cast<SlideDirection>(d), 15, {});
 }

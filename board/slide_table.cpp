@@ -71,6 +71,7 @@ const Plans& BuildLinePlans() {
         const Walk none = Walked({});
         walks[count++] = none;
         built->shapes.fill(MakeShape(none, 0));
+        std::array<bool, kShapes> seen{};
         for (unsigned key = 0; key < kLines; ++key) {
             std::array<int, kBoardSide> line;
             for (int p = 0; p < kBoardSide; ++p)
@@ -81,7 +82,12 @@ const Plans& BuildLinePlans() {
                 if (count == walks.size()) std::abort();
                 walks[count++] = walk;
             }
-            built->shapes[ShapeOf(line)] = MakeShape(walk, static_cast<size_t>(found - walks.begin()));
+            // A shape names one plan, whichever line has it.
+            const unsigned shape = ShapeOf(line);
+            const uint8_t plan = static_cast<uint8_t>(found - walks.begin());
+            if (seen[shape] && built->shapes[shape].plan != plan) std::abort();
+            seen[shape] = true;
+            built->shapes[shape] = MakeShape(walk, plan);
         }
         for (size_t i = 0; i < count; ++i) {
             for (int d = 0; d < 4; ++d)

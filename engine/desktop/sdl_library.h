@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "engine/core/shared_library.h"
+
 // Each function of the two libraries the desktop build calls: the member's name, then the library's
 // symbol (SDL's blits are macros over the symbols named here).
 #define ENGINE_SDL_FUNCTIONS(X)                                           \
@@ -101,12 +103,5 @@ const TtfLibrary* LoadTtf(std::string* why);
 // std::runtime_error with the reason.
 const SdlLibrary& Sdl();
 const TtfLibrary& Ttf();
-
-// A shared library opened at its first use and kept for the process; null with the loader's reason in
-// `why`.
-void* OpenLibrary(const char* file, std::string& why);
-
-// The function `symbol` of `lib`; null, named in `missing`, when the library has none.
-void* FindSymbol(void* lib, const char* symbol, std::string& missing);
 
 }  // namespace engine

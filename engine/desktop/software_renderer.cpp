@@ -148,7 +148,7 @@ struct SoftwareRenderer::Impl {
     uint64_t frames = 0;
     uint64_t picturesMade = 0;
     size_t keptBytes = 0;
-    bool sdlStarted = false;
+    bool drawingStarted = false;
     bool ttfReady = false;
     bool ownBlits = false;      // pictures drawn by the own blit where it gives SDL's pixels
     PixelRect clipNow;          // the clip SDL draws in, in the frame's pixels
@@ -235,13 +235,14 @@ struct SoftwareRenderer::Impl {
         // back when freed (smaller blocks stay on the heap, where they are quick to take again).
         mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
-        if (!config.contentDir.empty()) styles.Load(config.contentDir / "styles.json");
     }
 
-    // SDL and its fonts start with the first frame drawn: a run that draws none never loads them.
-    void StartSdl() {
-        if (sdlStarted) return;
-        sdlStarted = true;
+    // SDL, its fonts and the placeholders' styles start with the first frame drawn: a run that draws none
+    // never loads them.
+    void StartDrawing() {
+        if (drawingStarted) return;
+        drawingStarted = true;
+        if (!config.contentDir.empty()) styles.Load(config.contentDir / "styles.json");
         ownBlits = config.ownBlits && OwnBlendMatchesSdl();
         if (Ttf().Init() == 0)
             ttfReady = true;
@@ -1089,7 +1090,7 @@ struct SoftwareRenderer::Impl {
     }
 
     void Render(const DrawList& frame) {
-        StartSdl();
+        StartDrawing();
         if (!EnsureTarget(frame.width, frame.height)) return;
         UseStyles(frame.styles);
         ++frames;

@@ -1,10 +1,12 @@
 #pragma once
 // Content files of the data folder. A missing or malformed file is an error naming the file
 // (std::runtime_error): the app stops at start with that message, never with an empty table.
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/codec/json_record.h"
 #include "engine/core/engine.h"
@@ -30,9 +32,24 @@ void CheckColumns(std::string_view fileName, const engine::OrderedJson& json, co
                   const char* keyColumn) {
     auto rows = json.find(arrayName);
     if (rows == json.end() || !rows->is_array()) return;
+    // T's columns, sorted, to pass the rows that have exactly them at a glance; a row that does not is
+    // looked at column by column for the message. An object's keys are unique, so as many known keys as
+    // T has columns are all of them.
+    static const std::vector<std::string_view> columns = [] {
+        std::vector<std::string_view> names;
+        std::apply([&](const auto&... field) { (names.emplace_back(field.name), ...); }, T::Fields());
+        std::sort(names.begin(), names.end());
+        return names;
+    }();
+    auto exactlyColumns = [&](const engine::OrderedJson& row) {
+        if (row.size() != columns.size()) return false;
+        for (const auto& [name, value] : row.items())
+            if (!std::binary_search(columns.begin(), columns.end(), std::string_view(name))) return false;
+        return true;
+    };
     for (size_t i = 0; i < rows->size(); ++i) {
         const engine::OrderedJson& row = (*rows)[i];
-        if (!row.is_object()) continue;
+        if (!row.is_object() || exactlyColumns(row)) continue;
         std::string at = std::string("\"") + arrayName + "\" row " + std::to_string(i);
         if (auto key = row.find(keyColumn); key != row.end() && key->is_string())
             at += " ('" + key->get<std::string>() + "')";

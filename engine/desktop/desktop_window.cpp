@@ -1,7 +1,5 @@
 #include "engine/desktop/desktop_window.h"
 
-#include <SDL2/SDL.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <filesystem>
 
 #include "engine/core/log.h"
+#include "engine/desktop/sdl_library.h"
 #include "engine/desktop/software_renderer.h"
 
 namespace engine {
@@ -22,9 +21,10 @@ std::string MissingDisplayReason() {
 }
 
 bool IsVisibleVideoDriver(std::string_view driver) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (std::string_view invisible : {"offscreen", "dummy", "evdev"})
-        if (driver.size() == invisible.size() &&
-            SDL_strncasecmp(driver.data(), invisible.data(), invisible.size()) == 0)
+        if (std::equal(driver.begin(), driver.end(), invisible.begin(), invisible.end(),
+                       [&](char a, char b) { return lower(a) == b; }))
             return false;
     return !driver.empty();
 }
@@ -110,15 +110,16 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
     };
     if (screenW <= 0 || screenH <= 0) return fail("the screen size is not positive");
     if (std::string why = MissingDisplayReason(); !why.empty()) return fail(why);
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (std::string why; !LoadSdl(&why)) return fail("cannot load SDL: " + why);
+    Sdl().SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Without a working display SDL would fall back to a driver that draws nowhere, and the game would run
     // in a window no one sees. Only drivers that show something are tried; SDL_VIDEODRIVER still overrides
     // the list, so its choice is checked below.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL video: ") + SDL_GetError());
-    if (const char* driver = SDL_GetCurrentVideoDriver(); !IsVisibleVideoDriver(driver ? driver : "")) {
+    Sdl().SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM");
+    if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL video: ") + Sdl().GetError());
+    if (const char* driver = Sdl().GetCurrentVideoDriver(); !IsVisibleVideoDriver(driver ? driver : "")) {
         std::string why = std::string("SDL's video driver '") + (driver ? driver : "") + "' shows no window";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Sdl().QuitSubSystem(SDL_INIT_VIDEO);
         return fail(why);
     }
     std::unique_ptr<DesktopWindow> w(new DesktopWindow());
@@ -128,43 +129,44 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
     // Portrait, as large as 90 % of the usable desktop allows, never larger than the screen itself.
     double scale = 1.0;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+    if (Sdl().GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
         scale = std::min({1.0, 0.9 * usable.w / screenW, 0.9 * usable.h / screenH});
     int ww = std::max(1, static_cast<int>(std::lround(screenW * scale)));
     int wh = std::max(1, static_cast<int>(std::lround(screenH * scale)));
     // Without a graphics device, OpenGL would be Mesa's software rasterizer (a thread a core and a code
     // generator) scaling a picture our own rasterizer has drawn: the window's framebuffer takes it as it is.
     const bool framebuffer = !GraphicsDeviceAvailable();
-    if (framebuffer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!w->window_) return fail(std::string("cannot open a window: ") + SDL_GetError());
-    if (framebuffer && SDL_GetWindowSurface(w->window_)) {
+    if (framebuffer) Sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    w->window_ = Sdl().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!w->window_) return fail(std::string("cannot open a window: ") + Sdl().GetError());
+    if (framebuffer && Sdl().GetWindowSurface(w->window_)) {
         w->framebuffer_ = true;
-        SDL_StartTextInput();
+        Sdl().StartTextInput();
         return w;
     }
-    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!w->renderer_) return fail(std::string("cannot draw in the window: ") + SDL_GetError());
-    w->texture_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    screenW, screenH);
-    if (!w->texture_) return fail(std::string("cannot make the window's picture: ") + SDL_GetError());
-    SDL_SetTextureScaleMode(w->texture_, SDL_ScaleModeLinear);  // the frame is scaled to the window smoothly
-    SDL_StartTextInput();
+    w->renderer_ = Sdl().CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!w->renderer_) w->renderer_ = Sdl().CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!w->renderer_) return fail(std::string("cannot draw in the window: ") + Sdl().GetError());
+    w->texture_ = Sdl().CreateTexture(w->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                      screenW, screenH);
+    if (!w->texture_) return fail(std::string("cannot make the window's picture: ") + Sdl().GetError());
+    // The frame is scaled to the window smoothly.
+    Sdl().SetTextureScaleMode(w->texture_, SDL_ScaleModeLinear);
+    Sdl().StartTextInput();
     return w;
 }
 
 DesktopWindow::~DesktopWindow() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (texture_) Sdl().DestroyTexture(texture_);
+    if (renderer_) Sdl().DestroyRenderer(renderer_);
+    if (window_) Sdl().DestroyWindow(window_);
+    Sdl().QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 Viewport DesktopWindow::windowViewport() const {
     int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
+    Sdl().GetWindowSize(window_, &w, &h);
     return FitViewport(w, h, screenW_, screenH_);
 }
 
@@ -175,7 +177,7 @@ DesktopWindow::Polled DesktopWindow::PollEvents(InputState& input) {
         return WindowToScreen(static_cast<float>(x), static_cast<float>(y), view, screenW_, screenH_);
     };
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (Sdl().PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
                 out.quit = true;
@@ -220,31 +222,31 @@ DesktopWindow::Polled DesktopWindow::PollEvents(InputState& input) {
 
 // The frame scaled into the window's framebuffer, smoothly where both hold 32-bit RGB pixels alike.
 void DesktopWindow::PresentToFramebuffer(SDL_Surface* s) {
-    SDL_Surface* out = SDL_GetWindowSurface(window_);
+    SDL_Surface* out = Sdl().GetWindowSurface(window_);
     if (!out) return;
-    SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
+    Sdl().FillRect(out, nullptr, Sdl().MapRGB(out->format, 0, 0, 0));
     if (s && s->w == screenW_ && s->h == screenH_) {
         const Viewport v = FitViewport(out->w, out->h, screenW_, screenH_);
         SDL_Rect dst{v.x, v.y, v.w, v.h};
-        SDL_Surface* from =
-            SDL_CreateRGBSurfaceWithFormatFrom(s->pixels, s->w, s->h, 32, s->pitch, SDL_PIXELFORMAT_ARGB8888);
-        const bool locked = !SDL_MUSTLOCK(out) || SDL_LockSurface(out) == 0;
+        SDL_Surface* from = Sdl().CreateRGBSurfaceWithFormatFrom(s->pixels, s->w, s->h, 32, s->pitch,
+                                                                 SDL_PIXELFORMAT_ARGB8888);
+        const bool locked = !SDL_MUSTLOCK(out) || Sdl().LockSurface(out) == 0;
         const Uint32 f = out->format->format;
         SDL_Surface* into = locked && (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888)
-                                ? SDL_CreateRGBSurfaceWithFormatFrom(out->pixels, out->w, out->h, 32,
-                                                                     out->pitch, SDL_PIXELFORMAT_ARGB8888)
+                                ? Sdl().CreateRGBSurfaceWithFormatFrom(out->pixels, out->w, out->h, 32,
+                                                                       out->pitch, SDL_PIXELFORMAT_ARGB8888)
                                 : nullptr;
-        if (from) SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+        if (from) Sdl().SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
         if (from && into && (v.w != s->w || v.h != s->h))
-            SDL_SoftStretchLinear(from, nullptr, into, &dst);
+            Sdl().SoftStretchLinear(from, nullptr, into, &dst);
         else if (from && into)
-            SDL_BlitSurface(from, nullptr, into, &dst);
-        if (locked && SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
-        if (from && !into) SDL_BlitScaled(from, nullptr, out, &dst);
-        if (into) SDL_FreeSurface(into);
-        if (from) SDL_FreeSurface(from);
+            Sdl().BlitSurface(from, nullptr, into, &dst);
+        if (locked && SDL_MUSTLOCK(out)) Sdl().UnlockSurface(out);
+        if (from && !into) Sdl().BlitScaled(from, nullptr, out, &dst);
+        if (into) Sdl().FreeSurface(into);
+        if (from) Sdl().FreeSurface(from);
     }
-    SDL_UpdateWindowSurface(window_);
+    Sdl().UpdateWindowSurface(window_);
 }
 
 void DesktopWindow::Present(const SoftwareRenderer& frame) {
@@ -252,17 +254,17 @@ void DesktopWindow::Present(const SoftwareRenderer& frame) {
         PresentToFramebuffer(frame.surface());
         return;
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    Sdl().SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    Sdl().RenderClear(renderer_);
     if (SDL_Surface* s = frame.surface(); s && s->w == screenW_ && s->h == screenH_) {
-        SDL_UpdateTexture(texture_, nullptr, s->pixels, s->pitch);
+        Sdl().UpdateTexture(texture_, nullptr, s->pixels, s->pitch);
         int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        Sdl().GetRendererOutputSize(renderer_, &ow, &oh);
         Viewport v = FitViewport(ow, oh, screenW_, screenH_);
         SDL_Rect dst{v.x, v.y, v.w, v.h};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        Sdl().RenderCopy(renderer_, texture_, nullptr, &dst);
     }
-    SDL_RenderPresent(renderer_);
+    Sdl().RenderPresent(renderer_);
 }
 
 }  // namespace engine

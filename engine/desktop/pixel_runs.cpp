@@ -1,10 +1,10 @@
 #include "engine/desktop/pixel_runs.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+
+#include "engine/desktop/sdl_library.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -95,8 +95,8 @@ namespace {
 bool CheckOwnBlend() {
     // Every alpha (a column each) over rows of colours that sweep all channel values.
     constexpr int kW = 256, kH = 64;
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* src = Sdl().CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* dst = Sdl().CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
     bool same = src && dst;
     std::vector<uint32_t> before(static_cast<size_t>(kW) * kH);
     if (same) {
@@ -111,8 +111,8 @@ bool CheckOwnBlend() {
                 before[static_cast<size_t>(y * kW + x)] = d[x];
             }
         }
-        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
-        same = SDL_BlitSurface(src, nullptr, dst, nullptr) == 0;
+        Sdl().SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+        same = Sdl().BlitSurface(src, nullptr, dst, nullptr) == 0;
     }
     for (int y = 0; same && y < kH; ++y) {
         auto* s = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(src->pixels) + y * src->pitch);
@@ -123,8 +123,8 @@ bool CheckOwnBlend() {
             if (d[x] != want) same = false;
         }
     }
-    if (src) SDL_FreeSurface(src);
-    if (dst) SDL_FreeSurface(dst);
+    if (src) Sdl().FreeSurface(src);
+    if (dst) Sdl().FreeSurface(dst);
     return same;
 }
 

@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/desktop/sdl_library.h"
+
 namespace engine {
 
 namespace {
@@ -81,12 +83,12 @@ namespace {
 const MixerLibrary* LoadMixer(std::string& why) {
     using Loaded = std::pair<std::optional<MixerLibrary>, std::string>;
     static const Loaded loaded = []() -> Loaded {
-        void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return {std::nullopt, dlerror()};
+        std::string why;
+        void* lib = OpenLibrary("libSDL2_mixer-2.0.so.0", why);
+        if (!lib) return {std::nullopt, why};
         std::string missing;
         auto find = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            if (!fn) missing = name;
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(FindSymbol(lib, name, missing));
         };
         MixerLibrary m{};
         find(m.Init, "Mix_Init");
@@ -113,8 +115,8 @@ const MixerLibrary* LoadMixer(std::string& why) {
 }  // namespace
 
 SdlAudioBackend::SdlAudioBackend() : alsa_(SilenceAlsa()) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log::Warning(std::string("sound: no audio device (") + SDL_GetError() + "); playing silently");
+    if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::Warning(std::string("sound: no audio device (") + Sdl().GetError() + "); playing silently");
         return;
     }
     subsystemStarted_ = true;
@@ -126,13 +128,13 @@ SdlAudioBackend::SdlAudioBackend() : alsa_(SilenceAlsa()) {
     want.channels = 2;
     want.samples = kSamples;
     const SDL_AudioDeviceID device =
-        SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, SDL_AUDIO_ALLOW_ANY_CHANGE);
+        Sdl().OpenAudioDevice(nullptr, 0, &want, nullptr, SDL_AUDIO_ALLOW_ANY_CHANGE);
     if (device == 0) {
-        Log::Warning(std::string("sound: cannot open the audio device (") + SDL_GetError() +
+        Log::Warning(std::string("sound: cannot open the audio device (") + Sdl().GetError() +
                      "); playing silently");
         return;
     }
-    SDL_CloseAudioDevice(device);
+    Sdl().CloseAudioDevice(device);
     deviceFound_ = true;
 }
 
@@ -147,7 +149,8 @@ bool SdlAudioBackend::Ready() {
     }
     mix_->Init(MIX_INIT_OGG);
     if (mix_->OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kSamples) != 0) {
-        Log::Warning(std::string("sound: cannot open the mixer (") + Mix_GetError() + "); playing silently");
+        Log::Warning(std::string("sound: cannot open the mixer (") + Sdl().GetError() +
+                     "); playing silently");
         return false;
     }
     open_ = true;
@@ -166,7 +169,7 @@ SdlAudioBackend::~SdlAudioBackend() {
         mix_->CloseAudio();
     }
     if (mix_) mix_->Quit();
-    if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (subsystemStarted_) Sdl().QuitSubSystem(SDL_INIT_AUDIO);
     RestoreAlsa(alsa_);
 }
 
@@ -179,10 +182,10 @@ Mix_Chunk* SdlAudioBackend::Load(const AudioClip& clip) {
     // Missing files are expected (not every clip has a sound yet) and stay silent without a message.
     if (Ready() && std::filesystem::is_regular_file(clip.path, ec)) {
         // The file is opened and closed here: the mixer leaks its own handle on a file it cannot decode.
-        if (SDL_RWops* rw = SDL_RWFromFile(key.c_str(), "rb")) {
+        if (SDL_RWops* rw = Sdl().RWFromFile(key.c_str(), "rb")) {
             chunk = mix_->LoadWAV_RW(rw, 0);
-            if (!chunk) Log::Warning("sound: cannot read " + key + " (" + Mix_GetError() + ")");
-            SDL_RWclose(rw);
+            if (!chunk) Log::Warning("sound: cannot read " + key + " (" + Sdl().GetError() + ")");
+            Sdl().RWclose(rw);
         }
     }
     chunks_.emplace(key, chunk);

@@ -1,7 +1,5 @@
 #include "engine/desktop/software_renderer.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_ttf.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -23,6 +21,7 @@
 #include "engine/core/log.h"
 #include "engine/desktop/fill_geometry.h"
 #include "engine/desktop/pixel_runs.h"
+#include "engine/desktop/sdl_library.h"
 #include "engine/desktop/sprite_styles.h"
 #include "engine/desktop/text_layout.h"
 #include "engine/render/png.h"
@@ -108,14 +107,14 @@ bool SafeSpriteName(const std::string& name) {
 
 struct TextureDeleter {
     void operator()(SDL_Texture* t) const {
-        if (t) SDL_DestroyTexture(t);
+        if (t) Sdl().DestroyTexture(t);
     }
 };
 using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
 struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const {
-        if (s) SDL_FreeSurface(s);
+        if (s) Sdl().FreeSurface(s);
     }
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
@@ -149,6 +148,7 @@ struct SoftwareRenderer::Impl {
     uint64_t frames = 0;
     uint64_t picturesMade = 0;
     size_t keptBytes = 0;
+    bool drawingStarted = false;
     bool ttfReady = false;
     bool ownBlits = false;      // pictures drawn by the own blit where it gives SDL's pixels
     PixelRect clipNow;          // the clip SDL draws in, in the frame's pixels
@@ -235,22 +235,29 @@ struct SoftwareRenderer::Impl {
         // back when freed (smaller blocks stay on the heap, where they are quick to take again).
         mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
-        ownBlits = config.ownBlits && OwnBlendMatchesSdl();
+    }
+
+    // SDL, its fonts and the placeholders' styles start with the first frame drawn: a run that draws none
+    // never loads them.
+    void StartDrawing() {
+        if (drawingStarted) return;
+        drawingStarted = true;
         if (!config.contentDir.empty()) styles.Load(config.contentDir / "styles.json");
-        if (TTF_Init() == 0)
+        ownBlits = config.ownBlits && OwnBlendMatchesSdl();
+        if (Ttf().Init() == 0)
             ttfReady = true;
         else
-            Log::Warning(std::string("text: SDL_ttf cannot start (") + TTF_GetError() +
+            Log::Warning(std::string("text: SDL_ttf cannot start (") + Sdl().GetError() +
                          "); texts are skipped");
     }
 
     ~Impl() {
         DropTarget();
         for (TTF_Font*& font : fonts) {
-            if (font) TTF_CloseFont(font);
+            if (font) Ttf().CloseFont(font);
             font = nullptr;
         }
-        if (ttfReady) TTF_Quit();
+        if (ttfReady) Ttf().Quit();
     }
 
     void DropCaches() {
@@ -286,8 +293,8 @@ struct SoftwareRenderer::Impl {
 
     void DropTarget() {
         DropCaches();
-        if (sdl) SDL_DestroyRenderer(sdl);
-        if (target) SDL_FreeSurface(target);
+        if (sdl) Sdl().DestroyRenderer(sdl);
+        if (target) Sdl().FreeSurface(target);
         sdl = nullptr;
         target = nullptr;
         width = height = 0;
@@ -297,16 +304,16 @@ struct SoftwareRenderer::Impl {
         if (target && w == width && h == height) return true;
         DropTarget();
         if (w <= 0 || h <= 0) return false;
-        target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        target = Sdl().CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!target)
-            throw std::runtime_error(std::string("renderer: cannot make the frame: ") + SDL_GetError());
-        sdl = SDL_CreateSoftwareRenderer(target);
+            throw std::runtime_error(std::string("renderer: cannot make the frame: ") + Sdl().GetError());
+        sdl = Sdl().CreateSoftwareRenderer(target);
         if (!sdl) {
-            SDL_FreeSurface(target);
+            Sdl().FreeSurface(target);
             target = nullptr;
-            throw std::runtime_error(std::string("renderer: cannot start: ") + SDL_GetError());
+            throw std::runtime_error(std::string("renderer: cannot start: ") + Sdl().GetError());
         }
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        Sdl().SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
         width = w;
         height = h;
         return true;
@@ -314,14 +321,15 @@ struct SoftwareRenderer::Impl {
 
     // Nearest sampling set on each texture: the scale-quality hint is process-wide and the window sets it.
     static void Prepare(SDL_Texture* t) {
-        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+        Sdl().SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        Sdl().SetTextureScaleMode(t, SDL_ScaleModeNearest);
     }
 
     // A picture of w x h, its pixels to be written through PixelsOf and then Seal.
     bool NewKept(Kept& k, int w, int h) {
         k = Kept{};
-        k.texture.reset(SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h));
+        k.texture.reset(
+            Sdl().CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h));
         if (!k.texture) return false;
         Prepare(k.texture.get());
         k.w = w;
@@ -334,15 +342,15 @@ struct SoftwareRenderer::Impl {
     static ArgbPixels PixelsOf(const Kept& k) {
         void* p = nullptr;
         int pitch = 0;
-        if (!k.texture || SDL_LockTexture(k.texture.get(), nullptr, &p, &pitch) != 0) return {};
-        SDL_UnlockTexture(k.texture.get());
+        if (!k.texture || Sdl().LockTexture(k.texture.get(), nullptr, &p, &pitch) != 0) return {};
+        Sdl().UnlockTexture(k.texture.get());
         return {static_cast<uint32_t*>(p), k.w, k.h, pitch / 4};
     }
 
     // SDL's view of pixels, for SDL's blits into them.
     static SurfacePtr SurfaceOf(const ArgbPixels& px) {
-        return SurfacePtr(SDL_CreateRGBSurfaceWithFormatFrom(px.pixels, px.width, px.height, 32, px.pitch * 4,
-                                                             SDL_PIXELFORMAT_ARGB8888));
+        return SurfacePtr(Sdl().CreateRGBSurfaceWithFormatFrom(px.pixels, px.width, px.height, 32,
+                                                               px.pitch * 4, SDL_PIXELFORMAT_ARGB8888));
     }
 
     // The runs of a picture whose pixels are written.
@@ -359,8 +367,8 @@ struct SoftwareRenderer::Impl {
     void KeptFromSurface(Kept& k, SDL_Surface* s) {
         if (!NewKept(k, s->w, s->h)) return;
         const ArgbPixels px = PixelsOf(k);
-        if (!px.pixels || SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch,
-                                            SDL_PIXELFORMAT_ARGB8888, px.pixels, px.pitch * 4) != 0) {
+        if (!px.pixels || Sdl().ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch,
+                                              SDL_PIXELFORMAT_ARGB8888, px.pixels, px.pitch * 4) != 0) {
             k = Kept{};
             return;
         }
@@ -376,8 +384,8 @@ struct SoftwareRenderer::Impl {
             k = Kept{};
             return;
         }
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba, w * 4, SDL_PIXELFORMAT_ARGB8888, px.pixels,
-                          px.pitch * 4);
+        Sdl().ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, rgba, w * 4, SDL_PIXELFORMAT_ARGB8888, px.pixels,
+                            px.pitch * 4);
         Seal(k);
     }
 
@@ -389,10 +397,10 @@ struct SoftwareRenderer::Impl {
         if (fonts[which]) return true;
         size = std::clamp(size, 1, kMaxFontSize);
         const std::filesystem::path& file = which == 1 ? config.hangulFont : config.latinFont;
-        fonts[which] = TTF_OpenFont(file.string().c_str(), size);
+        fonts[which] = Ttf().OpenFont(file.string().c_str(), size);
         if (!fonts[which]) {
             fontMissing[which] = true;
-            Log::Warning("text: cannot open the font " + file.string() + " (" + TTF_GetError() +
+            Log::Warning("text: cannot open the font " + file.string() + " (" + Sdl().GetError() +
                          "); texts that need it are skipped");
             return false;
         }
@@ -405,7 +413,7 @@ struct SoftwareRenderer::Impl {
         size = std::clamp(size, 1, kMaxFontSize);
         if (!HasFont(which, size)) return nullptr;
         if (fontSize[which] != size) {
-            if (TTF_SetFontSize(fonts[which], size) != 0) return nullptr;
+            if (Ttf().SetFontSize(fonts[which], size) != 0) return nullptr;
             fontSize[which] = size;
         }
         return fonts[which];
@@ -415,7 +423,7 @@ struct SoftwareRenderer::Impl {
         const auto key = std::make_pair(which, size);
         if (auto it = lineSkips.find(key); it != lineSkips.end()) return it->second;
         TTF_Font* font = Font(which, size);
-        const int skip = font ? TTF_FontLineSkip(font) : 0;
+        const int skip = font ? Ttf().FontLineSkip(font) : 0;
         if (font) lineSkips.emplace(key, skip);
         return skip;
     }
@@ -428,7 +436,7 @@ struct SoftwareRenderer::Impl {
         if (it == runs.end()) {
             Cached entry;
             TTF_Font* font = Font(which, size);
-            SurfacePtr s(font ? TTF_RenderUTF8_Blended(font, text.c_str(), {c.r, c.g, c.b, 255}) : nullptr);
+            SurfacePtr s(font ? Ttf().RenderUTF8_Blended(font, text.c_str(), {c.r, c.g, c.b, 255}) : nullptr);
             if (s) KeptFromSurface(entry.picture, s.get());
             it = runs.emplace(std::move(key), std::move(entry)).first;
         }
@@ -447,7 +455,7 @@ struct SoftwareRenderer::Impl {
                 int w = 0, h = 0;
                 std::string str(s);
                 TTF_Font* font = str.empty() ? nullptr : Font(which, size);
-                if (!font || TTF_SizeUTF8(font, str.c_str(), &w, &h) != 0) return 0;
+                if (!font || Ttf().SizeUTF8(font, str.c_str(), &w, &h) != 0) return 0;
                 return w;
             };
             Layout l;
@@ -494,13 +502,13 @@ struct SoftwareRenderer::Impl {
                     OwnCopy(k, {0, 0, k.w, k.h}, dst, SDL_Color{255, 255, 255, 255}))
                     continue;
                 SettleClear();
-                SDL_SetTextureAlphaMod(k.texture.get(), alpha);
+                Sdl().SetTextureAlphaMod(k.texture.get(), alpha);
                 if (cmd.rotationDeg != 0.0f) {
                     SDL_FPoint center{pivot.x - dst.x, pivot.y - dst.y};
-                    SDL_RenderCopyExF(sdl, k.texture.get(), nullptr, &dst, -cmd.rotationDeg, &center,
-                                      SDL_FLIP_NONE);
+                    Sdl().RenderCopyExF(sdl, k.texture.get(), nullptr, &dst, -cmd.rotationDeg, &center,
+                                        SDL_FLIP_NONE);
                 } else {
-                    SDL_RenderCopyF(sdl, k.texture.get(), nullptr, &dst);
+                    Sdl().RenderCopyF(sdl, k.texture.get(), nullptr, &dst);
                 }
             }
             y += static_cast<float>(lineSkip);
@@ -765,9 +773,9 @@ struct SoftwareRenderer::Impl {
 
     // A copy turned over along the axes asked for.
     static SurfacePtr Mirrored(SDL_Surface* from, bool mirrorX, bool mirrorY) {
-        SurfacePtr argb(SDL_ConvertSurfaceFormat(from, SDL_PIXELFORMAT_ARGB8888, 0));
+        SurfacePtr argb(Sdl().ConvertSurfaceFormat(from, SDL_PIXELFORMAT_ARGB8888, 0));
         if (!argb) return nullptr;
-        SurfacePtr to(SDL_CreateRGBSurfaceWithFormat(0, argb->w, argb->h, 32, SDL_PIXELFORMAT_ARGB8888));
+        SurfacePtr to(Sdl().CreateRGBSurfaceWithFormat(0, argb->w, argb->h, 32, SDL_PIXELFORMAT_ARGB8888));
         if (!to) return nullptr;
         for (int y = 0; y < argb->h; ++y) {
             const int sy = mirrorY ? argb->h - 1 - y : y;
@@ -788,21 +796,21 @@ struct SoftwareRenderer::Impl {
         if (!font) return;
         const int room = std::max(1, s->w - 4);
         int tw = 0, th = 0;
-        if (TTF_SizeUTF8(font, label.c_str(), &tw, &th) == 0 && tw > room) {
+        if (Ttf().SizeUTF8(font, label.c_str(), &tw, &th) == 0 && tw > room) {
             size = std::max(8, size * room / tw);
             font = Font(which, size);
             if (!font) return;
         }
         SDL_Color c = ToSdl(style.labelColor);
-        SurfacePtr text(TTF_RenderUTF8_Blended_Wrapped(font, label.c_str(), c, static_cast<Uint32>(room)));
+        SurfacePtr text(Ttf().RenderUTF8_Blended_Wrapped(font, label.c_str(), c, static_cast<Uint32>(room)));
         if (text && (mirrorX || mirrorY)) text = Mirrored(text.get(), mirrorX, mirrorY);
         if (!text) return;
         // Where the flip of the whole picture puts it back in the middle.
         SDL_Rect dst{(s->w - text->w) / 2, (s->h - text->h) / 2, text->w, text->h};
         if (mirrorX) dst.x = s->w - dst.x - text->w;
         if (mirrorY) dst.y = s->h - dst.y - text->h;
-        SDL_SetSurfaceBlendMode(text.get(), SDL_BLENDMODE_BLEND);
-        SDL_BlitSurface(text.get(), nullptr, s, &dst);
+        Sdl().SetSurfaceBlendMode(text.get(), SDL_BLENDMODE_BLEND);
+        Sdl().BlitSurface(text.get(), nullptr, s, &dst);
     }
 
     void DrawQuad(const DrawCommand& cmd) {
@@ -842,7 +850,7 @@ struct SoftwareRenderer::Impl {
                      SDL_Color color) {
         const float rad = cmd.rotationDeg * Mathf::Deg2Rad;
         const float cs = std::cos(rad), sn = std::sin(rad);
-        if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        if (tex) Sdl().SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         SDL_Vertex verts[16];
         const size_t n = std::min(poly.size(), std::size(verts));
         for (size_t i = 0; i < n; ++i) {
@@ -872,17 +880,17 @@ struct SoftwareRenderer::Impl {
         const int y0 = std::max(clipNow.y, static_cast<int>(std::floor(top)) - 1);
         const int y1 = std::min(clipNow.y + clipNow.h, static_cast<int>(std::ceil(bottom)) + 2);
         if (tex || !ownBlits || y1 - y0 <= 2 * kPolygonBand) {
-            SDL_RenderGeometry(sdl, tex, verts, static_cast<int>(n), indices, count);
+            Sdl().RenderGeometry(sdl, tex, verts, static_cast<int>(n), indices, count);
             return;
         }
         for (int y = y0; y < y1; y += kPolygonBand) {
             const SDL_Rect band{clipNow.x, y, clipNow.w, std::min(kPolygonBand, y1 - y)};
-            SDL_RenderSetClipRect(sdl, &band);
-            SDL_RenderGeometry(sdl, tex, verts, static_cast<int>(n), indices, count);
+            Sdl().RenderSetClipRect(sdl, &band);
+            Sdl().RenderGeometry(sdl, tex, verts, static_cast<int>(n), indices, count);
         }
         const SDL_Rect was{clipNow.x, clipNow.y, clipNow.w, clipNow.h};
         const bool whole = was.x == 0 && was.y == 0 && was.w == width && was.h == height;
-        SDL_RenderSetClipRect(sdl, whole ? nullptr : &was);
+        Sdl().RenderSetClipRect(sdl, whole ? nullptr : &was);
     }
 
     // The frame's pixels, for the own blits.
@@ -921,7 +929,7 @@ struct SoftwareRenderer::Impl {
                            static_cast<int>(dst.h)};
         if (at.w != src.w || at.h != src.h) return false;
         ArgbPixels frame = Frame();
-        SDL_RenderFlush(sdl);
+        Sdl().RenderFlush(sdl);
         if (pic.solid) {
             SettleClear(pic.pixel >> 24 == 255 ? at : PixelRect{});
             FillPixels(frame, at, clipNow, pic.pixel);
@@ -957,7 +965,7 @@ struct SoftwareRenderer::Impl {
         }
         int tw = pic.w, th = pic.h;
         SDL_Texture* tex = pic.texture();
-        if (tex) SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+        if (tex) Sdl().QueryTexture(tex, nullptr, nullptr, &tw, &th);
         // The texels under the shown part; texture rows run top down, and a flip mirrors the pick.
         const float su0 = cmd.flipX ? 1 - u1 : u0, su1 = cmd.flipX ? 1 - u0 : u1;
         const float sv0 = cmd.flipY ? v0 : 1 - v1, sv1 = cmd.flipY ? v1 : 1 - v0;
@@ -977,19 +985,19 @@ struct SoftwareRenderer::Impl {
         // Unturned, SDL's flip is a mirrored copy of the picture in the same place.
         if (cmd.rotationDeg == 0.0f && OwnCopy(pic, src, dst, color, cmd.flipX, cmd.flipY)) return true;
         if (!tex) return false;
-        SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
-        SDL_SetTextureAlphaMod(tex, color.a);
+        Sdl().SetTextureColorMod(tex, color.r, color.g, color.b);
+        Sdl().SetTextureAlphaMod(tex, color.a);
         // A turned copy has see-through corners, so only upright opaque pictures skip blending.
         const bool replace = pic.kept->opaque && color.a == 255 && cmd.rotationDeg == 0.0f;
-        SDL_SetTextureBlendMode(tex, replace ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        Sdl().SetTextureBlendMode(tex, replace ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SettleClear();
         if (upright) {
-            SDL_RenderCopyF(sdl, tex, &src, &dst);
+            Sdl().RenderCopyF(sdl, tex, &src, &dst);
         } else {
             const SDL_FPoint pivot{r.x + cmd.pivot.x * r.width - dst.x,
                                    static_cast<float>(height) - (r.y + cmd.pivot.y * r.height) - dst.y};
-            SDL_RenderCopyExF(sdl, tex, &src, &dst, -cmd.rotationDeg, &pivot,
-                              static_cast<SDL_RendererFlip>(flip));
+            Sdl().RenderCopyExF(sdl, tex, &src, &dst, -cmd.rotationDeg, &pivot,
+                                static_cast<SDL_RendererFlip>(flip));
         }
         return true;
     }
@@ -997,7 +1005,7 @@ struct SoftwareRenderer::Impl {
     // Screen clip in SDL's top-left pixels; false when nothing of the frame is left to draw in.
     bool ApplyClip(const Rect& clip) {
         if (!(clip.width > 0.0f) || !(clip.height > 0.0f)) {
-            SDL_RenderSetClipRect(sdl, nullptr);
+            Sdl().RenderSetClipRect(sdl, nullptr);
             clipNow = {0, 0, width, height};
             return true;
         }
@@ -1007,7 +1015,7 @@ struct SoftwareRenderer::Impl {
         int y1 = std::min(height, height - Pixels(clip.y));
         if (x1 <= x0 || y1 <= y0) return false;
         SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
-        SDL_RenderSetClipRect(sdl, &rect);
+        Sdl().RenderSetClipRect(sdl, &rect);
         clipNow = {rect.x, rect.y, rect.w, rect.h};
         return true;
     }
@@ -1082,18 +1090,19 @@ struct SoftwareRenderer::Impl {
     }
 
     void Render(const DrawList& frame) {
+        StartDrawing();
         if (!EnsureTarget(frame.width, frame.height)) return;
         UseStyles(frame.styles);
         ++frames;
-        SDL_RenderSetClipRect(sdl, nullptr);
+        Sdl().RenderSetClipRect(sdl, nullptr);
         SDL_Color clear = ToSdl(frame.clearColor);
-        SDL_SetRenderDrawColor(sdl, clear.r, clear.g, clear.b, 255);
+        Sdl().SetRenderDrawColor(sdl, clear.r, clear.g, clear.b, 255);
         if (ownBlits) {
             // Cleared as the first drawing comes, around it when it hides what it covers.
             clearPending = true;
             clearPixel = 0xff000000u | uint32_t{clear.r} << 16 | uint32_t{clear.g} << 8 | clear.b;
         } else {
-            SDL_RenderClear(sdl);
+            Sdl().RenderClear(sdl);
         }
         for (const DrawCommand& cmd : frame.commands) {
             if (!Sane(cmd) || !ApplyClip(cmd.clip)) continue;
@@ -1103,8 +1112,8 @@ struct SoftwareRenderer::Impl {
                 DrawQuad(cmd);
         }
         SettleClear();
-        SDL_RenderSetClipRect(sdl, nullptr);
-        SDL_RenderFlush(sdl);
+        Sdl().RenderSetClipRect(sdl, nullptr);
+        Sdl().RenderFlush(sdl);
         if (frames % kKeepFrames == 0) {
             SweepMap(runtime);
             SweepPlaceholders();
@@ -1148,8 +1157,8 @@ void SoftwareRenderer::CaptureInto(Texture2D& out) const {
     }
     out.Resize(s->w, s->h);
     std::vector<uint8_t>& px = out.mutablePixels();
-    SDL_ConvertPixels(s->w, s->h, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch, SDL_PIXELFORMAT_RGBA32,
-                      px.data(), s->w * 4);
+    Sdl().ConvertPixels(s->w, s->h, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch, SDL_PIXELFORMAT_RGBA32,
+                        px.data(), s->w * 4);
     for (size_t i = 3; i < px.size(); i += 4)
         px[i] = 255;
 }

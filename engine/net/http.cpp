@@ -1,13 +1,13 @@
 #include "engine/net/http.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 
 #include "engine/codec/text_encoding.h"
+#include "engine/core/shared_library.h"
+#include "engine/net/http_transport.h"
 #include "engine/render/png.h"
 
 namespace engine {
@@ -81,10 +81,28 @@ struct HttpClient::Shared {
     bool stopping = false;
     std::deque<Job> jobs;
     std::deque<Done> done;
-    std::vector<httplib::Client*> active;
+    std::vector<HttpTransportCall*> active;
 };
 
 namespace {
+
+// The HTTP library's module, loaded at the first request and kept for the process (its TLS library keeps
+// state and exit handlers of its own); null, with the loader's reason in `why`, when it cannot be loaded.
+OpenHttpTransportCall HttpTransport(std::string& why) {
+    static const std::pair<OpenHttpTransportCall, std::string> loaded =
+        []() -> std::pair<OpenHttpTransportCall, std::string> {
+        std::string reason;
+        void* module = OpenLibrary(ENGINE_HTTP_TRANSPORT, reason);
+        if (!module) return {nullptr, reason};
+        std::string missing;
+        auto open =
+            reinterpret_cast<OpenHttpTransportCall>(FindSymbol(module, kOpenHttpTransportCall, missing));
+        if (!open) return {nullptr, std::string("the module has no ") + missing};
+        return {open, ""};
+    }();
+    why = loaded.second;
+    return loaded.first;
+}
 
 Done Perform(Job& job, HttpClient::Shared& shared) {
     Done d;
@@ -96,26 +114,25 @@ Done Perform(Job& job, HttpClient::Shared& shared) {
     };
     auto url = Split(job.url);
     if (!url) return fail(HttpError::Network, url.error().message);
-    httplib::Headers headers;
+    HttpTransportRequest request;
+    request.path = url->path;
     for (const auto& [name, value] : job.options.headers) {
         if (!IsValidHeader(name, value)) return fail(HttpError::Network, "invalid header \"" + name + "\"");
-        headers.emplace(name, value);
+        request.headers.emplace_back(name, value);
     }
 
-    httplib::Client client(url->origin);
-    if (!client.is_valid()) return fail(HttpError::Network, "cannot reach " + url->origin);
+    std::string why;
+    const OpenHttpTransportCall open = HttpTransport(why);
+    if (!open) return fail(HttpError::Network, "cannot load the HTTP library: " + why);
+    std::unique_ptr<HttpTransportCall> call(open(url->origin.c_str()));
+    if (!call) return fail(HttpError::Network, "cannot reach " + url->origin);
     const double timeout = job.options.timeoutSeconds > 0 ? job.options.timeoutSeconds : 30.0;
-    const auto micros = std::chrono::microseconds(static_cast<int64_t>(timeout * 1e6));
-    client.set_connection_timeout(micros);
-    client.set_read_timeout(micros);
-    client.set_write_timeout(micros);
-    client.set_follow_location(job.options.followRedirects);
-    client.enable_server_certificate_verification(true);
-    client.set_keep_alive(false);
+    request.timeoutSeconds = timeout;
+    request.followRedirects = job.options.followRedirects;
     {
         std::lock_guard lock(shared.mutex);
         if (shared.stopping) return fail(HttpError::Network, "the client was shut down");
-        shared.active.push_back(&client);
+        shared.active.push_back(call.get());
     }
     const auto start = std::chrono::steady_clock::now();
     // A limited GET takes the body piece by piece and stops once it grows past the limit; each reply of a
@@ -123,40 +140,39 @@ Done Perform(Job& job, HttpClient::Shared& shared) {
     const size_t limit = job.kind == HttpClient::Kind::PostJson ? 0 : job.options.maxBodyBytes;
     std::string received;
     bool tooLong = false;
-    httplib::Result res = job.kind == HttpClient::Kind::PostJson
-                              ? client.Post(url->path, headers, job.body, "application/json")
-                          : limit == 0 ? client.Get(url->path, headers)
-                                       : client.Get(
-                                             url->path, headers,
-                                             [&](const httplib::Response&) {
-                                                 received.clear();
-                                                 return true;
-                                             },
-                                             [&](const char* data, size_t length) {
-                                                 if (received.size() + length > limit) {
-                                                     tooLong = true;
-                                                     return false;
-                                                 }
-                                                 received.append(data, length);
-                                                 return true;
-                                             });
+    if (job.kind == HttpClient::Kind::PostJson) {
+        request.post = true;
+        request.body = job.body;
+    } else if (limit > 0) {
+        request.onReply = [&] { received.clear(); };
+        request.onData = [&](const char* data, size_t length) {
+            if (received.size() + length > limit) {
+                tooLong = true;
+                return false;
+            }
+            received.append(data, length);
+            return true;
+        };
+    }
+    HttpTransportReply res = call->Perform(request);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     {
         std::lock_guard lock(shared.mutex);
-        std::erase(shared.active, &client);
+        std::erase(shared.active, call.get());
     }
-    if (!res && tooLong)
+    using Failure = HttpTransportReply::Failure;
+    if (res.failure != Failure::None && tooLong)
         return fail(HttpError::Decode, "the reply is longer than " + std::to_string(limit) + " bytes");
-    if (!res) {
-        const httplib::Error e = res.error();
+    if (res.failure != Failure::None) {
+        const Failure e = res.failure;
         // A read that gives up after the timeout is reported as a read failure; the time tells them apart.
-        if (e == httplib::Error::ConnectionTimeout ||
-            ((e == httplib::Error::Read || e == httplib::Error::Write) && elapsed >= timeout * 0.9))
+        if (e == Failure::ConnectionTimeout ||
+            ((e == Failure::Read || e == Failure::Write) && elapsed >= timeout * 0.9))
             return fail(HttpError::Timeout, "no reply within " + std::to_string(timeout) + " s");
-        return fail(HttpError::Network, "network error: " + httplib::to_string(e));
+        return fail(HttpError::Network, "network error: " + res.failureText);
     }
-    d.status = res->status;
-    d.body = limit > 0 ? std::move(received) : std::move(res->body);
+    d.status = res.status;
+    d.body = limit > 0 ? std::move(received) : std::move(res.body);
     if (d.status < 200 || d.status > 299) {
         d.error = HttpError::Status;
         d.message = "HTTP status " + std::to_string(d.status);
@@ -207,8 +223,8 @@ HttpClient::~HttpClient() {
     {
         std::lock_guard lock(shared_->mutex);
         shared_->stopping = true;
-        for (httplib::Client* c : shared_->active)
-            c->stop();
+        for (HttpTransportCall* c : shared_->active)
+            c->Stop();
     }
     shared_->wake.notify_all();
     for (std::thread& t : workers_)

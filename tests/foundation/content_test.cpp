@@ -124,6 +124,13 @@ TEST(ContentFiles, AMistakeInARowOrSettingStopsTheStartNamingIt) {
          "\"dataArray\" row 3 ('SheepFootman') has no column \"Tier\""},
         {"heroes.json", [](Json& j) { j["dataArray"][3]["Teir"] = 1; },
          "\"dataArray\" row 3 ('SheepFootman') has an unknown column \"Teir\""},
+        // As many columns as the table has, one of them misspelt.
+        {"heroes.json",
+         [](Json& j) {
+             j["dataArray"][3].erase("Tier");
+             j["dataArray"][3]["Teir"] = 1;
+         },
+         "\"dataArray\" row 3 ('SheepFootman') has no column \"Tier\""},
         {"heroes.json", [](Json& j) { j["dataArray"][4]["Key"] = j["dataArray"][3]["Key"]; },
          "'SheepFootman' twice"},
         {"heroes.json", [](Json& j) { j["dataArray"][2]["Key"] = ""; }, "row 2 has no \"Key\""},

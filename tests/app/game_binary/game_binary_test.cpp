@@ -225,6 +225,36 @@ TEST(GameBinary, AHeadlessRunKeepsItsSavesInTheDataFolderAndSavesItsScreenshot) 
     EXPECT_TRUE(IsPngOfTheScreen(dir / "shot.png"));
 }
 
+// The loader's own account of the libraries a run opened (LD_DEBUG=files), all of its files read together.
+std::string LibrariesOpened(const fs::path& dir, std::vector<std::string> args) {
+    const fs::path log = dir / "loader";
+    fs::create_directories(log);
+    Ended run =
+        RunToEnd(dir, std::move(args), {{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", (log / "ld").string()}});
+    EXPECT_EQ(run.code, 0) << run.err;
+    std::string all;
+    for (const auto& entry : fs::directory_iterator(log)) {
+        auto text = engine::ReadTextFile(entry.path());
+        if (text) all += *text;
+    }
+    fs::remove_all(log);
+    return all;
+}
+
+TEST(GameBinary, AHeadlessRunThatDrawsNothingNeverLoadsTheWindowLibraries) {
+    testsupport::TempDir dir;
+    const std::string plain = LibrariesOpened(dir.path(), {"--headless", "--frames", "2", "--seed", "1"});
+    EXPECT_TRUE(Contains(plain, "libsqlite3")) << "the loader's account is missing";
+    for (const char* library : {"libSDL2-2.0", "libSDL2_ttf", "libX11", "libpulse"})
+        EXPECT_FALSE(Contains(plain, library)) << library;
+    // A frame drawn for the screenshot loads them.
+    const std::string drawn = LibrariesOpened(dir.path(), {"--headless", "--frames", "2", "--seed", "1",
+                                                           "--screenshot", (dir / "shot.png").string()});
+    EXPECT_TRUE(Contains(drawn, "libSDL2-2.0"));
+    EXPECT_TRUE(Contains(drawn, "libSDL2_ttf"));
+    EXPECT_TRUE(IsPngOfTheScreen(dir / "shot.png"));
+}
+
 TEST(GameBinary, ABadCommandLineIsAUsageErrorThatTouchesNothing) {
     testsupport::TempDir dir;
     const std::vector<std::string> lines[] = {

@@ -25,8 +25,8 @@
 // fires its events and complete once. End is sent when an entry is replaced or cleared, start when one
 // becomes current; these two are sent at once when a call (SetAnimation, ClearTrack) causes them, and at
 // step 7 when a queued entry takes over.
-#include <list>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>

@@ -144,7 +144,12 @@ int RunLoop(engine::Engine& e, const Options& options, std::string_view firstSce
         }
     }
 
-    engine::SoftwareRenderer renderer({config.contentDir});
+    // Headless runs draw a frame only when one is asked for (the last, for its screenshot), unless the last
+    // frame is only known at quit; a frame drawn alone keeps none of its pictures.
+    const bool drawEveryFrame = window || (!options.screenshotFile.empty() && !options.frames);
+    engine::SoftwareRendererConfig look{config.contentDir};
+    look.keepPictures = drawEveryFrame;
+    engine::SoftwareRenderer renderer(look);
     engine::Graphics& graphics = e.System<engine::Graphics>();
     graphics.SetRenderer(&renderer);
     struct Uninstall {
@@ -162,8 +167,7 @@ int RunLoop(engine::Engine& e, const Options& options, std::string_view firstSce
         e.clock().UseSimulatedClock(std::chrono::duration_cast<std::chrono::microseconds>(
                                         std::chrono::system_clock::now().time_since_epoch())
                                         .count());
-        // Without a frame count the last frame is only known at quit, so every frame is drawn.
-        if (!options.screenshotFile.empty() && !options.frames) e.SetAlwaysDraw(true);
+        if (drawEveryFrame) e.SetAlwaysDraw(true);
     }
     e.clock().UseSystemZone();
 

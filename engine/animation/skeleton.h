@@ -25,8 +25,8 @@
 // fires its events and complete once. End is sent when an entry is replaced or cleared, start when one
 // becomes current; these two are sent at once when a call (SetAnimation, ClearTrack) causes them, and at
 // step 7 when a queued entry takes over.
-#include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -192,7 +192,8 @@ class SkeletonAnimation : public Component, public WorldDrawable {
     };
     struct Track {
         std::shared_ptr<TrackEntry> current;
-        std::deque<std::shared_ptr<TrackEntry>> queue;
+        // Lists, not deques: an empty deque holds a block of its own, and there is a track on every unit.
+        std::list<std::shared_ptr<TrackEntry>> queue;
     };
 
     Track& TrackAt(int track);
@@ -214,7 +215,7 @@ class SkeletonAnimation : public Component, public WorldDrawable {
     mutable std::string skin_;
     mutable bool skinChosen_ = false;
     std::vector<Track> tracks_;
-    std::deque<Notice> notices_;
+    std::list<Notice> notices_;
     bool draining_ = false;
     std::vector<Listener> listeners_;
     int nextListenerId_ = 1;

@@ -49,13 +49,14 @@ Coroutine Component::StartCoroutine(std::string_view name) {
 Coroutine Component::StartNamedRoutine(std::string_view name, const std::any* arg) {
     if (!gameObject_ || !gameObject_->activeInHierarchy() || IsDestroying() || gameObject_->IsDestroying())
         return {};
-    for (const RoutineFactory& f : routineFactories_) {
-        if (f.name != name) continue;
-        if (f.argType) {
-            if (!arg || arg->type() != *f.argType) continue;
+    if (extras_)
+        for (const RoutineFactory& f : extras_->routineFactories) {
+            if (f.name != name) continue;
+            if (f.argType) {
+                if (!arg || arg->type() != *f.argType) continue;
+            }
+            return Engine::Get().routines().Start(this, f.make(arg), name);
         }
-        return Engine::Get().routines().Start(this, f.make(arg), name);
-    }
     Log::Warning("StartCoroutine: no routine '" + std::string(name) + "' on " + gameObject_->name());
     return {};
 }
@@ -76,26 +77,28 @@ void Component::SendMessage(std::string_view name) {
 
 void Component::AddHandler(std::string name, const std::type_info* argType,
                            std::function<void(const std::any*)> call) {
-    handlers_.push_back({std::move(name), argType, std::move(call)});
+    extras().handlers.push_back({std::move(name), argType, std::move(call)});
 }
 
 void Component::AddRoutineFactory(std::string name, const std::type_info* argType,
                                   std::function<Routine(const std::any*)> make) {
-    routineFactories_.push_back({std::move(name), argType, std::move(make)});
+    extras().routineFactories.push_back({std::move(name), argType, std::move(make)});
 }
 
 bool Component::HasMessageHandler(std::string_view name) const {
-    for (const Handler& h : handlers_)
+    if (!extras_) return false;
+    for (const Handler& h : extras_->handlers)
         if (h.name == name) return true;
     return false;
 }
 
 bool Component::ReceiveMessage(std::string_view name, const std::any* arg) {
     bool called = false;
+    if (!extras_) return called;
     // Index loop: a handler may register more handlers.
-    for (size_t i = 0; i < handlers_.size(); ++i) {
+    for (size_t i = 0; i < extras_->handlers.size(); ++i) {
         if (IsDestroying()) break;
-        const Handler& h = handlers_[i];
+        const Handler& h = extras_->handlers[i];
         if (h.name != name) continue;
         if (h.argType && (!arg || arg->type() != *h.argType)) continue;  // another argument type: not called
         auto call = h.call;  // the handler may register more and move the list

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -154,10 +155,22 @@ class Component : public Object {
                            std::function<Routine(const std::any*)> make);
     Coroutine StartNamedRoutine(std::string_view name, const std::any* arg);
 
+    // What few components have, made with the first of it: most of the many components of a scene have no
+    // message handlers, named routines or running routines, and three lists apiece were most of their size.
+    struct Extras {
+        std::vector<Handler> handlers;
+        std::vector<RoutineFactory> routineFactories;
+        std::vector<uint32_t> routineSlots;  // scheduler slots of the routines this component owns
+    };
+    Extras& extras() {
+        if (!extras_) extras_ = std::make_unique<Extras>();
+        return *extras_;
+    }
+
     GameObject* gameObject_ = nullptr;
-    uint32_t classSlot_ = 0;   // the class it was made as (see AddComponent); 0: not known
     uint64_t serial_ = 0;      // creation order
     uint64_t awakeFrame_ = 0;  // frame in which Awake ran
+    uint32_t classSlot_ = 0;   // the class it was made as (see AddComponent); 0: not known
     bool enabled_ = true;
     bool awoken_ = false;
     bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
@@ -169,9 +182,7 @@ class Component : public Object {
     bool hasUpdate_ = true;
     bool hasLateUpdate_ = true;
     bool swept_ = false;  // gone: callbacks done, memory freed at the end of the frame
-    std::vector<Handler> handlers_;
-    std::vector<RoutineFactory> routineFactories_;
-    std::vector<uint32_t> routineSlots_;  // scheduler slots of the routines this component owns
+    std::unique_ptr<Extras> extras_;
 };
 
 // dynamic_cast<T*>(c), with the answer for c's class learnt once: where T sits inside an object of that

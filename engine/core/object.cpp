@@ -6,9 +6,10 @@ namespace {
 uint64_t g_nextInstanceId = 0;  // ids only need to be unique within the process
 }
 
-Object::Object() : life_(new detail::LifeBlock), id_(++g_nextInstanceId) {}
+Object::Object() : id_(++g_nextInstanceId) {}
 
 Object::~Object() {
+    if (!life_) return;
     life_->alive = false;
     detail::Release(life_);
 }

@@ -30,18 +30,29 @@ class Object {
 
     uint64_t GetInstanceID() const { return id_; }
     // Marked by Destroy and waiting for the end of the frame, or already gone.
-    bool IsDestroying() const { return destroyMarked_ || !life_->alive; }
+    bool IsDestroying() const { return destroyMarked_ || dead_; }
 
-    detail::LifeBlock* lifeBlock() const { return life_; }
+    // Made with the first Ref: most of a scene's many objects never have one.
+    detail::LifeBlock* lifeBlock() const {
+        if (!life_) {
+            life_ = new detail::LifeBlock;
+            life_->alive = !dead_;
+        }
+        return life_;
+    }
 
   protected:
     friend class Engine;
     friend class GameObject;
-    void MarkDead() { life_->alive = false; }
+    void MarkDead() {
+        dead_ = true;
+        if (life_) life_->alive = false;
+    }
 
-    detail::LifeBlock* life_;
+    mutable detail::LifeBlock* life_ = nullptr;
     uint64_t id_;
     bool destroyMarked_ = false;
+    bool dead_ = false;
 };
 
 // A weak handle: reads as null once its object or component has been destroyed (after the frame's sweep).

@@ -82,7 +82,7 @@ Coroutine RoutineScheduler::Start(Component* owner, Routine routine, std::string
     rec.testContext = nullptr;
     h.promise().record = &rec;
     order_.emplace_back(slot, rec.generation);
-    if (owner) owner->routineSlots_.push_back(slot);
+    if (owner) owner->extras().routineSlots.push_back(slot);
     Coroutine handle{slot, rec.generation};
     Resume(rec);  // the first step runs at once
     return handle;
@@ -99,16 +99,16 @@ void RoutineScheduler::Stop(Coroutine handle) {
 }
 
 void RoutineScheduler::StopAll(Component* owner) {
-    if (!owner) return;
+    if (!owner || !owner->extras_) return;
     // Finish edits the owner's list, so walk a copy.
     std::vector<uint32_t> slots;
-    slots.swap(owner->routineSlots_);
+    slots.swap(owner->extras_->routineSlots);
     for (uint32_t slot : slots) {
         detail::RoutineRecord& rec = records_[slot];
         if (!rec.active || rec.owner != owner) continue;
         if (rec.running) {
             rec.stopped = true;
-            owner->routineSlots_.push_back(slot);
+            owner->extras_->routineSlots.push_back(slot);
         } else {
             rec.owner = nullptr;  // already off the owner's list
             Finish(rec);
@@ -117,8 +117,8 @@ void RoutineScheduler::StopAll(Component* owner) {
 }
 
 void RoutineScheduler::StopByName(Component* owner, std::string_view name) {
-    if (!owner) return;
-    std::vector<uint32_t> slots = owner->routineSlots_;
+    if (!owner || !owner->extras_) return;
+    std::vector<uint32_t> slots = owner->extras_->routineSlots;
     for (uint32_t slot : slots) {
         detail::RoutineRecord& rec = records_[slot];
         if (rec.active && rec.owner == owner && rec.name == name) Stop(Coroutine{slot, rec.generation});
@@ -180,7 +180,7 @@ void RoutineScheduler::Finish(detail::RoutineRecord& rec) {
     rec.stopped = false;
     rec.wait = detail::WaitKind::None;
     if (rec.owner) {
-        auto& slots = rec.owner->routineSlots_;
+        auto& slots = rec.owner->extras().routineSlots;
         auto it = std::find(slots.begin(), slots.end(), rec.slot);
         if (it != slots.end()) slots.erase(it);
         rec.owner = nullptr;

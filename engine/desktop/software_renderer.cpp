@@ -39,8 +39,10 @@ constexpr uint64_t kKeepPictureFrames = 16 * kKeepFrames;
 constexpr size_t kDrawnSizes = 8;
 constexpr int kMaxPlaceholderSide = 2048;  // larger ones are scaled up
 constexpr int kMaxFontSize = 512;
-// A kept picture this large goes as soon as a frame does not draw it (512 x 512 pixels).
-constexpr size_t kLargePictureBytes = size_t{1} << 20;
+// A kept picture this large goes as soon as a frame does not draw it (181 x 181 pixels): a window growing
+// in leaves one at each size it passed, while the board's tiles, which a tween takes back and forth
+// through their sizes, stay below it.
+constexpr size_t kLargePictureBytes = size_t{128} << 10;
 // Rows of a band a large plain polygon is drawn in.
 constexpr int kPolygonBand = 32;
 
@@ -1110,10 +1112,16 @@ struct SoftwareRenderer::Impl {
                 DrawText(cmd);
             else
                 DrawQuad(cmd);
+            // Each placeholder is then made as by a renderer that never drew it, the same pixels.
+            if (!config.keepPictures) placeholders.clear();
         }
         SettleClear();
         Sdl().RenderSetClipRect(sdl, nullptr);
         Sdl().RenderFlush(sdl);
+        if (!config.keepPictures) {
+            DropCaches();
+            layouts.clear();
+        }
         if (frames % kKeepFrames == 0) {
             SweepMap(runtime);
             SweepPlaceholders();

@@ -22,8 +22,12 @@ struct SoftwareRendererConfig {
     bool ownBlits = true;
     // Kept pictures (placeholders, texts, sprites) beyond this many bytes go, those used longest ago
     // first, never one of the frame drawn: a few screens' worth, so going back and forth finds theirs.
-    // Pictures of a megabyte or more go as soon as a frame does not draw them.
+    // Pictures of 128 KiB or more (a window's panel, a backdrop) go as soon as a frame does not draw them.
     size_t pictureBudget = size_t{32} << 20;
+    // Off, no picture outlives the command that drew it, nor a text's the frame: for runs that draw a frame
+    // only now and then (headless ones, for a screenshot), where none would be drawn again and holding a
+    // frame's pictures together would only raise the peak of memory. The pixels are the same.
+    bool keepPictures = true;
 };
 
 class SoftwareRenderer final : public Renderer {

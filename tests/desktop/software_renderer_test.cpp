@@ -736,6 +736,36 @@ TEST_F(Renderer, OwnBlitsGiveTheVeryPixelsOfSdlsBlits) {
     }
 }
 
+TEST_F(Renderer, AFrameThatKeepsNoPicturesLooksAsOneThatKeepsThem) {
+    // Frames of every kind of quad and text, and a labelled tile drawn at two sizes and then at the first
+    // again within one frame, drawn by a renderer that keeps its pictures and by one that lets each go
+    // once drawn: byte for byte the same, the second keeping nothing after a frame.
+    engine::SoftwareRendererConfig once = Config();
+    once.keepPictures = false;
+    SoftwareRenderer keeping(Config()), forgetting(once);
+    const engine::RuntimeStyles styles = SceneStyles();
+    auto tile = [](float x, float side) {
+        DrawCommand d = Quad(Rect(x, 20, side, side), Color(1, 0.5f, 0.25f, 1), "named_tile");
+        d.label = "Tile";
+        return d;
+    };
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        DrawList list;
+        list.width = 400;
+        list.height = 400;
+        list.clearColor = Color(0.19f, 0.3f, 0.47f, 1);
+        list.styles = &styles;
+        list.commands = Scene(std::min(seed, 6u), nullptr);
+        for (float x : {10.0f, 150.0f, 260.0f})
+            list.commands.push_back(tile(x, x == 150.0f ? 104.0f + static_cast<float>(seed) : 96.0f));
+        keeping.Render(list);
+        forgetting.Render(list);
+        ASSERT_EQ(FrameBytes(keeping), FrameBytes(forgetting)) << "frame of seed " << seed;
+        EXPECT_EQ(forgetting.keptPictureBytes(), 0u);
+    }
+    EXPECT_GT(keeping.keptPictureBytes(), 0u);
+}
+
 TEST_F(Renderer, LargePlainShapesGiveTheVeryPixelsOfSdlsOneCall) {
     // Plain (untextured) shapes taller than a few bands over a busy scene, drawn in bands by the own path
     // and in one call by SDL's alone: a screen shade, turned, clipped and radially filled ones, each at

@@ -1,8 +1,8 @@
 #pragma once
 // The server's HTTP front end, on libmicrohttpd: a few threads each wait on many connections at once (poll),
-// so a client that sends slowly holds only its own connection's memory, never a worker. Each connection is capped
-// in memory (the header section with it), each client address in connections, and each request must arrive
-// whole within a deadline; bodies over the limit are refused in every transfer form.
+// so a client that sends slowly holds only its own connection's memory, never a worker. Each connection is
+// capped in memory (the header section with it), each client address in connections, and each request must
+// arrive whole within a deadline; bodies over the limit are refused in every transfer form.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -79,12 +79,18 @@ class HttpFront {
   private:
     bool Answer(MHD_Connection* connection, Pending& pending);
     void Reap();
+    void Accept();
 
     FrontOptions options_;
     Handler handler_;
     MHD_Daemon* daemon_ = nullptr;
     int listenFd_ = -1;
     std::atomic<bool> stopping_{false};
+    // Connections are taken here and handed to the library, which spreads them over its threads; accepting
+    // on their own, the threads that happen to be awake take most of them, and a thread answers its
+    // connections one at a time.
+    std::thread acceptor_;
+    int acceptorWake_ = -1;  // an eventfd: readable once the acceptor is to end
 
     // Requests whose header section has arrived and which are not yet answered.
     std::mutex pendingMutex_;

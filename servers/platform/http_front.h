@@ -1,8 +1,8 @@
 #pragma once
 // The server's HTTP front end, on libmicrohttpd: a few threads each wait on many connections at once (poll),
-// so a client that sends slowly holds only its own connection's memory, never a worker. Each connection is
-// capped in memory (the header section with it), each client address in connections, and each request must
-// arrive whole within a deadline; bodies over the limit are refused in every transfer form.
+// so a client that sends slowly holds only its own connection's memory, never a worker. Each connection is capped
+// in memory (the header section with it), each client address in connections, and each request must arrive
+// whole within a deadline; bodies over the limit are refused in every transfer form.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

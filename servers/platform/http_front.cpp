@@ -4,6 +4,8 @@
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -175,13 +177,55 @@ void HttpFront::Start(int listenFd) {
         listenFd_ = -1;
         throw std::runtime_error(why.empty() ? "the HTTP front end cannot start" : why);
     }
+    acceptorWake_ = eventfd(0, EFD_CLOEXEC);
+    if (acceptorWake_ < 0 || MHD_quiesce_daemon(daemon_) != listenFd_) {
+        MHD_stop_daemon(daemon_);
+        daemon_ = nullptr;
+        if (acceptorWake_ >= 0) close(acceptorWake_);
+        acceptorWake_ = -1;
+        close(listenFd_);
+        listenFd_ = -1;
+        throw std::runtime_error("the HTTP front end cannot take its connections");
+    }
+    // Readable may still find no connection (the client gave up): accepting must not block then.
+    fcntl(listenFd_, F_SETFL, fcntl(listenFd_, F_GETFL) | O_NONBLOCK);
+    acceptor_ = std::thread([this] { Accept(); });
     reaper_ = std::thread([this] { Reap(); });
+}
+
+void HttpFront::Accept() {
+    for (;;) {
+        pollfd fds[] = {{listenFd_, POLLIN, 0}, {acceptorWake_, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents) return;
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        const int fd =
+            accept4(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            // Out of descriptors: the clients waiting are taken once some close.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                poll(&fds[1], 1, 100);
+            continue;
+        }
+        // The library closes the socket when it refuses it (its caps per address and in all).
+        MHD_add_connection(daemon_, fd, reinterpret_cast<sockaddr*>(&addr), len);
+    }
 }
 
 void HttpFront::Stop(std::chrono::milliseconds grace) {
     if (!daemon_) return;
     stopping_ = true;
-    MHD_quiesce_daemon(daemon_);
+    const uint64_t one = 1;
+    if (write(acceptorWake_, &one, sizeof one) < 0) {
+        // Not for an eventfd of this front's own, which one write cannot fill.
+    }
+    acceptor_.join();
+    close(acceptorWake_);
+    acceptorWake_ = -1;
     {
         std::unique_lock lock(pendingMutex_);
         pendingDone_.wait_for(lock, grace, [&] { return pending_ == 0; });

@@ -79,12 +79,18 @@ class HttpFront {
   private:
     bool Answer(MHD_Connection* connection, Pending& pending);
     void Reap();
+    void Accept();
 
     FrontOptions options_;
     Handler handler_;
     MHD_Daemon* daemon_ = nullptr;
     int listenFd_ = -1;
     std::atomic<bool> stopping_{false};
+    // Connections are taken here and handed to the library, which spreads them over its threads; accepting
+    // on their own, the threads that happen to be awake take most of them, and a thread answers its
+    // connections one at a time.
+    std::thread acceptor_;
+    int acceptorWake_ = -1;  // an eventfd: readable once the acceptor is to end
 
     // Requests whose header section has arrived and which are not yet answered.
     std::mutex pendingMutex_;

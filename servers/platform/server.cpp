@@ -208,6 +208,7 @@ int Serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    SqliteWithoutMemoryStatistics();
 
     std::unique_ptr<Store> store;
     try {
@@ -240,6 +241,7 @@ int Serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
     }
 
     Service service(*store);
+    service.WriteJournal(!o.journal.empty());
     const std::filesystem::path files = o.files;
     const std::string scheme = tls ? "https" : "http";
     const std::string host = o.bind.find(':') != std::string::npos ? "[" + o.bind + "]" : o.bind;

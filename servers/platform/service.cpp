@@ -1286,7 +1286,7 @@ ApiReply Service::Handle(const ApiRequest& request) {
         r.status = StatusForResult(result);
         r.body = engine::DumpJson(reply);
         r.accepted = accepted;
-        if (accepted) r.journal = Masked(*body, cmd);
+        if (accepted && journal_) r.journal = Masked(*body, cmd);
         return r;
     };
 
@@ -1345,20 +1345,26 @@ ApiReply Service::Handle(const ApiRequest& request) {
                 const auto user = AllDigits(c.uniqid) ? ParseDecimal(c.uniqid) : std::nullopt;
                 // The app and the session the request names come in one statement: one trip to the store.
                 // The gift list, which reads nothing else, goes in the same trip for the user the request
-                // names; its rows are used only once the session is found to be that user's.
+                // names; its rows are used only once the session is found to be that user's. The session's
+                // app is compared here, not in the statement, so that the user is always found by its key
+                // alone: matched on the app there, a store without statistics may plan to read every user
+                // of the app.
                 Rows app;
                 std::optional<Outcome> gifts;
                 if (appid && keyHash.empty()) {
                     app = tx->Run("SELECT password_hash FROM apps WHERE appid = ?", {*appid});
                 } else if (appid) {
                     std::vector<Statement> reads = {
-                        {"SELECT a.password_hash, s.user_id, s.used_ms FROM apps a LEFT JOIN "
+                        {"SELECT a.password_hash, s.user_id, s.used_ms, s.appid FROM apps a LEFT JOIN "
                          "(SELECT s.user_id, s.used_ms, u.appid FROM sessions s "
                          "JOIN users u ON u.id = s.user_id WHERE s.key_hash = ? AND s.used_ms > ?) s "
-                         "ON s.appid = a.appid WHERE a.appid = ?",
+                         "ON TRUE WHERE a.appid = ?",
                          {keyHash, now - kSessionIdleMs, *appid}}};
-                    if (cmd == 27 && user) reads.push_back(GiftListOf(*appid, *user));
-                    std::vector<Outcome> read = tx->RunTogether(reads);
+                    // With it, the request reads nothing more: the transaction ends in the same trip.
+                    const bool listing = cmd == 27 && user;
+                    if (listing) reads.push_back(GiftListOf(*appid, *user));
+                    std::vector<Outcome> read =
+                        listing ? tx->RunTogetherAndCommit(reads) : tx->RunTogether(reads);
                     app = read[0].Take();
                     if (read.size() > 1) gifts = std::move(read[1]);
                 }
@@ -1369,7 +1375,7 @@ ApiReply Service::Handle(const ApiRequest& request) {
                 c.appid = *appid;
 
                 std::optional<int64_t> sessionUser;
-                if (!keyHash.empty() && !app.IsNull(0, 1)) {
+                if (!keyHash.empty() && !app.IsNull(0, 1) && app.Int(0, 3) == *appid) {
                     sessionUser = app.Int(0, 1);
                     touch = now - app.Int(0, 2) >= kSessionTouchMs;
                 }

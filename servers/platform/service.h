@@ -38,7 +38,7 @@ struct ApiReply {
     std::string body;  // the JSON envelope
     int result = 0;
     // True when the request reached its operation (refusals are not); then `journal` is the body with the
-    // app password masked.
+    // app password masked, when the service writes a journal.
     bool accepted = false;
     std::string journal;
     // For the server's own log: why the store failed (never sent to the client).
@@ -56,11 +56,16 @@ class Service {
 
     static int64_t SystemClock();
 
+    // Whether replies carry their `journal` text (they do unless told): a server that writes no journal
+    // has no use for the masked copy of every body.
+    void WriteJournal(bool write) { journal_ = write; }
+
   private:
     void Touch(const std::string& keyHash, int64_t now);
 
     Store& store_;
     Clock now_;
+    bool journal_ = true;
 };
 
 // The HTTP status a refusal travels with.

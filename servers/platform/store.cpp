@@ -33,6 +33,10 @@ std::string Sha256Hex(std::string_view text) {
     return Hex(std::vector<uint8_t>(d.begin(), d.end()));
 }
 
+void SqliteWithoutMemoryStatistics() {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 std::string Rows::Text(size_t row, size_t col) const {
     const auto& cell = rows_.at(row).at(col);
     return cell ? *cell : std::string();
@@ -63,6 +67,12 @@ std::vector<Outcome> Transaction::RunTogether(const std::vector<Statement>& stat
         }
         outcomes.emplace_back(*failed);
     }
+    return outcomes;
+}
+
+std::vector<Outcome> Transaction::RunTogetherAndCommit(const std::vector<Statement>& statements) {
+    std::vector<Outcome> outcomes = RunTogether(statements);
+    if (std::none_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.failed(); })) Commit();
     return outcomes;
 }
 
@@ -143,6 +153,10 @@ class SqliteConnection {
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=NORMAL");
         Exec("PRAGMA foreign_keys=ON");
+        // Transaction control is prepared with the connection: the statements it holds do not change with
+        // its first rollback.
+        for (const char* sql : {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"})
+            Prepared(sql);
     }
     ~SqliteConnection() {
         statements_.ForEach([](sqlite3_stmt* s) { sqlite3_finalize(s); });
@@ -159,6 +173,9 @@ class SqliteConnection {
             throw StoreError(name_ + ": " + why, IsBusy());
         }
     }
+
+    // Transaction control, every request's: prepared once like any statement rather than parsed each time.
+    void Control(const char* sql) { Run(sql, {}); }
 
     Rows Run(std::string_view sql, const std::vector<Value>& params) {
         sqlite3_stmt* stmt = Prepared(sql);
@@ -228,13 +245,13 @@ class SqliteTransaction final : public Transaction {
         : pool_(pool), conn_(std::move(conn)) {
         if (access == Access::Write) turn_ = std::unique_lock(writers);
         // Taking the write lock at the start keeps two transactions from both reading and then both writing.
-        conn_->Exec(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+        conn_->Control(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");
     }
     ~SqliteTransaction() override {
         if (!conn_) return;
         if (!done_) {
             try {
-                conn_->Exec("ROLLBACK");
+                conn_->Control("ROLLBACK");
             } catch (const StoreError&) {
                 return;  // the connection is dropped
             }
@@ -245,7 +262,8 @@ class SqliteTransaction final : public Transaction {
         return conn_->Run(sql, params);
     }
     void Commit() override {
-        conn_->Exec("COMMIT");
+        if (done_) return;
+        conn_->Control("COMMIT");
         done_ = true;
     }
 
@@ -375,12 +393,20 @@ class PgConnection {
         return Together(&item, 1).front().Take();
     }
 
-    std::vector<Outcome> RunTogether(const std::vector<Statement>& statements) {
+    // How a trip ends its transaction: not at all, with a COMMIT after its statements (waited for), or as
+    // the transaction's only trip, which the server runs as one transaction of its own, ended at the
+    // pipeline's end (no BEGIN and no COMMIT travel); for reads, which cannot fail to commit.
+    enum class End { Open, Commit, Alone };
+
+    // True until a statement of the transaction has been sent.
+    bool nothingSent() const { return beginPending_; }
+
+    std::vector<Outcome> RunTogether(const std::vector<Statement>& statements, End end) {
         std::vector<Item> items;
         items.reserve(statements.size());
         for (const Statement& st : statements)
             items.push_back({st.sql, &st.params});
-        return Together(items.data(), items.size());
+        return Together(items.data(), items.size(), end);
     }
 
   private:
@@ -468,8 +494,9 @@ class PgConnection {
     // are prepared in it, and a BEGIN still to be sent goes first; libpq's pipeline sends them together and
     // answers them in order. A lone statement already prepared, with nothing before it, goes without the
     // pipeline. Prepared statements belong to the connection, not to the transaction: one prepared in a
-    // transaction that rolls back stays.
-    std::vector<Outcome> Together(const Item* items, size_t count) {
+    // transaction that rolls back stays. A COMMIT (End::Commit) goes last; it is skipped by the server, and
+    // the transaction left to roll back, when a statement failed.
+    std::vector<Outcome> Together(const Item* items, size_t count, End end = End::Open) {
         std::vector<Bound> bound(count);
         for (size_t i = 0; i < count; ++i) {
             Bound& b = bound[i];
@@ -490,7 +517,7 @@ class PgConnection {
         }
         std::vector<Outcome> outcomes;
         outcomes.reserve(count);
-        if (count == 1 && !bound[0].prepare && !beginPending_) {
+        if (count == 1 && !bound[0].prepare && !beginPending_ && end == End::Open) {
             const Bound& b = bound[0];
             Result res(PQexecPrepared(conn_, b.name.c_str(), static_cast<int>(b.types.size()),
                                       b.values.data(), nullptr, nullptr, 0));
@@ -498,7 +525,8 @@ class PgConnection {
             outcomes.emplace_back(RowsOf(res.get()));
             return outcomes;
         }
-        const bool begin = std::exchange(beginPending_, false);
+        const bool begin = std::exchange(beginPending_, false) && end != End::Alone;
+        const bool commit = end == End::Commit;
         if (!PQenterPipelineMode(conn_)) Broken();
         if (begin && !PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0)) Broken();
         int commands = int{begin};
@@ -512,6 +540,8 @@ class PgConnection {
                 Broken();
             commands += int{b.prepare} + 1;
         }
+        if (commit && !PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0)) Broken();
+        commands += int{commit};
         if (!PQpipelineSync(conn_)) Broken();
         std::vector<Result> results = Collect(commands);
         size_t at = 0;
@@ -547,6 +577,7 @@ class PgConnection {
             }
             outcomes.emplace_back(*failed);
         }
+        if (commit && !failed) Check(results[at].get());
         return outcomes;
     }
 
@@ -601,9 +632,21 @@ class PgTransaction final : public Transaction {
         return conn_->Run(sql, params);
     }
     std::vector<Outcome> RunTogether(const std::vector<Statement>& statements) override {
-        return conn_->RunTogether(statements);
+        return conn_->RunTogether(statements, PgConnection::End::Open);
+    }
+    std::vector<Outcome> RunTogetherAndCommit(const std::vector<Statement>& statements) override {
+        if (statements.empty()) {
+            Commit();
+            return {};
+        }
+        const bool alone = access_ == Access::Read && conn_->nothingSent();
+        std::vector<Outcome> outcomes =
+            conn_->RunTogether(statements, alone ? PgConnection::End::Alone : PgConnection::End::Commit);
+        done_ = !conn_->inTransaction();
+        return outcomes;
     }
     void Commit() override {
+        if (done_) return;
         if (conn_->TakeBegun()) {  // else nothing ran, and there is nothing to end
             if (access_ == Access::Read)
                 conn_->CommitUnawaited();

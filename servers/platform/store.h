@@ -72,6 +72,7 @@ class Outcome {
         if (error_) throw *error_;
         return std::move(rows_);
     }
+    bool failed() const { return error_.has_value(); }
 
   private:
     Rows rows_;
@@ -90,6 +91,11 @@ class Transaction {
     // trips cost nothing (SQLite). A failure is the caller's to see when it takes that statement's rows, so
     // that a later statement's failure does not hide what the earlier ones gave.
     virtual std::vector<Outcome> RunTogether(const std::vector<Statement>& statements);
+    // RunTogether for the last statements of a transaction, and its Commit, in the same trip where the store
+    // can (PostgreSQL). When a statement fails nothing is committed and the transaction rolls back at its
+    // end. A Commit after it does nothing. Throws StoreError when the commit fails.
+    virtual std::vector<Outcome> RunTogetherAndCommit(const std::vector<Statement>& statements);
+    // Ends the transaction keeping what it did; once ended, does nothing.
     virtual void Commit() = 0;
 };
 
@@ -132,6 +138,12 @@ class Store {
 // are kept.
 std::string Hex(const std::vector<uint8_t>& bytes);
 std::string Sha256Hex(std::string_view text);
+
+// SQLite counts every allocation under one lock of the process for its memory statistics, which the server
+// never reads; without them, requests on different connections do not wait for each other there. For the
+// serving program, before any store opens and before a second thread starts (SQLite takes the setting only
+// then).
+void SqliteWithoutMemoryStatistics();
 
 // The schema version this server makes and reads.
 inline constexpr int kSchemaVersion = 3;

@@ -5,9 +5,12 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
+#include "servers/platform/http_front.h"
 #include "tests/platform_services/server_api.h"
 #include "tests/support/raw_http.h"
 
@@ -333,6 +336,38 @@ TEST(PlatformServerFront, ConnectionsOfOneAddressAreCappedAndOthersStillServed) 
     // A closed connection frees its place.
     held.pop_back();
     EXPECT_TRUE(answered());
+}
+
+// Connections opened together are answered side by side: a request its handler holds holds no other
+// connection's, though the front has fewer threads than it may have connections.
+TEST(PlatformServerFront, ConnectionsOpenedTogetherAreAnsweredSideBySide) {
+    constexpr int kClients = 4;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0;
+    platform::HttpFront front(platform::FrontOptions{}, [&](const platform::HttpRequest&) {
+        std::unique_lock lock(mutex);
+        ++arrived;
+        changed.notify_all();
+        const bool met = changed.wait_for(lock, 5s, [&] { return arrived >= kClients; });
+        return platform::HttpReply{200, "text/plain", met ? "met" : "alone"};
+    });
+    int port = 0;
+    std::string why;
+    const int fd = platform::ListenOn("127.0.0.1", 0, port, why);
+    ASSERT_GE(fd, 0) << why;
+    front.Start(fd);
+    std::vector<std::unique_ptr<RawConnection>> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.push_back(std::make_unique<RawConnection>(port));
+    for (auto& c : clients)
+        c->Send("GET /meet HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    for (auto& c : clients) {
+        const testsupport::RawReply reply = c->Read(20s);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body, "met");
+    }
+    front.Stop(5s);
 }
 
 TEST(PlatformServerFront, ASecondServerOnAPortInUseExitsOneAndTheFirstGoesOn) {

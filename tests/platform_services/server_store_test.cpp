@@ -483,6 +483,70 @@ TEST_P(Stores, StatementsRunTogetherAnswerInOrderAndKeepAFailureToItsOwn) {
     EXPECT_EQ(api.Post("gift/getList", 27, {}, &a)["gift_list"].size(), 1u);
 }
 
+// The last statements of a transaction sent with its commit (in one trip on PostgreSQL): what they read and
+// wrote is kept and a Commit after them does nothing, or, when one of them fails, nothing of the transaction
+// is kept; the connection serves on.
+TEST_P(Stores, StatementsSentWithTheCommitKeepAllTheirTransactionOrNothing) {
+    Api api(GetParam());
+    platform::Store& store = api.store();
+    store.Transact([](platform::Transaction& tx) {
+        tx.Run("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT)");
+        tx.Run("INSERT INTO t (k, v) VALUES (1, 'a')");
+    });
+    const std::string pick = "SELECT v FROM t WHERE k = ?";
+    const std::string insert = "INSERT INTO t (k, v) VALUES (?, ?)";
+    const std::string count = "SELECT COUNT(*) FROM t";
+    using platform::Access;
+    {
+        // Reads alone, and reads after an earlier trip of their transaction.
+        for (const bool earlier : {false, true}) {
+            SCOPED_TRACE(earlier ? "after a trip" : "alone");
+            auto tx = store.Begin(Access::Read);
+            if (earlier) EXPECT_EQ(tx->Run(count).Int(0, 0), 1);
+            std::vector<platform::Outcome> out =
+                tx->RunTogetherAndCommit({{pick, {int64_t{1}}}, {count, {}}});
+            ASSERT_EQ(out.size(), 2u);
+            EXPECT_EQ(out[0].Take().Text(0, 0), "a");
+            EXPECT_EQ(out[1].Take().Int(0, 0), 1);
+            EXPECT_NO_THROW(tx->Commit());
+        }
+    }
+    {
+        auto tx = store.Begin(Access::Write);
+        tx->Run(insert, {int64_t{2}, std::string("b")});
+        std::vector<platform::Outcome> out =
+            tx->RunTogetherAndCommit({{insert, {int64_t{3}, std::string("c")}}, {count, {}}});
+        EXPECT_EQ(out[1].Take().Int(0, 0), 3);
+        EXPECT_NO_THROW(tx->Commit());
+    }
+    EXPECT_EQ(Count(api, "t"), 3);
+    {
+        auto tx = store.Begin(Access::Write);
+        tx->Run(insert, {int64_t{4}, std::string("d")});
+        std::vector<platform::Outcome> out =
+            tx->RunTogetherAndCommit({{insert, {int64_t{5}, std::string("e")}},
+                                      {insert, {int64_t{1}, std::string("x")}},
+                                      {pick, {int64_t{1}}}});
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_NO_THROW(out[0].Take());
+        EXPECT_THROW(out[1].Take(), platform::StoreError);
+        EXPECT_THROW(out[2].Take(), platform::StoreError);
+    }
+    EXPECT_EQ(Count(api, "t"), 3);
+    {
+        auto tx = store.Begin(Access::Read);
+        std::vector<platform::Outcome> out = tx->RunTogetherAndCommit({{"SELEC nothing", {}}, {count, {}}});
+        EXPECT_THROW(out[0].Take(), platform::StoreError);
+        EXPECT_THROW(out[1].Take(), platform::StoreError);
+    }
+    const User a = api.Login("a");
+    api.Seed(R"({"gifts": [{"appid": 1, "receiver": ")" + a.id +
+             R"(", "sender": "GM", "item_id": 7, "item_count": 2, "message": "for you"}]})");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(api.Post("gift/getList", 27, {}, &a)["gift_list"].size(), 1u);
+    EXPECT_EQ(Count(api, "t"), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, Stores, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
